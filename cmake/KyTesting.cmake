@@ -1,0 +1,19 @@
+include(GoogleTest)
+
+# One GoogleTest executable; its tests are discovered when CTest runs, not at build time,
+# so a test binary that needs a display or a sanitizer runtime never runs during the build.
+function(ky_test name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  if(NOT ARG_QT)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE KY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  ky_warnings(${name})
+  set(env ${ARG_ENV})
+  if(ARG_QT)
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,239 @@
+// Colours, rectangles, raster surfaces, canvases and bitmaps of the toolkit.
+//
+// A TSurface is a block of 32-bit pixels, 0xFFRRGGBB (opaque; the layout of Qt's
+// QImage::Format_RGB32, so a window shows a surface without converting it). A TCanvas
+// paints on a device: a surface seen through an origin and a clip rectangle, so that one
+// canvas can stand for a region of a larger surface (a control on its parent's backing store).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/Classes.h"
+
+// --- Colours ---------------------------------------------------------------------------
+
+// 0x00BBGGRR, red in the lowest byte. A top byte of 0xFF names a system colour by the
+// index in the low byte (clWindow = 0xFF000005).
+using TColor = std::int32_t;
+
+constexpr TColor SystemColor(std::uint8_t index) {
+  return static_cast<TColor>(0xFF000000u | index);
+}
+
+enum : std::uint8_t {  // system colour indices
+  COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION = 2, COLOR_INACTIVECAPTION = 3,
+  COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6, COLOR_MENUTEXT = 7,
+  COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9, COLOR_ACTIVEBORDER = 10,
+  COLOR_INACTIVEBORDER = 11, COLOR_APPWORKSPACE = 12, COLOR_HIGHLIGHT = 13,
+  COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_BTNSHADOW = 16, COLOR_GRAYTEXT = 17,
+  COLOR_BTNTEXT = 18, COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20,
+  COLOR_3DDKSHADOW = 21, COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23, COLOR_INFOBK = 24,
+  COLOR_HOTLIGHT = 26, COLOR_GRADIENTACTIVECAPTION = 27, COLOR_GRADIENTINACTIVECAPTION = 28,
+  COLOR_MENUHILIGHT = 29, COLOR_MENUBAR = 30,
+};
+
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
+                 clOlive = 0x008080, clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000,
+                 clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00,
+                 clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF,
+                 clAqua = 0xFFFF00, clWhite = 0xFFFFFF;
+constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR),
+                 clWindow = SystemColor(COLOR_WINDOW),
+                 clWindowFrame = SystemColor(COLOR_WINDOWFRAME),
+                 clWindowText = SystemColor(COLOR_WINDOWTEXT),
+                 clBtnFace = SystemColor(COLOR_BTNFACE),
+                 clBtnShadow = SystemColor(COLOR_BTNSHADOW),
+                 clBtnHighlight = SystemColor(COLOR_BTNHIGHLIGHT),
+                 clBtnText = SystemColor(COLOR_BTNTEXT),
+                 clHighlight = SystemColor(COLOR_HIGHLIGHT),
+                 clHighlightText = SystemColor(COLOR_HIGHLIGHTTEXT),
+                 clGrayText = SystemColor(COLOR_GRAYTEXT),
+                 cl3DDkShadow = SystemColor(COLOR_3DDKSHADOW),
+                 cl3DLight = SystemColor(COLOR_3DLIGHT);
+
+// The plain colour (0x00BBGGRR) a colour shows as: system colours through the toolkit's one
+// table of light-theme values, plain colours as they are (top byte cleared).
+TColor ColorToRGB(TColor color);
+
+using TPixel = std::uint32_t;  // 0xFFRRGGBB
+
+TPixel ColorToPixel(TColor color);               // resolves system colours
+TColor PixelToColor(TPixel pixel);               // 0x00BBGGRR
+constexpr TPixel RGBPixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return 0xFF000000u | (TPixel{r} << 16) | (TPixel{g} << 8) | TPixel{b};
+}
+
+// --- Rectangles ------------------------------------------------------------------------
+
+// Right and Bottom are exclusive. Arithmetic on coordinates wraps as 32-bit two's
+// complement; nothing here has undefined behaviour for any input.
+struct TRect {
+  std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+  // Width and height as 64-bit values, so that extreme rectangles do not overflow.
+  std::int64_t Width() const { return std::int64_t{Right} - Left; }
+  std::int64_t Height() const { return std::int64_t{Bottom} - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+struct TPoint {
+  std::int32_t X = 0, Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+constexpr TRect Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
+  return TRect{l, t, r, b};
+}
+TRect Bounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+
+// Wrapping 32-bit addition and subtraction, for coordinate arithmetic that must not overflow.
+constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+constexpr std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// Each side moves outwards by dx (left and right) or dy (top and bottom); negative shrinks.
+bool InflateRect(TRect& rect, std::int32_t dx, std::int32_t dy);
+bool OffsetRect(TRect& rect, std::int32_t dx, std::int32_t dy);
+// The overlap of a and b; an empty rectangle (0,0,0,0) when they do not overlap.
+TRect IntersectRect(const TRect& a, const TRect& b);
+std::string ToString(const TRect& r);  // "(l, t, r, b)", for messages and test output
+
+// --- Surfaces and devices --------------------------------------------------------------
+
+// A block of pixels. Widths and heights are at most MaxSurfaceSide and the pixel count at
+// most MaxSurfacePixels; a larger request raises EOutOfResources. Zero or negative sizes
+// give an empty surface.
+class TSurface {
+public:
+  static constexpr std::int32_t MaxSurfaceSide = 32767;
+  static constexpr std::int64_t MaxSurfacePixels = std::int64_t{1} << 26;
+
+  TSurface() = default;
+  TSurface(std::int32_t width, std::int32_t height);  // pixels start at 0 (black, alpha 0)
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  void Resize(std::int32_t width, std::int32_t height);  // content is lost; pixels 0
+
+  TPixel* Row(std::int32_t y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
+  const TPixel* Row(std::int32_t y) const {
+    return pixels_.data() + std::size_t(y) * std::size_t(width_);
+  }
+  TPixel Pixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
+  void SetPixel(std::int32_t x, std::int32_t y, TPixel p) { Row(y)[x] = p; }
+  TPixel* Bits() { return pixels_.data(); }
+  const TPixel* Bits() const { return pixels_.data(); }
+  std::size_t StrideBytes() const { return std::size_t(width_) * sizeof(TPixel); }
+
+  // Fills a rectangle (already clipped to the surface) with one pixel value; the hot loop
+  // of every paint.
+  void FillClipped(const TRect& r, TPixel value);
+
+private:
+  std::int32_t width_ = 0, height_ = 0;
+  std::vector<TPixel> pixels_;
+};
+
+// Fills n pixels with one value, vectorised.
+void FillPixels(TPixel* dst, std::size_t n, TPixel value);
+
+// What a canvas paints on: a surface, the surface position of the device's (0, 0), and the
+// clip rectangle in surface coordinates. A device of a control on its parent's backing
+// store has the control's position as origin and the control's bounds as clip.
+struct TDeviceContext {
+  TSurface* Surface = nullptr;
+  TPoint Origin;
+  TRect Clip;  // in surface coordinates, always inside the surface
+  // Called after painting with the changed rectangle in surface coordinates, so that a
+  // window can show the new pixels at once (see TCanvas::OnChange).
+  std::function<void(const TRect&)> Changed;
+};
+using HDC = TDeviceContext*;
+using HBITMAP = std::unique_ptr<TSurface>;
+
+// A new device bitmap of width x height pixels that can be drawn on the device dc, pixels
+// starting at 0. Sizes of 0 or less give an empty bitmap; a size past the limits of
+// TSurface raises EOutOfResources. dc may be null (a screen-compatible bitmap).
+HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height);
+
+class TBitmap;
+
+// --- Canvas ----------------------------------------------------------------------------
+
+// Paints on a device. Coordinates are device coordinates; everything is clipped to the
+// device's clip rectangle. Empty or inverted rectangles paint nothing.
+class TCanvas : public TPersistent {
+public:
+  TCanvas() = default;
+  // A canvas on a region of surface: device (0, 0) is surface point origin, clipped to clip
+  // (and to the surface).
+  TCanvas(TSurface* surface, TPoint origin, TRect clip);
+
+  // Points the canvas at another device (a surface region); nullptr surface: no device,
+  // nothing is painted.
+  void SetDevice(TSurface* surface, TPoint origin, TRect clip);
+  HDC Handle() { return &dc_; }
+  bool HandleAllocated() const { return dc_.Surface != nullptr; }
+
+  // Brush colour: any TColor; system colours resolve through the toolkit's table.
+  TColor BrushColor() const { return brushColor_; }
+  void SetBrushColor(TColor c);
+
+  void FillRect(const TRect& r);   // the rectangle with the brush
+  void FrameRect(const TRect& r);  // one-pixel border in the brush colour, inside the rectangle
+  void Draw(std::int32_t x, std::int32_t y, const TBitmap* bitmap);  // unchanged, clipped
+  void DrawSurface(std::int32_t x, std::int32_t y, const TSurface& surface);
+
+  // Pixel read-back in device coordinates (for tests and tools); outside the device: 0.
+  TPixel Pixel(std::int32_t x, std::int32_t y) const;
+
+  // Called after every paint operation with the changed rectangle in surface coordinates.
+  std::function<void(const TRect&)>& OnChange() { return dc_.Changed; }
+
+private:
+  TDeviceContext dc_;
+  TColor brushColor_ = clWhite;
+  TPixel brushPixel_ = 0xFFFFFFFFu;
+};
+
+// --- Bitmap ----------------------------------------------------------------------------
+
+// A memory bitmap: owns a device bitmap (a surface) and gives a canvas on it.
+class TBitmap : public TPersistent {
+public:
+  TBitmap();
+  ~TBitmap() override;
+
+  // Takes ownership of a device bitmap, releasing the one held before.
+  void SetHandle(HBITMAP bitmap);
+  const TSurface* Surface() const { return surface_.get(); }
+  TSurface* Surface() { return surface_.get(); }
+  std::int32_t Width() const { return surface_ ? surface_->Width() : 0; }
+  std::int32_t Height() const { return surface_ ? surface_->Height() : 0; }
+  void SetSize(std::int32_t width, std::int32_t height);
+
+  TCanvas* Canvas();  // a canvas on the whole bitmap
+
+private:
+  HBITMAP surface_;
+  std::unique_ptr<TCanvas> canvas_;
+};
+
+// --- Pictures --------------------------------------------------------------------------
+
+// Writes a surface (or a region of it) to PNG, 8-bit RGB. Raises Exception on failure.
+void SavePng(const TSurface& surface, const std::string& path);
+void SavePng(const TSurface& surface, const TRect& region, const std::string& path);
+// Reads a PNG into a surface (for reference pictures in tests and for built-in artwork).
+TSurface LoadPng(const std::string& path);
+TSurface LoadPngFromMemory(const std::uint8_t* data, std::size_t size);

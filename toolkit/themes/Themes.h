@@ -1,0 +1,78 @@
+// The visual-styles service: the toolkit's own artwork for the "progress" class.
+//
+// Programs switch visual styles on with their application manifest (a text resource read
+// by the application object, see SetManifest). Without it the theme handle is 0 and every
+// drawing call paints nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "toolkit/graphics/Graphics.h"
+
+using HTHEME = std::uintptr_t;  // 0: no theme
+using HWND = std::uintptr_t;    // a window of the toolkit; 0: none
+
+// Parts and states of the "progress" class.
+enum : std::int32_t {
+  PP_BAR = 1, PP_BARVERT = 2, PP_CHUNK = 3, PP_CHUNKVERT = 4, PP_FILL = 5, PP_FILLVERT = 6,
+  PP_PULSEOVERLAY = 7, PP_MOVEOVERLAY = 8, PP_PULSEOVERLAYVERT = 9, PP_MOVEOVERLAYVERT = 10,
+  PP_TRANSPARENTBAR = 11, PP_TRANSPARENTBARVERT = 12,
+};
+enum : std::int32_t { PBFS_NORMAL = 1, PBFS_ERROR = 2, PBFS_PAUSED = 3, PBFS_PARTIAL = 4 };
+enum : std::int32_t { PBBS_NORMAL = 1, PBBS_PARTIAL = 2 };
+enum : std::int32_t { PBBVS_NORMAL = 1, PBBVS_PARTIAL = 2 };
+enum : std::int32_t { PBTS_NORMAL = 1 };  // transparent bar states share PBBS_* numbers
+
+enum TThemedElement : std::uint8_t { teProgress };
+
+// One shared object, made on first request (ThemeServices()).
+class TThemeServices {
+public:
+  // True when the toolkit's visual styles can be loaded: always, unless switched off with
+  // SetThemesAvailable(false) (so that the fallback without visual styles can be tested).
+  bool ThemesAvailable() const;
+  // True when visual styles are in use for this program: available, and the program's
+  // manifest declares the common-controls 6 dependency.
+  bool ThemesEnabled() const;
+
+  // The theme of the element's class: opened on first request while visual styles are in
+  // use, then cached and owned by the service; 0 while they are not in use. Never closed by
+  // callers.
+  HTHEME Theme(TThemedElement element);
+
+  void SetThemesAvailable(bool value);
+  // The program's application manifest, as read by the application object at start-up.
+  // Visual styles are in use when it names the "Microsoft.Windows.Common-Controls" assembly,
+  // type "win32", version "6.0.0.0".
+  void SetManifest(const std::string& manifestXml);
+
+  // Paints what a window's parent shows behind the window onto a device, in the window's
+  // client coordinates. Installed by the controls layer, which knows windows.
+  using ParentBackgroundPainter = std::function<bool(HWND window, HDC dc)>;
+  void SetParentBackgroundPainter(ParentBackgroundPainter painter);
+  const ParentBackgroundPainter& ParentPainter() const;
+
+private:
+  friend TThemeServices& ThemeServices();
+  TThemeServices() = default;
+  bool available_ = true;
+  bool manifestDeclaresV6_ = false;
+  HTHEME progressTheme_ = 0;
+  ParentBackgroundPainter parentPainter_;
+};
+
+TThemeServices& ThemeServices();
+
+// Paints part/state over rect on dc (device coordinates). clipRect, when given, limits the
+// painting further. Theme 0, an unknown part or state, or an empty rectangle paint nothing.
+// Returns 0 (S_OK) when something could be painted, non-zero otherwise; callers may ignore it.
+std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
+                                 const TRect* rect, const TRect* clipRect);
+// Non-zero when the part in the state lets what lies behind it show through.
+std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
+                                                   std::int32_t state);
+// Paints what the window's parent shows behind the window onto dc, in the window's client
+// coordinates. rect, when given, limits it. Without a painter installed it paints nothing.
+std::int32_t DrawThemeParentBackground(HWND window, HDC dc, const TRect* rect);
