@@ -160,6 +160,7 @@ struct TDeviceContext {
 };
 using HDC = TDeviceContext*;
 using HBITMAP = std::unique_ptr<TSurface>;
+using HWND = std::uintptr_t;  // a window of the toolkit; 0: none
 
 // A new device bitmap of width x height pixels that can be drawn on the device dc, pixels
 // starting at 0. Sizes of 0 or less give an empty bitmap; a size past the limits of

@@ -12,7 +12,6 @@
 #include "toolkit/graphics/Graphics.h"
 
 using HTHEME = std::uintptr_t;  // 0: no theme
-using HWND = std::uintptr_t;    // a window of the toolkit; 0: none
 
 // Parts and states of the "progress" class.
 enum : std::int32_t {

@@ -1,0 +1,299 @@
+// TkyProgressBar: a windowless control that paints the total progress of an operation and
+// the progress of each of its parts, coloured or styled by status, classic or themed,
+// horizontally or vertically; and its settings objects and draw schemes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "component/kyProgressLayout.h"
+#include "model/kyResourceState.h"
+#include "toolkit/controls/Controls.h"
+#include "toolkit/graphics/Graphics.h"
+
+enum TkyDrawStyle : std::uint8_t { ds3D, dsFlat };
+enum TkyBorderStyle : std::uint8_t { bsNone, bsFrame };
+enum TkyDrawScheme : std::uint8_t {
+  dsCustom,
+  dsWindowsXP_1,
+  dsWindowsXP_2,
+  dsWindowsXP_3,
+  dsWindowsTheme_1,
+  dsWindowsThemeVert_1,
+  dsWindowsTheme_2,
+  dsWindowsThemeVert_2,
+  dsWindowsThemeXP,
+  dsWindowsThemeXPVert,
+};
+enum TkyProgressBarItemType : std::uint8_t {
+  gitFrame,
+  gitBackGround,
+  gitProcessTotal,
+  gitProcessItem
+};
+
+class TkyProgressBar;
+class TkyDrawColors;
+class TkyThemedDrawStyles;
+
+// Handled is false on entry; a handler that paints the element itself sets it to true.
+// ARect is a copy: changing it does not move what the bar paints.
+using TkyProgressBarCustomDraw =
+    std::function<void(TObject* Sender, TkyProgressBarItemType AItemType, TCanvas* ACanvas,
+                       TRect ARect, TColor AColor, bool& Handled)>;
+// Lets a handler supply the list to paint instead of the bar's own.
+using TkyProgressBarPaint =
+    std::function<void(TObject* Sender, TkyResourceStateList*& AState)>;
+
+// --- Settings --------------------------------------------------------------------------
+
+// Six values, one per TkyResourceStatus, that report every change to their owner.
+// TkyStatusColors and TkyThemedStatusStates share this shape but never assign to each other.
+template <typename Self, typename Owner>
+class TkyStatusValues : public TPersistent {
+public:
+  using Values = std::array<std::int32_t, 6>;
+
+  explicit TkyStatusValues(Owner* AOwner) : owner_(AOwner) {}
+
+  std::int32_t StatusUnknown() const { return values_[rsUnknown]; }
+  std::int32_t StatusSuccess() const { return values_[rsSuccess]; }
+  std::int32_t StatusFailed() const { return values_[rsFailed]; }
+  std::int32_t StatusErrors() const { return values_[rsErrors]; }
+  std::int32_t StatusProcess() const { return values_[rsProcess]; }
+  std::int32_t StatusTerminated() const { return values_[rsTerminated]; }
+  void SetStatusUnknown(std::int32_t v) { SetValue(rsUnknown, v); }
+  void SetStatusSuccess(std::int32_t v) { SetValue(rsSuccess, v); }
+  void SetStatusFailed(std::int32_t v) { SetValue(rsFailed, v); }
+  void SetStatusErrors(std::int32_t v) { SetValue(rsErrors, v); }
+  void SetStatusProcess(std::int32_t v) { SetValue(rsProcess, v); }
+  void SetStatusTerminated(std::int32_t v) { SetValue(rsTerminated, v); }
+
+  // The value for a status; only the six statuses are valid.
+  std::int32_t operator[](TkyResourceStatus status) const { return values_[status]; }
+  const Values& AllValues() const { return values_; }
+
+  // Takes six values in status order without comparing and without reporting.
+  virtual void LoadValues(const Values& values) { values_ = values; }
+
+  // From the same class: copies all six and reports once, even when nothing differs.
+  void Assign(const TPersistent* Source) override {
+    if (auto* source = dynamic_cast<const Self*>(Source)) {
+      values_ = source->values_;
+      owner_->Changed();
+    } else {
+      TPersistent::Assign(Source);
+    }
+  }
+
+  Owner* GetOwner() const { return owner_; }
+
+private:
+  void SetValue(TkyResourceStatus status, std::int32_t v) {
+    if (values_[status] == v) return;
+    values_[status] = v;
+    owner_->Changed();
+  }
+
+  Owner* owner_;
+  Values values_{};
+};
+
+class TkyStatusColors : public TkyStatusValues<TkyStatusColors, TkyDrawColors> {
+public:
+  using TkyStatusValues::TkyStatusValues;
+};
+
+class TkyThemedStatusStates : public TkyStatusValues<TkyThemedStatusStates, TkyThemedDrawStyles> {
+public:
+  using TkyStatusValues::TkyStatusValues;
+};
+
+// Colours of the classic look.
+class TkyDrawColors : public TPersistent {
+public:
+  explicit TkyDrawColors(TkyProgressBar* AOwner);
+  ~TkyDrawColors() override;
+
+  TColor BackGround() const { return backGround_; }
+  void SetBackGround(TColor v);
+  TColor Frame() const { return frame_; }
+  void SetFrame(TColor v);
+  TkyStatusColors* ItemColors() const { return itemColors_.get(); }
+  void SetItemColors(const TPersistent* v);  // copies into the owned object (its Assign)
+  TkyStatusColors* TotalColors() const { return totalColors_.get(); }
+  void SetTotalColors(const TPersistent* v);
+
+  void Assign(const TPersistent* Source) override;
+  // Switches the bar to the custom scheme, then repaints it and fires its OnChanged.
+  virtual void Changed();
+  // Puts a scheme's row in place without reporting.
+  virtual void LoadScheme(TkyDrawScheme scheme);
+
+  TkyProgressBar* GetOwner() const { return owner_; }
+
+private:
+  TkyProgressBar* owner_;
+  TColor backGround_ = 0;
+  TColor frame_ = 0;
+  std::unique_ptr<TkyStatusColors> totalColors_;  // created first, freed last
+  std::unique_ptr<TkyStatusColors> itemColors_;
+};
+
+// Visual-style part and state numbers of the themed look.
+class TkyThemedDrawStyles : public TPersistent {
+public:
+  explicit TkyThemedDrawStyles(TkyProgressBar* AOwner);
+  ~TkyThemedDrawStyles() override;
+
+  std::int32_t Bar() const { return bar_; }
+  void SetBar(std::int32_t v);
+  std::int32_t BarState() const { return barState_; }
+  void SetBarState(std::int32_t v);
+  std::int32_t Item() const { return item_; }
+  void SetItem(std::int32_t v);
+  TkyThemedStatusStates* ItemStates() const { return itemStates_.get(); }
+  void SetItemStates(const TPersistent* v);
+  std::int32_t Total() const { return total_; }
+  void SetTotal(std::int32_t v);
+  TkyThemedStatusStates* TotalStates() const { return totalStates_.get(); }
+  void SetTotalStates(const TPersistent* v);
+  std::int32_t MoveOverlay() const { return moveOverlay_; }
+  void SetMoveOverlay(std::int32_t v);
+  std::int32_t PulseOverlay() const { return pulseOverlay_; }
+  void SetPulseOverlay(std::int32_t v);
+
+  void Assign(const TPersistent* Source) override;
+  virtual void Changed();
+  virtual void LoadScheme(TkyDrawScheme scheme);
+
+  TkyProgressBar* GetOwner() const { return owner_; }
+
+private:
+  TkyProgressBar* owner_;
+  std::int32_t bar_ = 0;
+  std::unique_ptr<TkyThemedStatusStates> totalStates_;  // created first, freed last
+  std::unique_ptr<TkyThemedStatusStates> itemStates_;
+  std::int32_t barState_ = 0;
+  std::int32_t pulseOverlay_ = 0;
+  std::int32_t moveOverlay_ = 0;
+  std::int32_t total_ = 0;
+  std::int32_t item_ = 0;
+};
+
+// One row of the scheme table.
+struct TkyDrawSchemeValues {
+  TkyDrawStyle Style;
+  TkyBorderStyle BorderStyle;
+  std::int32_t ProgressSplit;
+  bool UseWindowsThemes;  // not applied for dsCustom
+  TColor BackGround;
+  TColor Frame;
+  TkyStatusColors::Values ItemColors;
+  TkyStatusColors::Values TotalColors;
+  std::int32_t Item;
+  TkyThemedStatusStates::Values ItemStates;
+  std::int32_t Total;
+  TkyThemedStatusStates::Values TotalStates;
+  std::int32_t Bar;
+  std::int32_t BarState;
+  std::int32_t MoveOverlay;
+  std::int32_t PulseOverlay;
+};
+const TkyDrawSchemeValues& DrawSchemeValues(TkyDrawScheme scheme);
+
+// --- The control -----------------------------------------------------------------------
+
+class TkyProgressBar : public TGraphicControl {
+public:
+  explicit TkyProgressBar(TComponent* AOwner);
+  ~TkyProgressBar() override;
+
+  // Published properties, in the order they are stored.
+  TkyDrawPaintOptions Options() const { return options_; }
+  void SetOptions(TkyDrawPaintOptions v);
+  TkyDrawOrientation Orientation() const { return orientation_; }
+  void SetOrientation(TkyDrawOrientation v);
+  bool UseWindowsThemes() const { return useWindowsThemes_; }
+  void SetUseWindowsThemes(bool v);
+  TkyDrawScheme DrawScheme() const { return drawScheme_; }
+  void SetDrawScheme(TkyDrawScheme v);
+  TkyDrawStyle Style() const { return style_; }
+  void SetStyle(TkyDrawStyle v);
+  TkyBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TkyBorderStyle v);
+  std::int32_t ProgressSplit() const { return progressSplit_; }
+  void SetProgressSplit(std::int32_t v);  // ignored outside 0..100
+  TkyDrawColors* Colors() const { return colors_.get(); }
+  void SetColors(const TPersistent* v);  // copied into the owned object
+  TkyThemedDrawStyles* ThemedStyles() const { return themedStyles_.get(); }
+  void SetThemedStyles(const TPersistent* v);
+
+  const TNotifyEvent& OnChanged() const { return onChanged_; }
+  void SetOnChanged(TNotifyEvent e) { onChanged_ = std::move(e); }
+  const TkyProgressBarCustomDraw& OnCustomDraw() const { return onCustomDraw_; }
+  void SetOnCustomDraw(TkyProgressBarCustomDraw e) { onCustomDraw_ = std::move(e); }
+  const TkyProgressBarPaint& OnPaint() const { return onPaint_; }
+  void SetOnPaint(TkyProgressBarPaint e) { onPaint_ = std::move(e); }
+
+  // The bar's own list, created on first use with its change callback hooked.
+  virtual TkyResourceStateList* GetStateList();
+  // Paints a list (or none) with this bar's look into any rectangle of any canvas, through
+  // one off-screen bitmap copied to the target in one step.
+  void DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect);
+
+  // Paints at once (as far as the bar can be painted now), then fires OnChanged.
+  virtual void Changed();
+  // Sets DrawScheme to dsCustom and does nothing else.
+  void SwitchToCustomScheme();
+  // Puts the row of the current scheme in place, then Changed.
+  void ApplyDrawScheme();
+
+  // Painting steps, in the bar's current look, on any canvas.
+  void DrawBackground(TCanvas* ACanvas, const TRect& ARect);
+  void DrawFrame(TCanvas* ACanvas, const TRect& ARect);
+  void DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColor AColor);
+  void DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart,
+                      std::int32_t AState, std::int32_t AMoveOverlay,
+                      std::int32_t APulseOverlay);
+  TColor ShiftColor(TColor AColor, std::int32_t ADelta) const;
+
+protected:
+  virtual TkyResourceStateList* CreateStateList();
+  virtual void DoChanged();
+  virtual void DoPaint(TkyResourceStateList*& AState);
+  virtual void DoCustomDraw(TkyProgressBarItemType AItemType, TCanvas* ACanvas,
+                            const TRect& ARect, TColor AColor, bool& Handled);
+  virtual void AdjustDrawScheme(TkyDrawOrientation ANewOrientation);
+  // The scheme of a new bar and of UseWindowsThemes switched on. Called in the constructor,
+  // where C++ calls this class's own version.
+  virtual TkyDrawScheme GetDefaultDrawScheme();
+
+  void Paint() override;
+  void DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand);
+  void DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand);
+  void DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem, TCanvas* ACanvas,
+                const TRect& ABand);
+
+private:
+  void StateListChanged(TObject* Sender);
+
+  TkyDrawScheme drawScheme_ = dsCustom;
+  TkyDrawPaintOptions options_{dpDrawTotal, dpDrawItems};
+  TkyDrawOrientation orientation_ = doHorisontal;
+  std::unique_ptr<TkyDrawColors> colors_;
+  std::unique_ptr<TkyThemedDrawStyles> themedStyles_;
+  std::int32_t progressSplit_ = 0;
+  TkyDrawStyle style_ = ds3D;
+  TkyBorderStyle borderStyle_ = bsNone;
+  std::unique_ptr<TkyResourceStateList> stateList_;
+  TNotifyEvent onChanged_;
+  TkyProgressBarCustomDraw onCustomDraw_;
+  TkyProgressBarPaint onPaint_;
+  bool useWindowsThemes_ = false;
+};
+
+// value + delta when that lies in 0..255, otherwise value unchanged (no clamping).
+std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta);

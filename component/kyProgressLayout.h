@@ -1,0 +1,37 @@
+// Geometry of a progress bar: where the total band and the item band lie, and the fill
+// rectangle of the total and of each item. Pure functions, no drawing and no state.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/core/Sets.h"
+#include "toolkit/graphics/Graphics.h"
+
+enum TkyDrawPaintOption : std::uint8_t { dpDrawTotal, dpDrawItems };
+using TkyDrawPaintOptions = TSet<TkyDrawPaintOption, std::uint8_t>;
+
+// doHorisontal fills left to right, doVertical bottom to top.
+enum TkyDrawOrientation : std::uint8_t { doHorisontal, doVertical };
+
+// Value / Total x Length, rounded as x87 extended precision does it: the quotient rounded to
+// a 64-bit significand, the product rounded again, then to the nearest integer with ties to
+// even. Callers use the low 32 bits as a pixel count.
+std::int64_t ScaleValue(std::int32_t Length, std::int64_t Value, std::int64_t Total);
+
+struct TkyProgressBands {
+  TRect Total;  // the band of the total progress (empty rectangle when not painted)
+  TRect Item;   // the band of the items
+};
+
+// The bands inside the inner rectangle: with both options the total band takes
+// ProgressSplit percent of the cross direction, above (or left of) the item band.
+TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options,
+                             TkyDrawOrientation orientation, std::int32_t progressSplit);
+
+// The fill of the total progress in its band. totalSize must be greater than 0.
+TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
+                    std::int64_t totalProcessed, std::int64_t totalSize);
+
+// The fill of one item in the item band. totalSize must be greater than 0.
+TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,
+                   std::int64_t processed, std::int64_t totalSize);

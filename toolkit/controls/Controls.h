@@ -1,0 +1,181 @@
+// Controls of the toolkit: TControl, windowless TGraphicControl and windowed TWinControl.
+//
+// A windowed control has a backing store of its client size. A graphic control has no
+// window: its canvas paints into its parent's backing store, moved to and clipped by the
+// control's bounds, and the window is told to show the changed pixels at once. So painting
+// outside a paint request works the same in a real window and in a test without a display.
+// The window system is reached through IWindowPeer; the Qt side implements it, and a plain
+// in-memory peer serves everywhere else.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/Classes.h"
+#include "toolkit/graphics/Graphics.h"
+
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum THelpType : std::uint8_t { htKeyword, htContext };
+
+using TCursor = std::int16_t;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
+                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
+                  crUpArrow = -10, crHourGlass = -11, crNo = -18, crAppStart = -19,
+                  crHelp = -20, crHandPoint = -21, crSizeAll = -22;
+
+class TWinControl;
+
+class TControl : public TComponent {
+public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;  // leaves its parent first
+
+  std::int32_t Left() const { return left_; }
+  std::int32_t Top() const { return top_; }
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  void SetLeft(std::int32_t v);
+  void SetTop(std::int32_t v);
+  void SetWidth(std::int32_t v);
+  void SetHeight(std::int32_t v);
+  // Moves and sizes the control; a negative width or height is taken as 0. The parent
+  // realigns its children and repaints the old and new areas.
+  virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height);
+  TRect BoundsRect() const;                   // in the parent's client coordinates
+  TRect ClientRect() const;                   // (0, 0, Width, Height)
+  std::int32_t ClientWidth() const { return ClientRect().Right; }
+  std::int32_t ClientHeight() const { return ClientRect().Bottom; }
+  void SetClientWidth(std::int32_t v);
+  void SetClientHeight(std::int32_t v);
+
+  bool Visible() const { return visible_; }
+  virtual void SetVisible(bool v);
+  TWinControl* Parent() const { return parent_; }
+  virtual void SetParent(TWinControl* parent);
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign v);
+
+  TColor Color() const { return color_; }
+  virtual void SetColor(TColor v);
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor v) { cursor_ = v; }
+  const std::string& Hint() const { return hint_; }
+  void SetHint(const std::string& v) { hint_ = v; }
+  THelpType HelpType() const { return helpType_; }
+  void SetHelpType(THelpType v) { helpType_ = v; }
+  const std::string& HelpKeyword() const { return helpKeyword_; }
+  void SetHelpKeyword(const std::string& v) { helpKeyword_ = v; }
+  std::int32_t HelpContext() const { return helpContext_; }
+  void SetHelpContext(std::int32_t v) { helpContext_ = v; }
+
+  const TNotifyEvent& OnClick() const { return onClick_; }
+  void SetOnClick(TNotifyEvent e) { onClick_ = std::move(e); }
+  virtual void Click();  // fires OnClick when assigned
+
+  // Asks the parent window to repaint this control's area later.
+  virtual void Invalidate();
+
+protected:
+  // Called after the size changed (before the parent realigns).
+  virtual void Resize() {}
+
+private:
+  std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool visible_ = true;
+  TWinControl* parent_ = nullptr;
+  TAlign align_ = alNone;
+  TColor color_ = clBtnFace;
+  TCursor cursor_ = crDefault;
+  std::string hint_;
+  THelpType helpType_ = htContext;
+  std::string helpKeyword_;
+  std::int32_t helpContext_ = 0;
+  TNotifyEvent onClick_;
+};
+
+// A control without a window of its own.
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+
+  // A canvas on the parent's backing store, origin at the control's top-left and clipped to
+  // its bounds. Usable inside and outside a paint request while the parent's window exists;
+  // what it paints outside a paint request reaches the screen at once. Without a parent
+  // window it paints nothing.
+  TCanvas* Canvas();
+
+  // Paints the control; the parent window calls it when the control's area needs painting.
+  virtual void Paint() {}
+
+private:
+  std::unique_ptr<TCanvas> canvas_;
+};
+
+// The window system side of a windowed control.
+class IWindowPeer {
+public:
+  virtual ~IWindowPeer() = default;
+  // A region of the client area (client coordinates) needs repainting later (through
+  // TWinControl::PaintRegion); erase: its background first.
+  virtual void Invalidate(const TRect& rect, bool erase) = 0;
+  // The backing store's pixels in rect changed outside a paint request: show them now.
+  virtual void Flush(const TRect& rect) = 0;
+  // The control's bounds, visibility or parent changed.
+  virtual void Update() = 0;
+};
+
+class TWinControl : public TControl {
+public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int index) const;  // children, in z-order (first added at the bottom)
+
+  std::int32_t TabOrder() const { return tabOrder_; }
+  void SetTabOrder(std::int32_t v) { tabOrder_ = v; }
+
+  // The window: made on demand (through the peer factory) with its backing store.
+  bool HandleAllocated() const { return peer_ != nullptr; }
+  HWND Handle();
+  IWindowPeer* Peer() const { return peer_.get(); }
+  TSurface* BackingStore() { return &backingStore_; }
+
+  // Repaints a region (client coordinates) of the backing store now: the background in
+  // Color, then every visible graphic child that intersects it, in z-order.
+  virtual void PaintRegion(const TRect& rect);
+  // Lays the children out again by their Align (alTop, alBottom, alLeft, alRight, alClient).
+  void Realign();
+
+  // Who makes windows: the Qt side installs its factory; the default makes in-memory peers.
+  using PeerFactory = std::function<std::unique_ptr<IWindowPeer>(TWinControl*)>;
+  static void SetPeerFactory(PeerFactory factory);
+
+protected:
+  virtual void PaintBackground(TCanvas& canvas, const TRect& rect);
+
+private:
+  friend class TControl;
+  void InsertControl(TControl* c);
+  void RemoveControl(TControl* c);
+
+  std::vector<TControl*> controls_;
+  std::int32_t tabOrder_ = -1;
+  std::unique_ptr<IWindowPeer> peer_;
+  TSurface backingStore_;
+};
+
+// The control that owns a window handle, or nullptr.
+TWinControl* FindControl(HWND window);
+
+// Marks a region of a window (client coordinates; nullptr: all of it) for repainting later.
+bool InvalidateRect(HWND window, const TRect* rect, bool erase);
+
+enum : int { SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYVSCROLL = 20, SM_CXHSCROLL = 21 };
+// System metrics; SM_CYVSCROLL (the vertical scroll bar arrow height) is 17.
+int GetSystemMetrics(int index);
