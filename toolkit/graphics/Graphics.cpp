@@ -1,0 +1,181 @@
+// Colours, rectangles and raster surfaces.
+#include "toolkit/graphics/Graphics.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// --- Colours ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr TColor BGR(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return static_cast<TColor>(std::uint32_t{r} | (std::uint32_t{g} << 8) | (std::uint32_t{b} << 16));
+}
+
+// The light theme every window of the toolkit uses. Index 25 has no meaning and shows black,
+// as do indices past the table.
+constexpr std::array<TColor, 31> kSystemColors = {
+    BGR(200, 200, 200),  // COLOR_SCROLLBAR
+    BGR(0, 0, 0),        // COLOR_BACKGROUND
+    BGR(153, 180, 209),  // COLOR_ACTIVECAPTION
+    BGR(191, 205, 219),  // COLOR_INACTIVECAPTION
+    BGR(240, 240, 240),  // COLOR_MENU
+    BGR(255, 255, 255),  // COLOR_WINDOW
+    BGR(100, 100, 100),  // COLOR_WINDOWFRAME
+    BGR(0, 0, 0),        // COLOR_MENUTEXT
+    BGR(0, 0, 0),        // COLOR_WINDOWTEXT
+    BGR(0, 0, 0),        // COLOR_CAPTIONTEXT
+    BGR(180, 180, 180),  // COLOR_ACTIVEBORDER
+    BGR(244, 247, 252),  // COLOR_INACTIVEBORDER
+    BGR(171, 171, 171),  // COLOR_APPWORKSPACE
+    BGR(0, 120, 215),    // COLOR_HIGHLIGHT
+    BGR(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
+    BGR(240, 240, 240),  // COLOR_BTNFACE
+    BGR(160, 160, 160),  // COLOR_BTNSHADOW
+    BGR(109, 109, 109),  // COLOR_GRAYTEXT
+    BGR(0, 0, 0),        // COLOR_BTNTEXT
+    BGR(0, 0, 0),        // COLOR_INACTIVECAPTIONTEXT
+    BGR(255, 255, 255),  // COLOR_BTNHIGHLIGHT
+    BGR(105, 105, 105),  // COLOR_3DDKSHADOW
+    BGR(227, 227, 227),  // COLOR_3DLIGHT
+    BGR(0, 0, 0),        // COLOR_INFOTEXT
+    BGR(255, 255, 225),  // COLOR_INFOBK
+    BGR(0, 0, 0),        // 25: unused
+    BGR(0, 102, 204),    // COLOR_HOTLIGHT
+    BGR(185, 209, 234),  // COLOR_GRADIENTACTIVECAPTION
+    BGR(215, 228, 242),  // COLOR_GRADIENTINACTIVECAPTION
+    BGR(0, 120, 215),    // COLOR_MENUHILIGHT
+    BGR(240, 240, 240),  // COLOR_MENUBAR
+};
+
+}  // namespace
+
+TColor ColorToRGB(TColor color) {
+  const auto value = static_cast<std::uint32_t>(color);
+  if ((value >> 24) == 0xFFu) {
+    const std::uint32_t index = value & 0xFFu;
+    return index < kSystemColors.size() ? kSystemColors[index] : clBlack;
+  }
+  return static_cast<TColor>(value & 0x00FFFFFFu);
+}
+
+TPixel ColorToPixel(TColor color) {
+  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color));
+  return RGBPixel(static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
+                  static_cast<std::uint8_t>(rgb >> 16));
+}
+
+TColor PixelToColor(TPixel pixel) {
+  const std::uint32_t r = (pixel >> 16) & 0xFFu, g = (pixel >> 8) & 0xFFu, b = pixel & 0xFFu;
+  return static_cast<TColor>(r | (g << 8) | (b << 16));
+}
+
+// --- Rectangles ------------------------------------------------------------------------
+
+TRect Bounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
+  return TRect{left, top, WrapAdd(left, width), WrapAdd(top, height)};
+}
+
+bool InflateRect(TRect& rect, std::int32_t dx, std::int32_t dy) {
+  rect.Left = WrapSub(rect.Left, dx);
+  rect.Top = WrapSub(rect.Top, dy);
+  rect.Right = WrapAdd(rect.Right, dx);
+  rect.Bottom = WrapAdd(rect.Bottom, dy);
+  return true;
+}
+
+bool OffsetRect(TRect& rect, std::int32_t dx, std::int32_t dy) {
+  rect.Left = WrapAdd(rect.Left, dx);
+  rect.Top = WrapAdd(rect.Top, dy);
+  rect.Right = WrapAdd(rect.Right, dx);
+  rect.Bottom = WrapAdd(rect.Bottom, dy);
+  return true;
+}
+
+TRect IntersectRect(const TRect& a, const TRect& b) {
+  // Only comparisons, so any pair of 32-bit rectangles works; an inverted input yields an
+  // empty overlap.
+  const TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                std::min(a.Bottom, b.Bottom)};
+  return r.IsEmpty() ? TRect{} : r;
+}
+
+std::string ToString(const TRect& r) {
+  return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " +
+         std::to_string(r.Right) + ", " + std::to_string(r.Bottom) + ")";
+}
+
+// --- Surfaces --------------------------------------------------------------------------
+
+namespace {
+
+// The pixel count of a request, or 0 for an empty one; raises for one past the limits.
+std::size_t CheckedPixelCount(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  const std::int64_t count = std::int64_t{width} * height;
+  if (width > TSurface::MaxSurfaceSide || height > TSurface::MaxSurfaceSide ||
+      count > TSurface::MaxSurfacePixels) {
+    throw EOutOfResources(
+        "Cannot create a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
+        " pixels: the limit is " + std::to_string(TSurface::MaxSurfaceSide) +
+        " pixels a side and " + std::to_string(TSurface::MaxSurfacePixels) + " pixels in all");
+  }
+  return static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
+TSurface::TSurface(std::int32_t width, std::int32_t height) { Resize(width, height); }
+
+void TSurface::Resize(std::int32_t width, std::int32_t height) {
+  const std::size_t count = CheckedPixelCount(width, height);
+  // Build the new block first so that a failed request leaves the surface as it was.
+  std::vector<TPixel> pixels(count, TPixel{0});
+  pixels_.swap(pixels);
+  width_ = count ? width : 0;
+  height_ = count ? height : 0;
+}
+
+void TSurface::FillClipped(const TRect& r, TPixel value) {
+  // The contract says r is inside the surface; clipping again costs nothing measurable and
+  // keeps a careless caller from writing outside the block.
+  const TRect c = IntersectRect(r, TRect{0, 0, width_, height_});
+  if (c.IsEmpty()) return;
+  const auto w = static_cast<std::size_t>(c.Right - c.Left);
+  if (c.Left == 0 && c.Right == width_) {
+    // Whole rows lie next to each other: one long fill.
+    FillPixels(Row(c.Top), w * static_cast<std::size_t>(c.Bottom - c.Top), value);
+    return;
+  }
+  for (std::int32_t y = c.Top; y < c.Bottom; ++y) FillPixels(Row(y) + c.Left, w, value);
+}
+
+void FillPixels(TPixel* dst, std::size_t n, TPixel value) {
+#if defined(__SSE2__)
+  // g++ leaves a plain 32-bit fill scalar at -O2; this form stores 64 bytes a step once the
+  // destination is 16-byte aligned. Pixels are 4-byte aligned, so at most three lead-ins.
+  while (n != 0 && (reinterpret_cast<std::uintptr_t>(dst) & 15u) != 0) {
+    *dst++ = value;
+    --n;
+  }
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; n >= 16; n -= 16, dst += 16) {
+    auto* p = reinterpret_cast<__m128i*>(dst);
+    _mm_store_si128(p, v);
+    _mm_store_si128(p + 1, v);
+    _mm_store_si128(p + 2, v);
+    _mm_store_si128(p + 3, v);
+  }
+  for (; n >= 4; n -= 4, dst += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
+#endif
+  while (n != 0) {
+    *dst++ = value;
+    --n;
+  }
+}
