@@ -1,0 +1,250 @@
+#include "model/kyResourceState.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "toolkit/core/HighResCounter.h"
+
+namespace {
+
+// Signed 64-bit sums and differences wrap as two's complement, like the counters and
+// amounts they combine; going through unsigned keeps that free of undefined behaviour.
+std::int64_t WrappingAdd(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+std::int64_t WrappingSub(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
+// The one process-wide value of the model. Atomic only so that a stray use from another
+// thread is not a data race; the model is otherwise single-threaded.
+std::atomic<std::int64_t> counterFrequency{0};
+
+// What one more item costs: the item, its heap block's bookkeeping and its slot in the
+// sequence, counted twice for the sequence's growth.
+constexpr std::uint64_t kBytesPerItem =
+    sizeof(TkyResourceStateItem) + 16 + 2 * sizeof(std::unique_ptr<TCollectionItem>);
+
+// Below this count InitItems does not look at the machine's memory at all.
+constexpr std::int64_t kCountCheckedForMemory = 1 << 20;
+
+// Half of the memory this process may use: the smaller of the physical memory and a
+// cgroup (container) limit. Half, because the items are not the only thing in memory.
+std::uint64_t MemoryBudget() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  std::uint64_t limit = (pages > 0 && pageSize > 0)
+                            ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+                            : UINT64_MAX;
+  std::ifstream cgroup("/sys/fs/cgroup/memory.max");
+  std::string text;
+  if (cgroup >> text && !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    try {
+      limit = std::min<std::uint64_t>(limit, std::stoull(text));
+    } catch (const std::exception&) {
+      // An unreadable limit is no limit.
+    }
+  }
+  return limit / 2;
+}
+
+}  // namespace
+
+// --- TkyResourceStateItem --------------------------------------------------------------
+
+void TkyResourceStateItem::SetOffset(std::int64_t value) {
+  if (value > -1) offset_ = value;
+}
+
+void TkyResourceStateItem::SetSize(std::int64_t value) {
+  if (value > -1) size_ = value;
+}
+
+void TkyResourceStateItem::Assign(const TPersistent* Source) {
+  if (const auto* source = dynamic_cast<const TkyResourceStateItem*>(Source)) {
+    offset_ = source->offset_;
+    size_ = source->size_;
+    status_ = source->status_;
+    processed_ = source->processed_;
+    return;
+  }
+  TCollectionItem::Assign(Source);
+}
+
+// --- TkyResourceStateList --------------------------------------------------------------
+
+TkyResourceStateList::TkyResourceStateList() : TCollection(ItemClass<TkyResourceStateItem>()) {}
+
+TkyResourceStateItem* TkyResourceStateList::Add() {
+  return static_cast<TkyResourceStateItem*>(TCollection::Add());
+}
+
+TkyResourceStateItem* TkyResourceStateList::Items(int Index) const {
+  return static_cast<TkyResourceStateItem*>(TCollection::Items(Index));
+}
+
+void TkyResourceStateList::Assign(const TPersistent* Source) {
+  // A failed copy must not cost the list its statuses and total, so what the reset and
+  // the new total overwrite is kept until the items have been replaced.
+  const std::int64_t savedTotal = totalSize_;
+  const TkyResourceStatus savedCommon = commonStatus_;
+  const std::int64_t savedLast = lastTick_, savedStart = startTick_, savedStartProcessed = startProcessed_;
+  const double savedSpeed = speed_, savedElapsed = elapsedTime_;
+  std::vector<TkyResourceStatus> savedStatuses;
+  savedStatuses.reserve(static_cast<std::size_t>(Count()));
+  for (int i = 0; i < Count(); ++i) savedStatuses.push_back(Items(i)->status_);
+  auto restoreStatuses = [&] {
+    for (int i = 0; i < Count() && static_cast<std::size_t>(i) < savedStatuses.size(); ++i)
+      Items(i)->status_ = savedStatuses[static_cast<std::size_t>(i)];
+  };
+
+  const auto* sourceList = dynamic_cast<const TkyResourceStateList*>(Source);
+  // Read before the reset, which would otherwise clear it when the source is this list.
+  const std::int64_t sourceTotal = sourceList ? sourceList->totalSize_ : 0;
+  const std::uint64_t updatesBefore = updates_;
+  try {
+    ResetStatistics();
+    totalSize_ = sourceTotal;
+    // A list assigned to itself stays as an identical copy would leave it.
+    if (sourceList == this) restoreStatuses();
+    TCollection::Assign(Source);
+  } catch (...) {
+    if (updates_ == updatesBefore) {
+      totalSize_ = savedTotal;
+      commonStatus_ = savedCommon;
+      lastTick_ = savedLast;
+      startTick_ = savedStart;
+      startProcessed_ = savedStartProcessed;
+      speed_ = savedSpeed;
+      elapsedTime_ = savedElapsed;
+      restoreStatuses();
+    }
+    throw;
+  }
+}
+
+void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize) {
+  ResetStatistics();
+  if (Count() > 0) return;
+  if (count > MaxCount)
+    throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(count)}));
+  if (count >= kCountCheckedForMemory &&
+      static_cast<std::uint64_t>(count) > MemoryBudget() / kBytesPerItem)
+    throw EOutOfResources(FormatMessage("Not enough memory for %d items", {std::to_string(count)}));
+
+  totalSize_ = totalSize;
+  if (count <= 0) return;
+  const int n = static_cast<int>(count);
+  const std::int64_t chunk = totalSize > 0 ? totalSize / count : 0;
+  for (int i = 0; i < n; ++i) {
+    TkyResourceStateItem* item = Add();
+    // The change handler runs inside Add and may itself change the list; the split no
+    // longer applies then, and the item may be gone.
+    if (Count() != i + 1 || Items(i) != item) return;
+    if (totalSize > 0) {
+      const std::int64_t offset = i * chunk;  // at most totalSize: no overflow
+      item->SetOffset(offset);
+      item->SetSize(i < n - 1 ? chunk : totalSize - offset);
+    }
+  }
+}
+
+void TkyResourceStateList::SetProcessed(TkyResourceStateItem* item, std::int64_t value) {
+  if (item) item->processed_ = value;
+  UpdateStatistics();
+  DoChanged();
+}
+
+void TkyResourceStateList::SetStatus(TkyResourceStateItem* item, TkyResourceStatus status) {
+  if (item)
+    item->status_ = status;
+  else
+    commonStatus_ = status;
+  DoChanged();
+}
+
+TkyResourceStatus TkyResourceStateList::GetStatus() const {
+  auto anyItemHas = [this](TkyResourceStatus status) {
+    for (int i = 0; i < Count(); ++i)
+      if (Items(i)->status_ == status) return true;
+    return false;
+  };
+  TkyResourceStatus result = rsUnknown;
+  for (TkyResourceStatus status : {rsProcess, rsTerminated, rsFailed, rsErrors, rsSuccess})
+    if (anyItemHas(status)) {
+      result = status;
+      break;
+    }
+  if ((result == rsUnknown || result == rsSuccess) && commonStatus_ != rsUnknown) result = commonStatus_;
+  return result;
+}
+
+std::int64_t TkyResourceStateList::GetTotalProcessed() const {
+  std::int64_t total = 0;
+  for (int i = 0; i < Count(); ++i) total = WrappingAdd(total, Items(i)->processed_);
+  return total;
+}
+
+void TkyResourceStateList::ResetStatistics() {
+  for (int i = 0; i < Count(); ++i) Items(i)->status_ = rsUnknown;
+  commonStatus_ = rsUnknown;
+  lastTick_ = 0;
+  startTick_ = 0;
+  speed_ = 0.0;
+  elapsedTime_ = 0.0;
+  startProcessed_ = GetTotalProcessed();
+  std::int64_t now = 0;
+  HighResCounter().Query(now);  // a failed reading leaves 0, counting from the origin
+  startTick_ = now;
+}
+
+void TkyResourceStateList::UpdateStatistics() {
+  speed_ = 0.0;
+  elapsedTime_ = 0.0;
+  std::int64_t now = 0;
+  if (!HighResCounter().Query(now)) return;
+  const std::int64_t frequency = GetCounterFrequency();
+  if (frequency <= 0) return;
+  const std::int64_t done = WrappingSub(GetTotalProcessed(), startProcessed_);
+  const long double seconds =
+      static_cast<long double>(WrappingSub(now, startTick_)) / static_cast<long double>(frequency);
+  // With no counter time since the reset the speed is undefined; it stays 0, a plain
+  // number every reader can show. Otherwise the quotient is bounded (|done| < 2^63,
+  // |seconds| >= 1 / frequency), so it is always finite.
+  if (seconds != 0.0L) speed_ = static_cast<double>(static_cast<long double>(done) / seconds);
+  lastTick_ = now;
+  elapsedTime_ = static_cast<double>(static_cast<long double>(WrappingSub(lastTick_, startTick_)) /
+                                     static_cast<long double>(frequency));
+}
+
+std::int64_t TkyResourceStateList::GetCounterFrequency() {
+  std::int64_t frequency = counterFrequency.load(std::memory_order_relaxed);
+  if (frequency == 0) {
+    frequency = HighResCounter().Frequency();
+    counterFrequency.store(frequency, std::memory_order_relaxed);
+  }
+  return frequency;
+}
+
+void TkyResourceStateList::ResetCounterFrequencyCache() {
+  counterFrequency.store(0, std::memory_order_relaxed);
+}
+
+void TkyResourceStateList::DoChanged() {
+  if (onChanged_) onChanged_(this);
+}
+
+void TkyResourceStateList::Update(TCollectionItem* Item) {
+  ++updates_;
+  TCollection::Update(Item);
+  if (Count() == 0) ResetStatistics();
+  DoChanged();
+}

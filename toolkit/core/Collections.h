@@ -1,0 +1,90 @@
+// Ordered, owning collections of persistent items with batched change notification.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "toolkit/core/Classes.h"
+
+class TCollection;
+
+// One element of a TCollection. The collection creates and destroys its items; an item
+// knows the collection it belongs to and its position in it.
+class TCollectionItem : public TPersistent {
+public:
+  TCollectionItem() = default;
+
+  // The owning collection, or nullptr while the item is being made.
+  TCollection* Collection() const { return collection_; }
+  // Zero-based position in the owning collection; -1 when the item has none.
+  int Index() const { return index_; }
+
+private:
+  friend class TCollection;
+  TCollection* collection_ = nullptr;
+  int index_ = -1;
+};
+
+// Makes a new item of a collection's item class, with every field at its default.
+using TCollectionItemFactory = std::function<std::unique_ptr<TCollectionItem>()>;
+
+// An ordered sequence of owned items of one item class, indices 0 to Count() - 1 in the
+// order of addition. Every change of the sequence calls the virtual Update(nullptr),
+// unless a batch (BeginUpdate / EndUpdate) is open; closing the outermost batch calls it
+// once. Destroying the collection destroys its items without calling Update.
+class TCollection : public TPersistent {
+public:
+  // Indices are signed 32-bit, so a collection never holds more than this many items.
+  static constexpr int MaxCount = 2147483647;
+
+  explicit TCollection(TCollectionItemFactory itemClass);
+  ~TCollection() override;
+
+  // A factory for the item class T, which must derive from TCollectionItem.
+  template <typename T>
+  static TCollectionItemFactory ItemClass() {
+    return [] { return std::unique_ptr<TCollectionItem>(std::make_unique<T>()); };
+  }
+
+  // Appends a new item of the item class, then notifies (outside a batch, before the
+  // caller has set anything on the item). Raises EListError "List count out of bounds (%d)"
+  // when the collection already holds MaxCount items.
+  TCollectionItem* Add();
+  // The item at Index; EListError "List index out of bounds (%d)" outside 0..Count()-1.
+  TCollectionItem* Items(int Index) const;
+  int Count() const { return static_cast<int>(items_.size()); }
+
+  // Destroys the item at Index, then notifies. EListError for an index outside the list.
+  void Delete(int Index);
+  // Destroys every item, the last first, inside one batch: one notification in all,
+  // none for an empty collection.
+  void Clear();
+
+  void BeginUpdate();
+  // Closes a batch; closing the outermost one calls Update(nullptr). An unbalanced call
+  // (no batch open) is ignored.
+  void EndUpdate();
+  int UpdateCount() const { return updateCount_; }
+
+  // From another collection: its items are replaced by copies of the source's items,
+  // made by each new item's Assign, and Update runs exactly once, also for an empty
+  // source. All copies are made before anything is replaced, so a source item that this
+  // item class cannot copy raises EConvertError and leaves the collection unchanged.
+  // Assigning a collection to itself keeps its items and still notifies once. Any other
+  // source falls back to TPersistent::Assign.
+  void Assign(const TPersistent* Source) override;
+
+protected:
+  // The change hook: Item is the changed item or nullptr for a change of the sequence.
+  // The base does nothing.
+  virtual void Update(TCollectionItem* Item);
+
+private:
+  std::unique_ptr<TCollectionItem> MakeItem(int index);
+  void Changed();
+
+  TCollectionItemFactory itemClass_;
+  std::vector<std::unique_ptr<TCollectionItem>> items_;
+  int updateCount_ = 0;
+};
