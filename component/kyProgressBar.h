@@ -297,3 +297,7 @@ private:
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).
 std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta);
+
+// Enters the bar, its settings classes and their enumerations in the property registry.
+// Runs by itself at start-up wherever the bar is linked; running it again is harmless.
+void RegisterProgressBarClasses();

@@ -1,0 +1,148 @@
+// The settings objects of a progress bar: classic colours and visual-style numbers.
+#include "component/kyProgressBar.h"
+
+// --- TkyDrawColors ---------------------------------------------------------------------
+
+TkyDrawColors::TkyDrawColors(TkyProgressBar* AOwner)
+    : owner_(AOwner),
+      totalColors_(std::make_unique<TkyStatusColors>(this)),
+      itemColors_(std::make_unique<TkyStatusColors>(this)) {}
+
+TkyDrawColors::~TkyDrawColors() {
+  // Freed in the reverse order of creation.
+  itemColors_.reset();
+  totalColors_.reset();
+}
+
+void TkyDrawColors::SetBackGround(TColor v) {
+  if (backGround_ == v) return;
+  backGround_ = v;
+  Changed();
+}
+
+void TkyDrawColors::SetFrame(TColor v) {
+  if (frame_ == v) return;
+  frame_ = v;
+  Changed();
+}
+
+void TkyDrawColors::SetItemColors(const TPersistent* v) { itemColors_->Assign(v); }
+
+void TkyDrawColors::SetTotalColors(const TPersistent* v) { totalColors_->Assign(v); }
+
+// Three reports from one copy: the total colours report once they are in place, the item
+// colours once they are, and the whole object at the end. Each report repaints the bar, so
+// a handler sees the intermediate states.
+void TkyDrawColors::Assign(const TPersistent* Source) {
+  const auto* source = dynamic_cast<const TkyDrawColors*>(Source);
+  if (source == nullptr) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  frame_ = source->frame_;
+  backGround_ = source->backGround_;
+  totalColors_->Assign(source->totalColors_.get());
+  itemColors_->Assign(source->itemColors_.get());
+  Changed();
+}
+
+void TkyDrawColors::Changed() {
+  owner_->SwitchToCustomScheme();
+  owner_->Changed();
+}
+
+void TkyDrawColors::LoadScheme(TkyDrawScheme scheme) {
+  const TkyDrawSchemeValues& row = DrawSchemeValues(scheme);
+  frame_ = row.Frame;
+  backGround_ = row.BackGround;
+  itemColors_->LoadValues(row.ItemColors);
+  totalColors_->LoadValues(row.TotalColors);
+}
+
+// --- TkyThemedDrawStyles ---------------------------------------------------------------
+
+TkyThemedDrawStyles::TkyThemedDrawStyles(TkyProgressBar* AOwner)
+    : owner_(AOwner),
+      totalStates_(std::make_unique<TkyThemedStatusStates>(this)),
+      itemStates_(std::make_unique<TkyThemedStatusStates>(this)) {}
+
+TkyThemedDrawStyles::~TkyThemedDrawStyles() {
+  itemStates_.reset();
+  totalStates_.reset();
+}
+
+void TkyThemedDrawStyles::SetBar(std::int32_t v) {
+  if (bar_ == v) return;
+  bar_ = v;
+  Changed();
+}
+
+void TkyThemedDrawStyles::SetBarState(std::int32_t v) {
+  if (barState_ == v) return;
+  barState_ = v;
+  Changed();
+}
+
+void TkyThemedDrawStyles::SetItem(std::int32_t v) {
+  if (item_ == v) return;
+  item_ = v;
+  Changed();
+}
+
+void TkyThemedDrawStyles::SetTotal(std::int32_t v) {
+  if (total_ == v) return;
+  total_ = v;
+  Changed();
+}
+
+void TkyThemedDrawStyles::SetMoveOverlay(std::int32_t v) {
+  if (moveOverlay_ == v) return;
+  moveOverlay_ = v;
+  Changed();
+}
+
+void TkyThemedDrawStyles::SetPulseOverlay(std::int32_t v) {
+  if (pulseOverlay_ == v) return;
+  pulseOverlay_ = v;
+  Changed();
+}
+
+void TkyThemedDrawStyles::SetItemStates(const TPersistent* v) { itemStates_->Assign(v); }
+
+void TkyThemedDrawStyles::SetTotalStates(const TPersistent* v) { totalStates_->Assign(v); }
+
+// Three reports, as for the colours: after the item states, after the total states, and at
+// the end, each seeing the values copied so far.
+void TkyThemedDrawStyles::Assign(const TPersistent* Source) {
+  const auto* source = dynamic_cast<const TkyThemedDrawStyles*>(Source);
+  if (source == nullptr) {
+    TPersistent::Assign(Source);
+    return;
+  }
+  bar_ = source->bar_;
+  barState_ = source->barState_;
+  item_ = source->item_;
+  itemStates_->Assign(source->itemStates_.get());
+  total_ = source->total_;
+  totalStates_->Assign(source->totalStates_.get());
+  moveOverlay_ = source->moveOverlay_;
+  pulseOverlay_ = source->pulseOverlay_;
+  Changed();
+}
+
+void TkyThemedDrawStyles::Changed() {
+  owner_->SwitchToCustomScheme();
+  owner_->Changed();
+}
+
+void TkyThemedDrawStyles::LoadScheme(TkyDrawScheme scheme) {
+  const TkyDrawSchemeValues& row = DrawSchemeValues(scheme);
+  bar_ = row.Bar;
+  barState_ = row.BarState;
+  item_ = row.Item;
+  itemStates_->LoadValues(row.ItemStates);
+  total_ = row.Total;
+  totalStates_->LoadValues(row.TotalStates);
+  moveOverlay_ = row.MoveOverlay;
+  pulseOverlay_ = row.PulseOverlay;
+}
