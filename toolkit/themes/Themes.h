@@ -40,11 +40,14 @@ public:
   // use, then cached and owned by the service; 0 while they are not in use. Never closed by
   // callers.
   HTHEME Theme(TThemedElement element);
+  // True for the handle the service holds open now. A handle given out before visual
+  // styles went out of use is closed: drawing with it paints nothing.
+  bool IsOpenTheme(HTHEME theme) const;
 
   void SetThemesAvailable(bool value);
   // The program's application manifest, as read by the application object at start-up.
   // Visual styles are in use when it names the "Microsoft.Windows.Common-Controls" assembly,
-  // type "win32", version "6.0.0.0".
+  // type "win32", version "6.0.0.0", as a dependent assembly. Malformed text declares nothing.
   void SetManifest(const std::string& manifestXml);
 
   // Paints what a window's parent shows behind the window onto a device, in the window's
@@ -56,17 +59,28 @@ public:
 private:
   friend TThemeServices& ThemeServices();
   TThemeServices() = default;
+  void CloseUnusedTheme();
+
   bool available_ = true;
   bool manifestDeclaresV6_ = false;
   HTHEME progressTheme_ = 0;
+  HTHEME lastHandle_ = 0;  // each opening gets a new number, so stale handles stay closed
   ParentBackgroundPainter parentPainter_;
 };
 
 TThemeServices& ThemeServices();
 
+// True when an application manifest declares the dependency on the common controls 6
+// assembly (name "Microsoft.Windows.Common-Controls", type "win32", version "6.0.0.0")
+// inside a dependentAssembly element. Attribute order, quotes, whitespace, namespace
+// prefixes and comments may vary; the assembly name and type compare without case.
+bool ManifestDeclaresCommonControls6(const std::string& manifestXml);
+
 // Paints part/state over rect on dc (device coordinates). clipRect, when given, limits the
 // painting further. Theme 0, an unknown part or state, or an empty rectangle paint nothing.
 // Returns 0 (S_OK) when something could be painted, non-zero otherwise; callers may ignore it.
+// State 0 is every part's default look (fills: normal; bars: normal). Only the pixels that
+// survive the clipping are computed, so any 32-bit rectangle is cheap and safe.
 std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
                                  const TRect* rect, const TRect* clipRect);
 // Non-zero when the part in the state lets what lies behind it show through.

@@ -1,0 +1,460 @@
+#include "toolkit/themes/ProgressArt.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/themes/Themes.h"
+
+// Every drawing is described in two coordinates of its own rectangle: "along" (left to right
+// for horizontal parts, bottom to top for vertical ones) and "across" (top to bottom, or left
+// to right for vertical parts, so that light falls from the top or from the left). A drawing
+// is a list of runs along the rectangle, each naming one of a few cross profiles (a colour
+// with alpha per pixel across), and for overlays a brightness scale per pixel along. Only the
+// visible part of each is computed, so the cost follows the clipped area, whatever the
+// rectangle. All arithmetic is on integers: the same call gives the same pixels everywhere.
+
+namespace progress_art {
+namespace {
+
+using Argb = std::uint32_t;  // 0xAARRGGBB; with alpha 255 it is the surface's pixel value
+
+constexpr Argb Rgb(unsigned r, unsigned g, unsigned b, unsigned a = 255) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+constexpr Argb kWhite = Rgb(255, 255, 255);
+constexpr Argb kBlack = Rgb(0, 0, 0);
+
+constexpr unsigned Alpha(Argb c) { return c >> 24; }
+constexpr Argb WithAlpha(Argb c, unsigned a) { return (c & 0x00FFFFFFu) | (a << 24); }
+
+// x moved towards y by weight/256, on all four channels.
+constexpr Argb Mix(Argb x, Argb y, unsigned weight) {
+  Argb out = 0;
+  for (unsigned shift = 0; shift < 32; shift += 8) {
+    const unsigned a = (x >> shift) & 255u, b = (y >> shift) & 255u;
+    out |= ((a * (256 - weight) + b * weight + 128) >> 8) << shift;
+  }
+  return out;
+}
+
+// src over dst with alpha a (0..255); the result stays opaque.
+inline TPixel Blend(TPixel dst, Argb src, unsigned a) {
+  const unsigned inv = 255 - a;
+  TPixel out = 0xFF000000u;
+  for (unsigned shift = 0; shift < 24; shift += 8) {
+    const unsigned v = ((src >> shift) & 255u) * a + ((dst >> shift) & 255u) * inv + 128;
+    out |= (((v + (v >> 8)) >> 8) & 255u) << shift;
+  }
+  return out;
+}
+
+// A colour stop at a position across the part, in 1/65536 of its thickness.
+struct Stop {
+  std::int64_t pos;
+  Argb color;
+};
+constexpr std::int64_t kOne = 65536;
+
+template <std::size_t N>
+Argb Gradient(const std::array<Stop, N>& stops, std::int64_t p) {
+  if (p <= stops[0].pos) return stops[0].color;
+  for (std::size_t i = 1; i < N; ++i) {
+    if (p <= stops[i].pos) {
+      const std::int64_t span = stops[i].pos - stops[i - 1].pos;
+      const auto w = static_cast<unsigned>((p - stops[i - 1].pos) * 256 / span);
+      return Mix(stops[i - 1].color, stops[i].color, w);
+    }
+  }
+  return stops[N - 1].color;
+}
+
+// The centre of pixel c of a thickness t, as a fraction in 1/65536 (0 <= result < 65536).
+std::int64_t CrossPos(std::int64_t c, std::int64_t t) { return (2 * c + 1) * kOne / (2 * t); }
+
+// --- Colours of the artwork -------------------------------------------------------------
+
+constexpr Argb kTroughBorder = Rgb(172, 176, 182);
+constexpr Argb kTroughShade = Rgb(92, 98, 108);
+constexpr std::array<Stop, 2> kTroughNormal{{{0, Rgb(222, 224, 228)}, {kOne, Rgb(244, 245, 247)}}};
+constexpr std::array<Stop, 2> kTroughPartial{{{0, Rgb(230, 233, 238)}, {kOne, Rgb(249, 250, 252)}}};
+
+// Fills: a light top that turns into the full colour a little above the middle (a soft
+// glass edge), darker towards the bottom.
+constexpr std::array<Stop, 4> kGreen{{{0, Rgb(140, 222, 130)},
+                                      {29491, Rgb(84, 196, 84)},
+                                      {36045, Rgb(58, 178, 64)},
+                                      {kOne, Rgb(34, 148, 48)}}};
+constexpr std::array<Stop, 4> kRed{{{0, Rgb(246, 154, 144)},
+                                    {29491, Rgb(228, 88, 78)},
+                                    {36045, Rgb(210, 60, 52)},
+                                    {kOne, Rgb(178, 36, 34)}}};
+constexpr std::array<Stop, 4> kAmber{{{0, Rgb(255, 228, 140)},
+                                      {29491, Rgb(247, 198, 72)},
+                                      {36045, Rgb(238, 178, 38)},
+                                      {kOne, Rgb(208, 144, 16)}}};
+
+// Overlays: white, strongest at the top, so the fill's colour still shows below.
+constexpr std::array<Stop, 3> kPulseSheen{
+    {{0, Rgb(255, 255, 255, 150)}, {kOne / 2, Rgb(255, 255, 255, 58)}, {kOne, Rgb(255, 255, 255, 18)}}};
+constexpr std::array<Stop, 3> kMoveStreak{
+    {{0, Rgb(255, 255, 255, 170)}, {kOne / 2, Rgb(255, 255, 255, 120)}, {kOne, Rgb(255, 255, 255, 70)}}};
+
+constexpr unsigned kTransparentBorderAlpha = 240;
+constexpr unsigned kTransparentCornerAlpha = 96;
+constexpr unsigned kTransparentNormalAlpha = 212;
+constexpr unsigned kTransparentPartialAlpha = 150;
+constexpr unsigned kPartialFillAlpha = 140;
+
+// --- Plans ------------------------------------------------------------------------------
+
+constexpr int kSkip = -1;
+constexpr int kMaxKinds = 3;
+
+struct Run {
+  std::int64_t a0, a1;  // along, a0 < a1
+  int kind;             // a cross profile, or kSkip: the pixels are left as they are
+};
+
+struct Geometry {
+  std::int64_t length, thickness;  // of the whole rectangle, along and across
+  std::int64_t va0, va1, vc0, vc1;  // the visible range along and across
+};
+
+struct Plan {
+  std::vector<Run> runs;  // ascending, covering the visible range along
+  std::array<std::vector<Argb>, kMaxKinds> profile;
+  std::array<bool, kMaxKinds> opaque{};
+  std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
+
+  void Reset() {
+    runs.clear();
+    for (auto& p : profile) p.clear();
+    scale.clear();
+  }
+  // A run of the whole rectangle's along coordinates, kept only where visible.
+  void AddRun(const Geometry& g, std::int64_t a0, std::int64_t a1, int kind) {
+    a0 = std::max(a0, g.va0);
+    a1 = std::min(a1, g.va1);
+    if (a0 < a1) runs.push_back({a0, a1, kind});
+  }
+  template <typename F>
+  void SetProfile(const Geometry& g, int kind, F colorAt) {
+    auto& p = profile[static_cast<std::size_t>(kind)];
+    bool allOpaque = true;
+    for (std::int64_t c = g.vc0; c < g.vc1; ++c) {
+      const Argb color = colorAt(c);
+      allOpaque = allOpaque && Alpha(color) == 255;
+      p.push_back(color);
+    }
+    opaque[static_cast<std::size_t>(kind)] = allOpaque;
+  }
+};
+
+// Runs for a drawing with distinct end pixels: the outermost column at each end gets kind
+// `end`, the next one `inner`, the rest `middle`. Short rectangles are all ends.
+void AddEndRuns(Plan& plan, const Geometry& g, int end, int inner, int middle) {
+  const std::int64_t n = g.length;
+  if (n <= 2) {
+    plan.AddRun(g, 0, n, end);
+  } else if (n == 3) {
+    plan.AddRun(g, 0, 1, end);
+    plan.AddRun(g, 1, 2, inner);
+    plan.AddRun(g, 2, 3, end);
+  } else {
+    plan.AddRun(g, 0, 1, end);
+    plan.AddRun(g, 1, 2, inner);
+    plan.AddRun(g, 2, n - 2, middle);
+    plan.AddRun(g, n - 2, n - 1, inner);
+    plan.AddRun(g, n - 1, n, end);
+  }
+}
+
+// The trough: a one-pixel border with softened corners, a light gradient inside and a soft
+// shade along the inner edges. The transparent bar blends its inside over what is there.
+void PlanTrough(Plan& plan, const Geometry& g, bool transparent, bool partial) {
+  enum { kEnd, kInner, kMiddle };
+  AddEndRuns(plan, g, kEnd, kInner, kMiddle);
+  const auto& stops = partial ? kTroughPartial : kTroughNormal;
+  const std::int64_t t = g.thickness;
+  const unsigned inside = !transparent ? 255u
+                          : partial    ? kTransparentPartialAlpha
+                                       : kTransparentNormalAlpha;
+  const Argb border = WithAlpha(kTroughBorder, transparent ? kTransparentBorderAlpha : 255u);
+  const Argb corner = transparent ? WithAlpha(kTroughBorder, kTransparentCornerAlpha)
+                                  : Mix(kTroughBorder, stops[0].color, 128);
+  auto interior = [&](std::int64_t c) {
+    Argb color = Gradient(stops, CrossPos(c, t));
+    if (c == 1) {
+      color = Mix(color, kTroughShade, 60);
+    } else if (c == 2 && t >= 6) {
+      color = Mix(color, kTroughShade, 22);
+    } else if (c == t - 2 && t >= 5) {
+      color = Mix(color, kWhite, 64);
+    }
+    return color;
+  };
+  for (int kind : {kEnd, kInner, kMiddle}) {
+    plan.SetProfile(g, kind, [&](std::int64_t c) {
+      const bool edgeRow = c == 0 || c == t - 1;
+      if (kind == kEnd) return edgeRow ? corner : border;
+      if (edgeRow) return border;
+      Argb color = interior(c);
+      if (kind == kInner) color = Mix(color, kTroughShade, 26);
+      return WithAlpha(color, inside);
+    });
+  }
+}
+
+// A fill colour across the part: the gradient, a bright first line and a darker last line
+// where the part is thick enough to show them.
+template <std::size_t N>
+Argb FillColor(const std::array<Stop, N>& stops, std::int64_t c, std::int64_t t) {
+  Argb color = Gradient(stops, CrossPos(c, t));
+  if (t >= 4 && c == 0) color = Mix(color, kWhite, 90);
+  if (t >= 4 && c == t - 1) color = Mix(color, kBlack, 34);
+  return color;
+}
+
+void PlanFill(Plan& plan, const Geometry& g, std::int32_t state) {
+  enum { kEnd, kMiddle };
+  // A fill of one or two pixels is all colour; darker ends would be all there is of it.
+  if (g.length <= 2) {
+    plan.AddRun(g, 0, g.length, kMiddle);
+  } else {
+    AddEndRuns(plan, g, kEnd, kMiddle, kMiddle);
+  }
+  const auto& stops = state == PBFS_ERROR ? kRed : state == PBFS_PAUSED ? kAmber : kGreen;
+  const bool partial = state == PBFS_PARTIAL;
+  for (int kind : {kEnd, kMiddle}) {
+    plan.SetProfile(g, kind, [&](std::int64_t c) {
+      Argb color = FillColor(stops, c, g.thickness);
+      if (kind == kEnd) color = Mix(color, kBlack, 44);
+      if (partial) color = WithAlpha(Mix(color, kWhite, 48), kPartialFillAlpha);
+      return color;
+    });
+  }
+}
+
+// Blocks of the normal fill colour with gaps that leave the trough visible. The block width
+// follows the thickness, so blocks keep their shape at every size.
+void PlanChunks(Plan& plan, const Geometry& g) {
+  enum { kEdge, kMiddle };
+  const std::int64_t t = g.thickness;
+  const std::int64_t block = std::max<std::int64_t>(2, (2 * t + 1) / 3);
+  const std::int64_t gap = std::max<std::int64_t>(1, (t + 4) / 8);
+  const std::int64_t period = block + gap;
+  const bool edges = block >= 4;
+  std::int64_t a = g.va0;
+  while (a < g.va1) {
+    const std::int64_t start = a - a % period;  // the block's first pixel
+    const std::int64_t phase = a - start;
+    std::int64_t end;
+    int kind;
+    if (phase >= block) {
+      end = start + period;
+      kind = kSkip;
+    } else if (!edges) {
+      end = start + block;
+      kind = kMiddle;
+    } else if (phase == 0 || phase == block - 1) {
+      end = a + 1;
+      kind = kEdge;
+    } else {
+      end = start + block - 1;
+      kind = kMiddle;
+    }
+    plan.AddRun(g, a, end, kind);
+    a = std::min(end, g.va1);
+  }
+  for (int kind : {kEdge, kMiddle}) {
+    plan.SetProfile(g, kind, [&](std::int64_t c) {
+      const Argb color = FillColor(kGreen, c, t);
+      return kind == kEdge ? Mix(color, kBlack, 40) : color;
+    });
+  }
+}
+
+// The pulse: a sheen over the whole length, brightest in the middle.
+void PlanPulse(Plan& plan, const Geometry& g) {
+  plan.AddRun(g, 0, g.length, 0);
+  plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kPulseSheen, CrossPos(c, g.thickness)); });
+  for (std::int64_t a = g.va0; a < g.va1; ++a) {
+    const std::int64_t x = (2 * a + 1 - g.length) * kOne / g.length;  // -1..1 in 1/65536
+    const std::int64_t bell = kOne * kOne - x * x;                     // 0..1 in 1/2^32
+    plan.scale.push_back(static_cast<std::uint16_t>(64 + ((192 * bell) >> 32)));
+  }
+}
+
+// The move overlay: a bright streak two thirds along, fading out to both sides.
+void PlanMove(Plan& plan, const Geometry& g) {
+  const std::int64_t centre2 = g.length * 4 / 3;  // twice the centre, in half pixels
+  const std::int64_t half = std::max<std::int64_t>({1, 2 * g.thickness, g.length / 5});
+  plan.AddRun(g, 0, g.length, 0);
+  plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kMoveStreak, CrossPos(c, g.thickness)); });
+  for (std::int64_t a = g.va0; a < g.va1; ++a) {
+    const std::int64_t x = (2 * a + 1 - centre2) * kOne / (2 * half);
+    const std::int64_t bell = x <= -kOne || x >= kOne ? 0 : kOne * kOne - x * x;
+    plan.scale.push_back(static_cast<std::uint16_t>(bell >> 24));
+  }
+}
+
+bool IsVertical(std::int32_t part) {
+  switch (part) {
+    case PP_BARVERT: case PP_CHUNKVERT: case PP_FILLVERT: case PP_PULSEOVERLAYVERT:
+    case PP_MOVEOVERLAYVERT: case PP_TRANSPARENTBARVERT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void BuildPlan(Plan& plan, const Geometry& g, std::int32_t part, std::int32_t state) {
+  switch (part) {
+    case PP_BAR: case PP_BARVERT:
+      PlanTrough(plan, g, false, state == PBBS_PARTIAL);
+      break;
+    case PP_TRANSPARENTBAR: case PP_TRANSPARENTBARVERT:
+      PlanTrough(plan, g, true, state == PBBS_PARTIAL);
+      break;
+    case PP_CHUNK: case PP_CHUNKVERT:
+      PlanChunks(plan, g);
+      break;
+    case PP_FILL: case PP_FILLVERT:
+      PlanFill(plan, g, state);
+      break;
+    case PP_PULSEOVERLAY: case PP_PULSEOVERLAYVERT:
+      PlanPulse(plan, g);
+      break;
+    default:
+      PlanMove(plan, g);
+      break;
+  }
+}
+
+unsigned Scaled(unsigned alpha, unsigned scale) { return (alpha * scale + 128) >> 8; }
+
+// Horizontal parts: one pass per row, runs filled as spans.
+void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
+                std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
+  for (std::int64_t y = rowFrom; y < rowTo; ++y) {
+    TPixel* row = s.Row(static_cast<std::int32_t>(y));
+    const auto ci = static_cast<std::size_t>(y - top - g.vc0);
+    for (const Run& run : plan.runs) {
+      if (run.kind == kSkip) continue;
+      const Argb color = plan.profile[static_cast<std::size_t>(run.kind)][ci];
+      const unsigned alpha = Alpha(color);
+      TPixel* dst = row + (left + run.a0);
+      const auto n = static_cast<std::size_t>(run.a1 - run.a0);
+      if (!plan.scale.empty()) {
+        const std::uint16_t* scale = plan.scale.data() + (run.a0 - g.va0);
+        for (std::size_t i = 0; i < n; ++i) {
+          const unsigned a = Scaled(alpha, scale[i]);
+          if (a != 0) dst[i] = Blend(dst[i], color, a);
+        }
+      } else if (alpha == 255) {
+        FillPixels(dst, n, color);
+      } else if (alpha != 0) {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = Blend(dst[i], color, alpha);
+      }
+    }
+  }
+}
+
+// Vertical parts: along runs bottom to top, so each row is one cross profile, copied or
+// blended as a whole.
+void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
+                   std::int64_t colFrom, std::int64_t rowFrom, std::int64_t rowTo) {
+  const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
+  std::size_t r = 0;
+  for (std::int64_t y = rowTo - 1; y >= rowFrom; --y) {
+    const std::int64_t a = bottom - 1 - y;
+    while (r < plan.runs.size() && plan.runs[r].a1 <= a) ++r;
+    if (r == plan.runs.size()) break;
+    const Run& run = plan.runs[r];
+    if (a < run.a0 || run.kind == kSkip) continue;
+    const auto kind = static_cast<std::size_t>(run.kind);
+    const Argb* profile = plan.profile[kind].data();
+    const unsigned scale = plan.scale.empty() ? 256u : plan.scale[static_cast<std::size_t>(a - g.va0)];
+    TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
+    if (scale == 256 && plan.opaque[kind]) {
+      std::memcpy(dst, profile, n * sizeof(TPixel));
+      continue;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned alpha = Scaled(Alpha(profile[i]), scale);
+      if (alpha != 0) dst[i] = Blend(dst[i], profile[i], alpha);
+    }
+  }
+}
+
+}  // namespace
+
+bool IsKnownPartState(std::int32_t part, std::int32_t state) {
+  switch (part) {
+    case PP_BAR: case PP_BARVERT: case PP_TRANSPARENTBAR: case PP_TRANSPARENTBARVERT:
+      return state >= 0 && state <= PBBS_PARTIAL;
+    case PP_FILL: case PP_FILLVERT:
+      return state >= 0 && state <= PBFS_PARTIAL;
+    case PP_CHUNK: case PP_CHUNKVERT: case PP_PULSEOVERLAY: case PP_MOVEOVERLAY:
+    case PP_PULSEOVERLAYVERT: case PP_MOVEOVERLAYVERT:
+      return state == 0 || state == 1;
+    default:
+      return false;
+  }
+}
+
+bool IsPartiallyTransparent(std::int32_t part, std::int32_t state) {
+  switch (part) {
+    case PP_BAR: case PP_BARVERT:
+      return false;
+    case PP_FILL: case PP_FILLVERT:
+      return state == PBFS_PARTIAL;
+    default:  // transparent bars, chunks (their gaps) and overlays
+      return true;
+  }
+}
+
+TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+            const TRect* clip) {
+  if (dc.Surface == nullptr || dc.Surface->Empty()) return {};
+  TSurface& surface = *dc.Surface;
+  // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
+  const std::int64_t left = std::int64_t{rect.Left} + dc.Origin.X;
+  const std::int64_t top = std::int64_t{rect.Top} + dc.Origin.Y;
+  const std::int64_t right = std::int64_t{rect.Right} + dc.Origin.X;
+  const std::int64_t bottom = std::int64_t{rect.Bottom} + dc.Origin.Y;
+  std::int64_t vl = std::max({left, std::int64_t{dc.Clip.Left}, std::int64_t{0}});
+  std::int64_t vt = std::max({top, std::int64_t{dc.Clip.Top}, std::int64_t{0}});
+  std::int64_t vr = std::min({right, std::int64_t{dc.Clip.Right}, std::int64_t{surface.Width()}});
+  std::int64_t vb = std::min({bottom, std::int64_t{dc.Clip.Bottom}, std::int64_t{surface.Height()}});
+  if (clip != nullptr) {
+    vl = std::max(vl, std::int64_t{clip->Left} + dc.Origin.X);
+    vt = std::max(vt, std::int64_t{clip->Top} + dc.Origin.Y);
+    vr = std::min(vr, std::int64_t{clip->Right} + dc.Origin.X);
+    vb = std::min(vb, std::int64_t{clip->Bottom} + dc.Origin.Y);
+  }
+  if (vl >= vr || vt >= vb) return {};
+
+  const bool vertical = IsVertical(part);
+  Geometry g{};
+  if (vertical) {
+    g = {bottom - top, right - left, bottom - vb, bottom - vt, vl - left, vr - left};
+  } else {
+    g = {right - left, bottom - top, vl - left, vr - left, vt - top, vb - top};
+  }
+  // Reused between calls: the bar paints many small parts in a row.
+  thread_local Plan plan;
+  plan.Reset();
+  BuildPlan(plan, g, part, state);
+  if (vertical) {
+    RenderColumns(surface, plan, g, bottom, vl, vt, vb);
+  } else {
+    RenderRows(surface, plan, g, left, top, vt, vb);
+  }
+  return TRect{static_cast<std::int32_t>(vl), static_cast<std::int32_t>(vt),
+               static_cast<std::int32_t>(vr), static_cast<std::int32_t>(vb)};
+}
+
+}  // namespace progress_art

@@ -1,0 +1,24 @@
+// The toolkit's own drawings of the "progress" class. Internal to the themes layer: callers
+// go through DrawThemeBackground, which checks the theme handle first.
+#pragma once
+
+#include <cstdint>
+
+#include "toolkit/graphics/Graphics.h"
+
+namespace progress_art {
+
+// True when part and state name a drawing (state 0 is each part's default look).
+bool IsKnownPartState(std::int32_t part, std::int32_t state);
+
+// True when the drawing leaves some pixels of what lies behind it visible or blends over
+// them. Only meaningful for a known part and state.
+bool IsPartiallyTransparent(std::int32_t part, std::int32_t state);
+
+// Paints a known part and state over rect (device coordinates of dc) clipped to the device's
+// clip, to *clip (device coordinates) when given, and to the surface. Returns the changed
+// rectangle in surface coordinates, empty when nothing was visible.
+TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+            const TRect* clip);
+
+}  // namespace progress_art
