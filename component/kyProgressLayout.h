@@ -16,7 +16,22 @@ enum TkyDrawOrientation : std::uint8_t { doHorisontal, doVertical };
 // Value / Total x Length, rounded as x87 extended precision does it: the quotient rounded to
 // a 64-bit significand, the product rounded again, then to the nearest integer with ties to
 // even. Callers use the low 32 bits as a pixel count.
+//
+// Results beyond the signed 64-bit range saturate to INT64_MIN or INT64_MAX. Total = 0 gives
+// what the extended steps give once their infinities saturate and NaN becomes 0: 0 when
+// Value or Length is 0, otherwise the saturated value with the sign of Value x Length.
+// Every input has a defined result; the computation is exact integer arithmetic.
 std::int64_t ScaleValue(std::int32_t Length, std::int64_t Value, std::int64_t Total);
+
+// The same result through the exact path alone, without the shortcut ScaleValue takes when
+// the answer cannot be near a tie. For tests and benchmarks.
+std::int64_t ScaleValueExact(std::int32_t Length, std::int64_t Value, std::int64_t Total);
+
+// The four steps carried out on x87 long double, the reference that ScaleValue must agree
+// with on every input (same saturation and Total = 0 rules). Only where long double has a
+// 64-bit significand; elsewhere HasScaleValueX87() is false and the call returns 0.
+bool HasScaleValueX87();
+std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t Total);
 
 struct TkyProgressBands {
   TRect Total;  // the band of the total progress (empty rectangle when not painted)
