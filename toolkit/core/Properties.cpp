@@ -75,7 +75,10 @@ struct TRegistry {
     info.Type = typeid(C);
     info.Base = typeid(Base);
     info.Entries = std::move(entries);
-    info.IsInstance = [](const TPersistent& o) { return dynamic_cast<const C*>(&o) != nullptr; };
+    if constexpr (std::is_same_v<C, TPersistent>)
+      info.IsInstance = [](const TPersistent&) { return true; };
+    else
+      info.IsInstance = [](const TPersistent& o) { return dynamic_cast<const C*>(&o) != nullptr; };
     return info;
   }
 
