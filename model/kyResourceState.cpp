@@ -148,7 +148,7 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
     TkyResourceStateItem* item = Add();
     // The change handler runs inside Add and may itself change the list; the split no
     // longer applies then, and the item may be gone.
-    if (Count() != i + 1 || Items(i) != item) return;
+    if (item == nullptr || Count() != i + 1) return;
     if (totalSize > 0) {
       const std::int64_t offset = i * chunk;  // at most totalSize: no overflow
       item->SetOffset(offset);

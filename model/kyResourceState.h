@@ -48,6 +48,7 @@ class TkyResourceStateList : public TCollection {
 public:
   TkyResourceStateList();
 
+  // The new item, or nullptr when the change handler removed it while Add notified.
   TkyResourceStateItem* Add();
   TkyResourceStateItem* Items(int Index) const;
 

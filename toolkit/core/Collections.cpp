@@ -35,10 +35,13 @@ TCollectionItem* TCollection::Add() {
   if (Count() == MaxCount)
     throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(MaxCount)}));
   items_.reserve(items_.size() + 1);  // so that a failing push_back cannot lose the item
-  items_.push_back(MakeItem(Count()));
+  const int index = Count();
+  items_.push_back(MakeItem(index));
   TCollectionItem* item = items_.back().get();
   Changed();
-  return item;
+  // Only compares addresses: a handler that removed the item has freed it.
+  const bool kept = index < Count() && items_[static_cast<std::size_t>(index)].get() == item;
+  return kept ? item : nullptr;
 }
 
 TCollectionItem* TCollection::Items(int Index) const {

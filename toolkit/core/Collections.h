@@ -49,7 +49,8 @@ public:
 
   // Appends a new item of the item class, then notifies (outside a batch, before the
   // caller has set anything on the item). Raises EListError "List count out of bounds (%d)"
-  // when the collection already holds MaxCount items.
+  // when the collection already holds MaxCount items. Returns nullptr when a change
+  // handler removed the new item while Add notified.
   TCollectionItem* Add();
   // The item at Index; EListError "List index out of bounds (%d)" outside 0..Count()-1.
   TCollectionItem* Items(int Index) const;

@@ -1,0 +1,197 @@
+#include "toolkit/core/Collections.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An item that carries a value to copy and writes its destruction to a shared log.
+class TTaggedItem : public TCollectionItem {
+public:
+  ~TTaggedItem() override {
+    if (log) log->push_back(tag);
+  }
+  void Assign(const TPersistent* Source) override {
+    if (const auto* source = dynamic_cast<const TTaggedItem*>(Source)) {
+      tag = source->tag;
+      return;
+    }
+    TCollectionItem::Assign(Source);
+  }
+  std::string tag;
+  std::vector<std::string>* log = nullptr;
+};
+
+// Records the Count seen by every Update call.
+class TRecordingCollection : public TCollection {
+public:
+  TRecordingCollection() : TCollection(ItemClass<TTaggedItem>()) {}
+  TTaggedItem* AddTagged(const std::string& tag, std::vector<std::string>* log = nullptr) {
+    auto* item = static_cast<TTaggedItem*>(Add());
+    item->tag = tag;
+    item->log = log;
+    return item;
+  }
+  std::string Tags() const {
+    std::string tags;
+    for (int i = 0; i < Count(); ++i) tags += static_cast<TTaggedItem*>(Items(i))->tag;
+    return tags;
+  }
+  std::vector<int> updates;
+  std::function<void()> onUpdate;
+
+protected:
+  void Update(TCollectionItem* Item) override {
+    EXPECT_EQ(Item, nullptr);
+    updates.push_back(Count());
+    if (onUpdate) onUpdate();
+  }
+};
+
+class TUnrelated : public TPersistent {};
+
+}  // namespace
+
+TEST(TCollection, AddUpdatesOncePerItemOutsideABatchAndOnceAtTheOutermostEnd) {
+  TRecordingCollection c;
+  TCollectionItem* a = c.Add();
+  EXPECT_EQ(c.updates, (std::vector<int>{1}));  // ran before Add returned
+  EXPECT_EQ(a->Collection(), &c);
+  EXPECT_EQ(a->Index(), 0);
+
+  c.BeginUpdate();
+  c.BeginUpdate();
+  c.Add();
+  c.Add();
+  c.EndUpdate();
+  EXPECT_EQ(c.updates.size(), 1u);  // inner end: still inside a batch
+  c.EndUpdate();
+  EXPECT_EQ(c.updates, (std::vector<int>{1, 3}));
+  EXPECT_EQ(c.Items(2)->Index(), 2);
+
+  c.EndUpdate();  // unbalanced: ignored, no Update, depth stays 0
+  EXPECT_EQ(c.UpdateCount(), 0);
+  EXPECT_EQ(c.updates.size(), 2u);
+}
+
+TEST(TCollection, ItemsOutsideTheListRaiseListErrorNamingTheIndex) {
+  TRecordingCollection c;
+  c.Add();
+  c.Add();
+  for (int index : {2, -1, -2147483647 - 1}) {
+    try {
+      c.Items(index);
+      ADD_FAILURE() << "no exception for " << index;
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(index) + ")");
+    }
+  }
+  EXPECT_THROW(c.Delete(2), EListError);
+  EXPECT_EQ(c.Count(), 2);
+}
+
+TEST(TCollection, ClearDestroysLastFirstInOneBatchAndDoesNothingWhenEmpty) {
+  std::vector<std::string> log;
+  TRecordingCollection c;
+  c.Clear();
+  EXPECT_TRUE(c.updates.empty());
+
+  c.BeginUpdate();
+  for (const char* tag : {"a", "b", "c"}) c.AddTagged(tag, &log);
+  c.EndUpdate();
+  c.updates.clear();
+  c.Clear();
+  EXPECT_EQ(log, (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(c.updates, (std::vector<int>{0}));
+}
+
+TEST(TCollection, DeleteRenumbersTheFollowingItemsAndUpdatesOnce) {
+  TRecordingCollection c;
+  for (const char* tag : {"a", "b", "c"}) c.AddTagged(tag);
+  c.updates.clear();
+  c.Delete(0);
+  EXPECT_EQ(c.Tags(), "bc");
+  EXPECT_EQ(c.Items(0)->Index(), 0);
+  EXPECT_EQ(c.Items(1)->Index(), 1);
+  EXPECT_EQ(c.updates, (std::vector<int>{2}));
+}
+
+TEST(TCollection, AssignReplacesItemsByCopiesWithOneUpdateEvenFromAnEmptySource) {
+  TRecordingCollection source;
+  for (const char* tag : {"x", "y"}) source.AddTagged(tag);
+  TRecordingCollection empty;
+
+  TRecordingCollection c;
+  c.AddTagged("old");
+  c.updates.clear();
+  c.Assign(&source);
+  EXPECT_EQ(c.Tags(), "xy");
+  EXPECT_NE(c.Items(0), source.Items(0));
+  EXPECT_EQ(c.Items(1)->Collection(), &c);
+  EXPECT_EQ(c.Items(1)->Index(), 1);
+  EXPECT_EQ(c.updates, (std::vector<int>{2}));
+  EXPECT_EQ(source.Tags(), "xy");
+
+  c.Assign(&empty);
+  EXPECT_EQ(c.Count(), 0);
+  EXPECT_EQ(c.updates, (std::vector<int>{2, 0}));
+  empty.updates.clear();
+  empty.Assign(&empty);
+  EXPECT_EQ(empty.updates, (std::vector<int>{0}));
+}
+
+TEST(TCollection, AssignToItselfKeepsItsItems) {
+  TRecordingCollection c;
+  for (const char* tag : {"a", "b"}) c.AddTagged(tag);
+  c.updates.clear();
+  c.Assign(&c);
+  EXPECT_EQ(c.Tags(), "ab");
+  EXPECT_EQ(c.updates, (std::vector<int>{2}));
+}
+
+TEST(TCollection, FailedAssignLeavesTheCollectionAsItWas) {
+  TCollection plain(TCollection::ItemClass<TCollectionItem>());
+  plain.Add();
+  TUnrelated unrelated;
+  struct Row {
+    const char* name;
+    const TPersistent* source;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"nil", nullptr, "Cannot assign a nil to a TRecordingCollection"},
+      {"not a collection", &unrelated, "Cannot assign a TUnrelated to a TRecordingCollection"},
+      {"items of another class", &plain, "Cannot assign a TCollectionItem to a TTaggedItem"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TRecordingCollection c;
+    for (const char* tag : {"a", "b"}) c.AddTagged(tag);
+    c.updates.clear();
+    try {
+      c.Assign(row.source);
+      ADD_FAILURE() << "no exception";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), row.message);
+    }
+    EXPECT_EQ(c.Tags(), "ab");
+    EXPECT_TRUE(c.updates.empty());
+    EXPECT_EQ(c.UpdateCount(), 0);
+  }
+}
+
+TEST(TCollection, AddReturnsNothingWhenTheNotificationRemovedTheNewItem) {
+  TRecordingCollection c;
+  c.AddTagged("a");
+  bool removed = false;
+  c.onUpdate = [&] {
+    if (removed) return;
+    removed = true;
+    c.Delete(c.Count() - 1);
+  };
+  EXPECT_EQ(c.Add(), nullptr);
+  EXPECT_EQ(c.Tags(), "a");
+}
