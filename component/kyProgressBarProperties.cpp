@@ -5,31 +5,44 @@
 
 namespace {
 
-// The row that a scheme-backed value is compared with when the bar is written: the row of
-// the scheme in force, which for dsCustom is the dsCustom row.
-const TkyDrawSchemeValues& RowOf(const TkyProgressBar* bar) {
-  return DrawSchemeValues(bar != nullptr ? bar->DrawScheme() : dsCustom);
+// The scheme a bar comes back in when it is read before any of its look details are set:
+// a new bar's scheme, moved by a stored vertical orientation and replaced by a stored
+// UseWindowsThemes of false (a stored dsCustom changes nothing).
+TkyDrawScheme ReloadScheme(const TkyProgressBar& bar) {
+  if (!bar.UseWindowsThemes()) return dsWindowsXP_1;
+  return bar.Orientation() == doVertical ? dsWindowsThemeVert_1 : dsWindowsTheme_1;
 }
-const TkyDrawSchemeValues& RowOf(const TkyDrawColors& c) { return RowOf(c.GetOwner()); }
-const TkyDrawSchemeValues& RowOf(const TkyThemedDrawStyles& s) { return RowOf(s.GetOwner()); }
 
-// A six-value object is written whole when any of its values differs from the row, so each
-// of its six properties carries the same rule. Which row entry applies depends on where the
-// object sits in its owner.
+// Whether a scheme-backed value is written: when it differs from the row of the scheme in
+// force (for dsCustom the dsCustom row). A bar in dsCustom is read back under
+// ReloadScheme's row, so a value is written as well when it differs from that row;
+// otherwise a value equal to the dsCustom row (a split of 25, black) would come back as
+// the reload scheme's value.
+template <typename V, typename Field>
+bool SchemeValueStored(const TkyProgressBar* bar, const V& value, Field field) {
+  const TkyDrawScheme scheme = bar != nullptr ? bar->DrawScheme() : dsCustom;
+  if (value != DrawSchemeValues(scheme).*field) return true;
+  return scheme == dsCustom && bar != nullptr &&
+         value != DrawSchemeValues(ReloadScheme(*bar)).*field;
+}
+
+// A six-value object is written whole when any of its values differs, so each of its six
+// properties carries the same rule. Which row entry applies depends on where the object
+// sits in its owner.
 bool StatusColorsStored(const TkyStatusColors& c) {
   const TkyDrawColors* owner = c.GetOwner();
   if (owner == nullptr) return true;
-  const TkyDrawSchemeValues& row = RowOf(*owner);
-  const auto& expected = &c == owner->ItemColors() ? row.ItemColors : row.TotalColors;
-  return c.AllValues() != expected;
+  return SchemeValueStored(owner->GetOwner(), c.AllValues(),
+                           &c == owner->ItemColors() ? &TkyDrawSchemeValues::ItemColors
+                                                     : &TkyDrawSchemeValues::TotalColors);
 }
 
 bool StatusStatesStored(const TkyThemedStatusStates& s) {
   const TkyThemedDrawStyles* owner = s.GetOwner();
   if (owner == nullptr) return true;
-  const TkyDrawSchemeValues& row = RowOf(*owner);
-  const auto& expected = &s == owner->ItemStates() ? row.ItemStates : row.TotalStates;
-  return s.AllValues() != expected;
+  return SchemeValueStored(owner->GetOwner(), s.AllValues(),
+                           &s == owner->ItemStates() ? &TkyDrawSchemeValues::ItemStates
+                                                     : &TkyDrawSchemeValues::TotalStates);
 }
 
 template <typename C, typename Rule>
@@ -53,7 +66,7 @@ template <std::int32_t (TkyThemedDrawStyles::*Get)() const,
           std::int32_t TkyDrawSchemeValues::*Field>
 TPropInfo ThemedValue(const char* name, void (TkyThemedDrawStyles::*set)(std::int32_t)) {
   return Prop(name, Get, set).Stored([](const TkyThemedDrawStyles& s) {
-    return (s.*Get)() != RowOf(s).*Field;
+    return SchemeValueStored(s.GetOwner(), (s.*Get)(), Field);
   });
 }
 
@@ -79,10 +92,10 @@ void RegisterProgressBarClasses() {
   using C = TkyDrawColors;
   Register<C, TPersistent>({
       ColorProp("BackGround", &C::BackGround, &C::SetBackGround).Stored([](const C& c) {
-        return c.BackGround() != RowOf(c).BackGround;
+        return SchemeValueStored(c.GetOwner(), c.BackGround(), &TkyDrawSchemeValues::BackGround);
       }),
       ColorProp("Frame", &C::Frame, &C::SetFrame).Stored([](const C& c) {
-        return c.Frame() != RowOf(c).Frame;
+        return SchemeValueStored(c.GetOwner(), c.Frame(), &TkyDrawSchemeValues::Frame);
       }),
       Prop("ItemColors", &C::ItemColors, &C::SetItemColors),
       Prop("TotalColors", &C::TotalColors, &C::SetTotalColors),
@@ -111,15 +124,19 @@ void RegisterProgressBarClasses() {
           .Default(TkyDrawPaintOptions{dpDrawTotal, dpDrawItems}),
       Prop("Orientation", &B::Orientation, &B::SetOrientation).Default(doHorisontal),
       Prop("UseWindowsThemes", &B::UseWindowsThemes, &B::SetUseWindowsThemes).Default(true),
-      Prop("DrawScheme", &B::DrawScheme, &B::SetDrawScheme).Default(dsWindowsTheme_1),
+      // Written when not the default, and also when the properties before it would bring
+      // the bar back in another scheme (dsWindowsTheme_1 with a vertical orientation).
+      Prop("DrawScheme", &B::DrawScheme, &B::SetDrawScheme).Stored([](const B& b) {
+        return b.DrawScheme() != dsWindowsTheme_1 || b.DrawScheme() != ReloadScheme(b);
+      }),
       Prop("Style", &B::Style, &B::SetStyle).Stored([](const B& b) {
-        return b.Style() != RowOf(&b).Style;
+        return SchemeValueStored(&b, b.Style(), &TkyDrawSchemeValues::Style);
       }),
       Prop("BorderStyle", &B::BorderStyle, &B::SetBorderStyle).Stored([](const B& b) {
-        return b.BorderStyle() != RowOf(&b).BorderStyle;
+        return SchemeValueStored(&b, b.BorderStyle(), &TkyDrawSchemeValues::BorderStyle);
       }),
       Prop("ProgressSplit", &B::ProgressSplit, &B::SetProgressSplit).Stored([](const B& b) {
-        return b.ProgressSplit() != RowOf(&b).ProgressSplit;
+        return SchemeValueStored(&b, b.ProgressSplit(), &TkyDrawSchemeValues::ProgressSplit);
       }),
       Prop("Colors", &B::Colors, &B::SetColors),
       Prop("ThemedStyles", &B::ThemedStyles, &B::SetThemedStyles),
