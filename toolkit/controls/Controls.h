@@ -28,6 +28,13 @@ constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBea
 
 class TWinControl;
 
+// A request the toolkit refuses because of the state of the objects involved, such as a
+// control that would become its own parent.
+class EInvalidOperation : public Exception {
+public:
+  using Exception::Exception;
+};
+
 class TControl : public TComponent {
 public:
   explicit TControl(TComponent* AOwner);
@@ -76,14 +83,29 @@ public:
   void SetOnClick(TNotifyEvent e) { onClick_ = std::move(e); }
   virtual void Click();  // fires OnClick when assigned
 
-  // Asks the parent window to repaint this control's area later.
+  // Asks the window that shows this control to repaint its area later: the parent's window
+  // for a windowless control, its own for a windowed one.
   virtual void Invalidate();
 
 protected:
   // Called after the size changed (before the parent realigns).
   virtual void Resize() {}
+  // Called after the bounds changed, with the old bounds (the parent's client coordinates).
+  virtual void BoundsChanged(const TRect& oldBounds);
+  // Called after Visible changed.
+  virtual void VisibleChanged();
+  // Called after the parent changed, the parent's window was made, or the parent's client
+  // area changed size.
+  virtual void ParentWindowChanged() {}
+  // Asks the parent to repaint an area of its client (windowless controls only).
+  void InvalidateInParent(const TRect& area) const;
+  // Leaves the parent; safe in destructors (it makes no virtual call on this control).
+  void DetachFromParent();
 
 private:
+  friend class TWinControl;
+  void RealignParent();
+
   std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
   TWinControl* parent_ = nullptr;
@@ -112,7 +134,16 @@ public:
   // Paints the control; the parent window calls it when the control's area needs painting.
   virtual void Paint() {}
 
+protected:
+  void BoundsChanged(const TRect& oldBounds) override;
+  void ParentWindowChanged() override;
+
 private:
+  friend class TWinControl;
+  // Points the canvas at the parent's backing store, clipped to the bounds, the parent's
+  // client area and, while the parent repaints, the region being repainted.
+  void UpdateCanvasDevice(const TRect* paintRegion = nullptr);
+
   std::unique_ptr<TCanvas> canvas_;
 };
 
@@ -125,8 +156,45 @@ public:
   virtual void Invalidate(const TRect& rect, bool erase) = 0;
   // The backing store's pixels in rect changed outside a paint request: show them now.
   virtual void Flush(const TRect& rect) = 0;
-  // The control's bounds, visibility or parent changed.
+  // The control's bounds, visibility or parent changed. When a parent is destroyed, each
+  // windowed child is told (its Parent() now nullptr) before the parent's peer goes.
   virtual void Update() = 0;
+};
+
+// The window system of tests and of programs without a display: records what it is asked
+// and repaints pending regions when told to, as a real window system would later.
+class TMemoryWindowPeer : public IWindowPeer {
+public:
+  struct TInvalidation {
+    TRect Rect;
+    bool Erase = false;
+    friend bool operator==(const TInvalidation&, const TInvalidation&) = default;
+  };
+
+  explicit TMemoryWindowPeer(TWinControl* control) : control_(control) {}
+
+  void Invalidate(const TRect& rect, bool erase) override;
+  void Flush(const TRect& rect) override;
+  void Update() override { ++updates_; }
+
+  // Every call since the last ClearLog, in order.
+  const std::vector<TInvalidation>& Invalidations() const { return invalidations_; }
+  const std::vector<TRect>& Flushes() const { return flushes_; }
+  int UpdateCount() const { return updates_; }
+  void ClearLog();
+
+  // Regions marked for repainting and not yet repainted.
+  const std::vector<TRect>& Pending() const { return pending_; }
+  // Plays the window system: repaints every pending region through PaintRegion, in the
+  // order they were marked, and forgets them. Returns how many regions were repainted.
+  int ProcessPaints();
+
+private:
+  TWinControl* control_;
+  std::vector<TInvalidation> invalidations_;
+  std::vector<TRect> flushes_;
+  std::vector<TRect> pending_;
+  int updates_ = 0;
 };
 
 class TWinControl : public TControl {
@@ -140,33 +208,60 @@ public:
   std::int32_t TabOrder() const { return tabOrder_; }
   void SetTabOrder(std::int32_t v) { tabOrder_ = v; }
 
-  // The window: made on demand (through the peer factory) with its backing store.
+  // The window: made on demand (through the peer factory, after the parent's window) with
+  // its backing store of the client size (within the limits of TSurface). Handles are
+  // unique and never reused.
   bool HandleAllocated() const { return peer_ != nullptr; }
   HWND Handle();
   IWindowPeer* Peer() const { return peer_.get(); }
   TSurface* BackingStore() { return &backingStore_; }
 
   // Repaints a region (client coordinates) of the backing store now: the background in
-  // Color, then every visible graphic child that intersects it, in z-order.
+  // Color, then every visible graphic child that intersects it, in z-order. What the
+  // children paint meanwhile is not flushed: the caller shows the region afterwards.
+  // Without a window there is nothing to paint on and it does nothing.
   virtual void PaintRegion(const TRect& rect);
   // Lays the children out again by their Align (alTop, alBottom, alLeft, alRight, alClient).
   void Realign();
+  // The topmost visible windowless child under a point of the client area, or nullptr
+  // (where a window system delivers a click).
+  TControl* ControlAtPos(const TPoint& pos) const;
 
   // Who makes windows: the Qt side installs its factory; the default makes in-memory peers.
   using PeerFactory = std::function<std::unique_ptr<IWindowPeer>(TWinControl*)>;
+  // An empty factory restores the default.
   static void SetPeerFactory(PeerFactory factory);
+
+  // Marks a region of the client area (nullptr: all of it) for repainting later, through
+  // the peer; nothing without a window.
+  void InvalidateClient(const TRect* rect, bool erase);
+
+  void Invalidate() override;
 
 protected:
   virtual void PaintBackground(TCanvas& canvas, const TRect& rect);
+  // The area the aligned children share, in client coordinates; a descendant with borders
+  // or bevels narrows it.
+  virtual void AdjustClientRect(TRect& rect) const { (void)rect; }
+  void BoundsChanged(const TRect& oldBounds) override;
+  void VisibleChanged() override;
+  void ParentWindowChanged() override;
 
 private:
   friend class TControl;
+  friend class TGraphicControl;
   void InsertControl(TControl* c);
   void RemoveControl(TControl* c);
+  void ResizeBackingStore();
+  void NotifyChildrenOfWindow();
 
   std::vector<TControl*> controls_;
   std::int32_t tabOrder_ = -1;
   std::unique_ptr<IWindowPeer> peer_;
+  HWND handle_ = 0;
+  bool creatingHandle_ = false;
+  bool aligning_ = false;
+  int painting_ = 0;  // nesting depth of PaintRegion
   TSurface backingStore_;
 };
 
@@ -176,6 +271,12 @@ TWinControl* FindControl(HWND window);
 // Marks a region of a window (client coordinates; nullptr: all of it) for repainting later.
 bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 
-enum : int { SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYVSCROLL = 20, SM_CXHSCROLL = 21 };
-// System metrics; SM_CYVSCROLL (the vertical scroll bar arrow height) is 17.
+enum : int {
+  SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
+  SM_CXBORDER = 5, SM_CYBORDER = 6, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8,
+  SM_CYVSCROLL = 20, SM_CXHSCROLL = 21, SM_CXFRAME = 32, SM_CYFRAME = 33,
+  SM_CXEDGE = 45, SM_CYEDGE = 46, SM_CYMENU = 15, SM_CXSMICON = 49, SM_CYSMICON = 50,
+};
+// System metrics; SM_CYVSCROLL (the vertical scroll bar arrow height) is 17. An unknown
+// index gives 0.
 int GetSystemMetrics(int index);
