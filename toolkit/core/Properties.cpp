@@ -52,7 +52,7 @@ std::vector<std::pair<std::string, std::int64_t>> StandardColorIdents() {
 
 // Registration happens at start-up, possibly from static initialisers of several
 // translation units; the mutex makes that safe whatever the order. Lookups return pointers
-// into the registry, which stay valid until the class is registered again.
+// into the registry, which stay valid for the life of the program.
 struct TRegistry {
   std::recursive_mutex Mutex;
   std::vector<std::unique_ptr<TClassInfo>> Classes;
@@ -60,6 +60,8 @@ struct TRegistry {
   std::unordered_map<std::type_index, TEnumInfo> Enums;
   std::unordered_map<std::string, TIdentTable> Idents;
   std::map<const TClassInfo*, TResolved> Resolved;
+  std::vector<std::map<const TClassInfo*, TResolved>> Retired;
+  std::vector<std::vector<TRegEntry>> RetiredEntries;
 
   TRegistry() {
     Idents[kColorIdents].Idents = StandardColorIdents();
@@ -83,9 +85,13 @@ struct TRegistry {
   }
 
   void AddClass(TClassInfo info) {
+    // Entries and resolved lists a reader or writer may still hold are retired, not freed:
+    // moving a container keeps its elements where they are.
+    Retired.push_back(std::move(Resolved));
     Resolved.clear();
     if (auto it = ByType.find(info.Type); it != ByType.end()) {
       std::string text = std::move(it->second->FormText);
+      RetiredEntries.push_back(std::move(it->second->Entries));
       *it->second = std::move(info);
       if (it->second->FormText.empty()) it->second->FormText = std::move(text);
       return;
