@@ -67,8 +67,13 @@ void InstallThemeHooks() {
 void AddChildControl(TComponent& parent, TComponent& child) {
   auto* window = dynamic_cast<TWinControl*>(&parent);
   auto* control = dynamic_cast<TControl*>(&child);
+  if (control == nullptr) {
+    // A non-visual component belongs to the root (which owns everything a description
+    // makes) and to no window.
+    if (child.Owner() == &parent) return;
+    throw EInvalidOperation(child.ClassName() + " is not a control");
+  }
   if (window == nullptr) throw EInvalidOperation(parent.ClassName() + " cannot hold controls");
-  if (control == nullptr) throw EInvalidOperation(child.ClassName() + " is not a control");
   control->SetParent(window);
 }
 
