@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/themes/Themes.h"
 
 // Every drawing is described in two coordinates of its own rectangle: "along" (left to right
@@ -39,7 +43,8 @@ constexpr Argb Mix(Argb x, Argb y, unsigned weight) {
   return out;
 }
 
-// src over dst with alpha a (0..255); the result stays opaque.
+// src over dst with alpha a (0..255); the result stays opaque. Every 16-bit step below stays
+// under 65536, which the vector form relies on: both give the same pixels.
 inline TPixel Blend(TPixel dst, Argb src, unsigned a) {
   const unsigned inv = 255 - a;
   TPixel out = 0xFF000000u;
@@ -48,6 +53,50 @@ inline TPixel Blend(TPixel dst, Argb src, unsigned a) {
     out |= (((v + (v >> 8)) >> 8) & 255u) << shift;
   }
   return out;
+}
+
+#if defined(__SSE2__)
+// Four pixels of src, each over dst with its own alpha byte.
+inline __m128i Blend4(__m128i dst, __m128i src) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+  auto half = [&](__m128i d, __m128i s) {
+    __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
+    v = _mm_add_epi16(v, c128);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  const __m128i lo = half(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero));
+  const __m128i hi = half(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero));
+  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+#endif
+
+// n pixels of one colour, with the colour's alpha, over dst.
+void BlendSpan(TPixel* dst, std::size_t n, Argb color) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i src = _mm_set1_epi32(static_cast<int>(color));
+  for (; i + 4 <= n; i += 4) {
+    auto* p = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), src));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = Blend(dst[i], color, color >> 24);
+}
+
+// n pixels of src, each with its own alpha, over dst.
+void BlendSpan(TPixel* dst, std::size_t n, const Argb* src) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) {
+    auto* p = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = Blend(dst[i], src[i], src[i] >> 24);
 }
 
 // A colour stop at a position across the part, in 1/65536 of its thickness.
@@ -122,16 +171,30 @@ struct Geometry {
   std::int64_t va0, va1, vc0, vc1;  // the visible range along and across
 };
 
+// What the cross profiles depend on: the bar paints many parts of one band in a row, and
+// they share their profiles.
+struct ProfileKey {
+  std::int32_t part = 0, state = -1;
+  std::int64_t thickness = 0, vc0 = 0, vc1 = 0;
+  friend bool operator==(const ProfileKey&, const ProfileKey&) = default;
+};
+
 struct Plan {
   std::vector<Run> runs;  // ascending, covering the visible range along
   std::array<std::vector<Argb>, kMaxKinds> profile;
   std::array<bool, kMaxKinds> opaque{};
   std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
+  ProfileKey key;
+  bool keepProfiles = false;  // the profiles of key are in place already
 
-  void Reset() {
+  void Reset(const ProfileKey& next) {
     runs.clear();
-    for (auto& p : profile) p.clear();
     scale.clear();
+    keepProfiles = next == key;
+    if (!keepProfiles) {
+      for (auto& p : profile) p.clear();
+      key = next;
+    }
   }
   // A run of the whole rectangle's along coordinates, kept only where visible.
   void AddRun(const Geometry& g, std::int64_t a0, std::int64_t a1, int kind) {
@@ -141,6 +204,7 @@ struct Plan {
   }
   template <typename F>
   void SetProfile(const Geometry& g, int kind, F colorAt) {
+    if (keepProfiles) return;
     auto& p = profile[static_cast<std::size_t>(kind)];
     bool allOpaque = true;
     for (std::int64_t c = g.vc0; c < g.vc1; ++c) {
@@ -335,9 +399,30 @@ void BuildPlan(Plan& plan, const Geometry& g, std::int32_t part, std::int32_t st
 
 unsigned Scaled(unsigned alpha, unsigned scale) { return (alpha * scale + 128) >> 8; }
 
-// Horizontal parts: one pass per row, runs filled as spans.
+// out[i] = color with its alpha scaled by scale[i]: an overlay's colour along a row.
+void ScaleAlpha(Argb* out, std::size_t n, Argb color, const std::uint16_t* scale) {
+  const unsigned alpha = Alpha(color);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // alpha * scale <= 255 * 256 fits the 16-bit lanes.
+  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha)), c128 = _mm_set1_epi16(128);
+  const __m128i rgb = _mm_set1_epi32(static_cast<int>(color & 0x00FFFFFFu)), zero = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + i));
+    const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, a), c128), 8);
+    const __m128i lo = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(scaled, zero), 24), rgb);
+    const __m128i hi = _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(scaled, zero), 24), rgb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), hi);
+  }
+#endif
+  for (; i < n; ++i) out[i] = WithAlpha(color, Scaled(alpha, scale[i]));
+}
+
+// Horizontal parts: one pass per row, runs filled or blended as spans.
 void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
-                std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
+                std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo,
+                std::vector<Argb>& scratch) {
   for (std::int64_t y = rowFrom; y < rowTo; ++y) {
     TPixel* row = s.Row(static_cast<std::int32_t>(y));
     const auto ci = static_cast<std::size_t>(y - top - g.vc0);
@@ -349,14 +434,13 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
       const auto n = static_cast<std::size_t>(run.a1 - run.a0);
       if (!plan.scale.empty()) {
         const std::uint16_t* scale = plan.scale.data() + (run.a0 - g.va0);
-        for (std::size_t i = 0; i < n; ++i) {
-          const unsigned a = Scaled(alpha, scale[i]);
-          if (a != 0) dst[i] = Blend(dst[i], color, a);
-        }
+        scratch.resize(n);
+        ScaleAlpha(scratch.data(), n, color, scale);
+        BlendSpan(dst, n, scratch.data());
       } else if (alpha == 255) {
         FillPixels(dst, n, color);
       } else if (alpha != 0) {
-        for (std::size_t i = 0; i < n; ++i) dst[i] = Blend(dst[i], color, alpha);
+        BlendSpan(dst, n, color);
       }
     }
   }
@@ -365,7 +449,8 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
 // Vertical parts: along runs bottom to top, so each row is one cross profile, copied or
 // blended as a whole.
 void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
-                   std::int64_t colFrom, std::int64_t rowFrom, std::int64_t rowTo) {
+                   std::int64_t colFrom, std::int64_t rowFrom, std::int64_t rowTo,
+                   std::vector<Argb>& scratch) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
   std::size_t r = 0;
   for (std::int64_t y = rowTo - 1; y >= rowFrom; --y) {
@@ -380,11 +465,12 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
     if (scale == 256 && plan.opaque[kind]) {
       std::memcpy(dst, profile, n * sizeof(TPixel));
-      continue;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned alpha = Scaled(Alpha(profile[i]), scale);
-      if (alpha != 0) dst[i] = Blend(dst[i], profile[i], alpha);
+    } else if (scale == 256) {
+      BlendSpan(dst, n, profile);
+    } else if (scale != 0) {
+      scratch.resize(n);
+      for (std::size_t i = 0; i < n; ++i) scratch[i] = WithAlpha(profile[i], Scaled(Alpha(profile[i]), scale));
+      BlendSpan(dst, n, scratch.data());
     }
   }
 }
@@ -446,12 +532,13 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
   }
   // Reused between calls: the bar paints many small parts in a row.
   thread_local Plan plan;
-  plan.Reset();
+  thread_local std::vector<Argb> scratch;
+  plan.Reset(ProfileKey{part, state, g.thickness, g.vc0, g.vc1});
   BuildPlan(plan, g, part, state);
   if (vertical) {
-    RenderColumns(surface, plan, g, bottom, vl, vt, vb);
+    RenderColumns(surface, plan, g, bottom, vl, vt, vb, scratch);
   } else {
-    RenderRows(surface, plan, g, left, top, vt, vb);
+    RenderRows(surface, plan, g, left, top, vt, vb, scratch);
   }
   return TRect{static_cast<std::int32_t>(vl), static_cast<std::int32_t>(vt),
                static_cast<std::int32_t>(vr), static_cast<std::int32_t>(vb)};
