@@ -69,6 +69,8 @@ struct SizeCase {
   bool refused;
   std::int32_t expectWidth, expectHeight;
 };
+// Names the row in failure output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& os, const SizeCase& c) { return os << c.name; }
 
 class SurfaceSizeTest : public ::testing::TestWithParam<SizeCase> {};
 
@@ -122,6 +124,8 @@ struct FillCase {
   TRect device;
   TRect painted;  // in surface coordinates; empty: nothing
 };
+// Names the row in failure output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& os, const FillCase& c) { return os << c.name; }
 
 class RegionFillRectTest : public ::testing::TestWithParam<FillCase> {};
 
@@ -176,6 +180,8 @@ struct FrameCase {
   TRect device;
   TRect outer, hole;  // painted: inside outer, not inside hole (surface coordinates)
 };
+// Names the row in failure output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& os, const FrameCase& c) { return os << c.name; }
 
 class RegionFrameRectTest : public ::testing::TestWithParam<FrameCase> {};
 
@@ -225,6 +231,8 @@ struct DrawCase {
   std::int32_t x, y;  // device point
   TRect landed;       // in surface coordinates; empty: nothing
 };
+// Names the row in failure output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& os, const DrawCase& c) { return os << c.name; }
 
 class RegionDrawTest : public ::testing::TestWithParam<DrawCase> {};
 

@@ -14,6 +14,8 @@ struct ColorCase {
   TColor color;
   TColor rgb;
 };
+// Names the row in failure output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& os, const ColorCase& c) { return os << c.name; }
 
 class ColorToRGBTest : public ::testing::TestWithParam<ColorCase> {};
 
@@ -50,6 +52,8 @@ struct RectCase {
   std::int32_t dx, dy;
   TRect inflated, offset;
 };
+// Names the row in failure output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& os, const RectCase& c) { return os << c.name; }
 
 class RectArithmeticTest : public ::testing::TestWithParam<RectCase> {};
 
@@ -77,6 +81,8 @@ struct IntersectCase {
   const char* name;
   TRect a, b, expected;
 };
+// Names the row in failure output instead of dumping its bytes.
+std::ostream& operator<<(std::ostream& os, const IntersectCase& c) { return os << c.name; }
 
 class IntersectRectTest : public ::testing::TestWithParam<IntersectCase> {};
 

@@ -181,7 +181,7 @@ public:
   TCanvas(TSurface* surface, TPoint origin, TRect clip);
 
   // Points the canvas at another device (a surface region); nullptr surface: no device,
-  // nothing is painted.
+  // nothing is painted. The OnChange callback is kept.
   void SetDevice(TSurface* surface, TPoint origin, TRect clip);
   HDC Handle() { return &dc_; }
   bool HandleAllocated() const { return dc_.Surface != nullptr; }
@@ -221,6 +221,8 @@ public:
   TSurface* Surface() { return surface_.get(); }
   std::int32_t Width() const { return surface_ ? surface_->Width() : 0; }
   std::int32_t Height() const { return surface_ ? surface_->Height() : 0; }
+  // Keeps the old content that fits, at the top left; new pixels are 0. A size past the
+  // limits of TSurface raises EOutOfResources and changes nothing.
   void SetSize(std::int32_t width, std::int32_t height);
 
   TCanvas* Canvas();  // a canvas on the whole bitmap
@@ -232,9 +234,14 @@ private:
 
 // --- Pictures --------------------------------------------------------------------------
 
-// Writes a surface (or a region of it) to PNG, 8-bit RGB. Raises Exception on failure.
+// Writes a surface (or a region of it, clipped to the surface) to PNG, 8-bit RGB. Raises
+// Exception on failure, also for an empty picture; a failed write leaves no file behind and
+// an existing file at path unchanged.
 void SavePng(const TSurface& surface, const std::string& path);
 void SavePng(const TSurface& surface, const TRect& region, const std::string& path);
 // Reads a PNG into a surface (for reference pictures in tests and for built-in artwork).
+// Any PNG pixel format is read as 8-bit 0xAARRGGBB; the file's alpha is kept in the top
+// byte (0xFF where it has none). Raises Exception with the reason for a damaged file, and
+// EOutOfResources for a picture past the limits of TSurface.
 TSurface LoadPng(const std::string& path);
 TSurface LoadPngFromMemory(const std::uint8_t* data, std::size_t size);
