@@ -184,8 +184,8 @@ struct Plan {
   std::array<std::vector<Argb>, kMaxKinds> profile;
   std::array<bool, kMaxKinds> opaque{};
   std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
-  ProfileKey key;
-  bool keepProfiles = false;  // the profiles of key are in place already
+  ProfileKey key;  // whose profiles are complete; the default matches no drawing
+  bool keepProfiles = false;
 
   void Reset(const ProfileKey& next) {
     runs.clear();
@@ -193,7 +193,7 @@ struct Plan {
     keepProfiles = next == key;
     if (!keepProfiles) {
       for (auto& p : profile) p.clear();
-      key = next;
+      key = ProfileKey{};  // until the new profiles are complete
     }
   }
   // A run of the whole rectangle's along coordinates, kept only where visible.
@@ -533,8 +533,10 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
   // Reused between calls: the bar paints many small parts in a row.
   thread_local Plan plan;
   thread_local std::vector<Argb> scratch;
-  plan.Reset(ProfileKey{part, state, g.thickness, g.vc0, g.vc1});
+  const ProfileKey key{part, state, g.thickness, g.vc0, g.vc1};
+  plan.Reset(key);
   BuildPlan(plan, g, part, state);
+  plan.key = key;
   if (vertical) {
     RenderColumns(surface, plan, g, bottom, vl, vt, vb, scratch);
   } else {
