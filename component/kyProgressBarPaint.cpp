@@ -1,0 +1,260 @@
+// Painting of TkyProgressBar: the pipeline (Paint, DrawProgress and its steps), the classic
+// look (frame, background, shaded fill) and the themed look (trough and styled fills).
+//
+// Every routine paints on the canvas and at the rectangle it is given. Coordinates that
+// this file derives from a given rectangle (bands, widened fills) saturate at the 32-bit
+// limits, so that a band of an extreme rectangle never wraps round to the far side of the
+// plane: it stays where it was, or becomes empty.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "component/kyProgressBar.h"
+#include "toolkit/themes/Themes.h"
+
+namespace {
+
+constexpr std::int32_t kShadeBand = 2;     // width of each shaded band
+constexpr std::int32_t kShadeMiddle = 4;   // the plain middle starts this far in
+constexpr std::int32_t kStrongShift = 30;  // outer bands
+constexpr std::int32_t kWeakShift = 10;    // inner bands
+constexpr std::int64_t kMinShadedThickness = 3;
+
+std::int32_t SaturateAdd(std::int32_t a, std::int32_t b) {
+  const std::int64_t sum = std::int64_t{a} + b;
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                               std::numeric_limits<std::int32_t>::max()));
+}
+
+// 64-bit size of a target, saturated into the 32-bit range the bitmap request takes; a side
+// that large is past every limit of the toolkit, which reports it.
+std::int32_t SaturateSide(std::int64_t side) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(side, std::numeric_limits<std::int32_t>::max()));
+}
+
+// The list stores any status byte; one outside the six has no colour or state of its own
+// and is painted as rsUnknown.
+TkyResourceStatus KnownStatus(TkyResourceStatus status) {
+  return status <= rsTerminated ? status : rsUnknown;
+}
+
+void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
+  canvas->SetBrushColor(color);
+  canvas->FillRect(r);
+}
+
+}  // namespace
+
+std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta) {
+  const std::int64_t sum = std::int64_t{value} + delta;
+  return (sum >= 0 && sum <= 255) ? static_cast<std::int32_t>(sum) : value;
+}
+
+TColor TkyProgressBar::ShiftColor(TColor AColor, std::int32_t ADelta) const {
+  // Only a top byte of 0x01..0x7F is positive as a signed value; those colours are kept.
+  // Every other colour, system colours included, is taken apart as three plain channels.
+  const auto bits = static_cast<std::uint32_t>(AColor);
+  if (static_cast<std::int32_t>(bits & 0xFF000000u) > 0) return AColor;
+  const std::int32_t red = ShiftChannel(static_cast<std::int32_t>(bits & 0xFFu), ADelta);
+  const std::int32_t green = ShiftChannel(static_cast<std::int32_t>((bits >> 8) & 0xFFu), ADelta);
+  const std::int32_t blue = ShiftChannel(static_cast<std::int32_t>((bits >> 16) & 0xFFu), ADelta);
+  return red + green * 256 + blue * 65536;
+}
+
+// --- Pipeline --------------------------------------------------------------------------
+
+void TkyProgressBar::Paint() {
+  if (IsLoading()) return;
+  if (!Visible() && !IsDesigning()) return;
+  TWinControl* parent = Parent();
+  if (parent == nullptr || !parent->HandleAllocated()) return;
+
+  TkyResourceStateList* list = nullptr;
+  DoPaint(list);
+  if (list == nullptr) list = GetStateList();
+  DrawProgress(list, Canvas(), ClientRect());
+}
+
+void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas,
+                                  const TRect& ARect) {
+  // An empty or inverted target has nothing to show: no bitmap is made, no hook is
+  // consulted and the target is left as it is. Sizes are taken in 64 bits, because a
+  // 32-bit difference of far-apart coordinates would wrap to a small or negative size.
+  const std::int64_t width = ARect.Width();
+  const std::int64_t height = ARect.Height();
+  if (width <= 0 || height <= 0) return;
+
+  // Owned on the stack: whatever a step raises, the bitmap and its device bitmap are freed
+  // and the target, painted only by the last step, stays untouched.
+  TBitmap bitmap;
+  TRect r = Rect(0, 0, SaturateSide(width), SaturateSide(height));
+  bitmap.SetHandle(CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
+  TCanvas* canvas = bitmap.Canvas();
+
+  if (BorderStyle() == bsFrame) {
+    DrawFrame(canvas, r);
+    InflateRect(r, -1, -1);
+  }
+  DrawBackground(canvas, r);
+
+  if (AState != nullptr && AState->TotalSize() > 0) {
+    const TkyProgressBands bands = LayoutBands(r, Options(), Orientation(), ProgressSplit());
+    if (Options().Contains(dpDrawTotal)) DrawTotal(AState, canvas, bands.Total);
+    if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
+  }
+
+  ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
+}
+
+void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
+                               const TRect& ABand) {
+  const TRect fill =
+      TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
+  bool handled = false;
+  DoCustomDraw(gitProcessTotal, ACanvas, fill,
+               (*Colors()->TotalColors())[KnownStatus(AState->GetStatus())], handled);
+  if (handled) return;
+  // The handler may have changed the look or the list: what is painted is read afresh.
+  const TkyResourceStatus status = KnownStatus(AState->GetStatus());
+  if (UseWindowsThemes()) {
+    const TkyThemedDrawStyles* styles = ThemedStyles();
+    DrawThemedFill(ACanvas, fill, styles->Total(), (*styles->TotalStates())[status],
+                   styles->MoveOverlay(), styles->PulseOverlay());
+  } else {
+    DrawClassicFill(ACanvas, fill, (*Colors()->TotalColors())[status]);
+  }
+}
+
+void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
+                               const TRect& ABand) {
+  const std::int32_t count = AState->Count();
+  // A handler that removes items while they are painted ends the walk early instead of
+  // reaching past the end of the list.
+  for (std::int32_t i = 0; i < count && i < AState->Count(); ++i)
+    DrawItem(AState, AState->Items(i), ACanvas, ABand);
+}
+
+void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem,
+                              TCanvas* ACanvas, const TRect& ABand) {
+  const TRect fill = ItemFillRect(ABand, Orientation(), AItem->Offset(), AItem->Processed(),
+                                  AState->TotalSize());
+  const int index = AItem->Index();
+  bool handled = false;
+  DoCustomDraw(gitProcessItem, ACanvas, fill, (*Colors()->ItemColors())[KnownStatus(AItem->Status())],
+               handled);
+  if (handled) return;
+  // A handler may have deleted the item; then there is nothing left to paint.
+  if (index < 0 || index >= AState->Count() || AState->Items(index) != AItem) return;
+  const TkyResourceStatus status = KnownStatus(AItem->Status());
+  if (UseWindowsThemes()) {
+    const TkyThemedDrawStyles* styles = ThemedStyles();
+    DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[status],
+                   styles->MoveOverlay(), styles->PulseOverlay());
+  } else {
+    DrawClassicFill(ACanvas, fill, (*Colors()->ItemColors())[status]);
+  }
+}
+
+// --- Classic look ----------------------------------------------------------------------
+
+void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
+  bool handled = false;
+  DoCustomDraw(gitBackGround, ACanvas, ARect, Colors()->BackGround(), handled);
+  if (handled) return;
+  // With visual styles and a frame, the trough that DrawFrame painted over the whole
+  // surface is the background.
+  if (!UseWindowsThemes() || BorderStyle() == bsNone)
+    FillWith(ACanvas, ARect, Colors()->BackGround());
+}
+
+void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
+  bool handled = false;
+  DoCustomDraw(gitFrame, ACanvas, ARect, Colors()->Frame(), handled);
+  if (handled) return;
+  if (!UseWindowsThemes()) {
+    ACanvas->SetBrushColor(Colors()->Frame());
+    ACanvas->FrameRect(ARect);
+    return;
+  }
+
+  const TkyThemedDrawStyles* styles = ThemedStyles();
+  if (TWinControl* parent = Parent()) {
+    if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), styles->Bar(),
+                                              styles->BarState()) != 0)
+      DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
+  }
+  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), styles->Bar(),
+                      styles->BarState(), &ARect, nullptr);
+}
+
+void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColor AColor) {
+  const bool horizontal = Orientation() == doHorisontal;
+  const std::int64_t thickness = horizontal ? ARect.Height() : ARect.Width();
+  if (Style() == dsFlat || thickness < kMinShadedThickness) {
+    FillWith(ACanvas, ARect, AColor);
+    return;
+  }
+
+  // Bands 1 and 2 light the leading edge (top, or left), bands 3 and 4 darken the trailing
+  // one. The order matters: on thin fills the later bands cover the earlier ones.
+  TRect band1 = ARect, band2, band3 = ARect, band4, middle = ARect;
+  if (horizontal) {
+    band1.Bottom = SaturateAdd(ARect.Top, kShadeBand);
+    band2 = band1;
+    band2.Top = SaturateAdd(band1.Top, kShadeBand);
+    band2.Bottom = SaturateAdd(band1.Bottom, kShadeBand);
+    band3.Top = SaturateAdd(ARect.Bottom, -kShadeBand);
+    band4 = band3;
+    band4.Top = SaturateAdd(band3.Top, -kShadeBand);
+    band4.Bottom = SaturateAdd(band3.Bottom, -kShadeBand);
+    middle.Top = SaturateAdd(ARect.Top, kShadeMiddle);
+    middle.Bottom = SaturateAdd(ARect.Bottom, -kShadeMiddle);
+  } else {
+    band1.Right = SaturateAdd(ARect.Left, kShadeBand);
+    band2 = band1;
+    band2.Left = SaturateAdd(band1.Left, kShadeBand);
+    band2.Right = SaturateAdd(band1.Right, kShadeBand);
+    band3.Left = SaturateAdd(ARect.Right, -kShadeBand);
+    band4 = band3;
+    band4.Left = SaturateAdd(band3.Left, -kShadeBand);
+    band4.Right = SaturateAdd(band3.Right, -kShadeBand);
+    middle.Left = SaturateAdd(ARect.Left, kShadeMiddle);
+    middle.Right = SaturateAdd(ARect.Right, -kShadeMiddle);
+  }
+  FillWith(ACanvas, band1, ShiftColor(AColor, kStrongShift));
+  FillWith(ACanvas, band2, ShiftColor(AColor, kWeakShift));
+  FillWith(ACanvas, band3, ShiftColor(AColor, -kStrongShift));
+  FillWith(ACanvas, band4, ShiftColor(AColor, -kWeakShift));
+  FillWith(ACanvas, middle, AColor);
+}
+
+// --- Themed look -----------------------------------------------------------------------
+
+void TkyProgressBar::DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart,
+                                    std::int32_t AState, std::int32_t AMoveOverlay,
+                                    std::int32_t APulseOverlay) {
+  // The fill parts carry a one-pixel rim at their ends; widening along the bar lets the
+  // rim fall outside the progress it shows. The thickness across the bar stays.
+  TRect r = ARect;
+  if (APart != 0) {
+    if (Orientation() == doHorisontal) {
+      if (r.Width() > 0) {
+        r.Left = SaturateAdd(r.Left, -1);
+        r.Right = SaturateAdd(r.Right, 1);
+      }
+    } else if (r.Height() > 0) {
+      r.Top = SaturateAdd(r.Top, -1);
+      r.Bottom = SaturateAdd(r.Bottom, 1);
+    }
+  }
+  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), APart, AState, &r,
+                      nullptr);
+  if (AMoveOverlay > 0)
+    DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), AMoveOverlay, 0,
+                        &r, nullptr);
+  if (APulseOverlay > 0)
+    DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), APulseOverlay, 0,
+                        &r, nullptr);
+}
