@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table of one run: the median CPU time of each case, its ratio to
+the floor of the same size, and how many times faster it is than each Qt peer of the same
+size (and look and part count). The last line sums up the speed goals in one line.
+
+Usage: report.py RESULTS.json   (Google Benchmark's JSON output, with repetitions)
+"""
+import json
+import re
+import sys
+
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+SIZE = re.compile(r"^\d+x\d+$")
+
+
+def medians(path):
+    with open(path) as f:
+        data = json.load(f)
+    result, order, errors = {}, [], []
+    # With repetitions, only the medians count; a single run stands for itself.
+    has_aggregates = any(b.get("run_type") == "aggregate" for b in data["benchmarks"])
+    for b in data["benchmarks"]:
+        name = b.get("run_name", b["name"])
+        if b.get("error_occurred"):
+            errors.append(f"{name}: {b.get('error_message', 'error')}")
+            continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        if b.get("run_type") != "aggregate" and has_aggregates:
+            continue
+        if name not in result:
+            order.append(name)
+        result[name] = b["cpu_time"] * UNIT_NS[b.get("time_unit", "ns")]
+    return result, order, errors
+
+
+def parts_of(name):
+    m = re.search(r"parts:(\d+)", name)
+    return int(m.group(1)) if m else None
+
+
+def size_of(name):
+    return next((p for p in name.split("/") if SIZE.match(p)), None)
+
+
+def look_of(name):
+    return name.split("/")[1] if name.startswith("ours/") else None
+
+
+def fmt_time(ns):
+    if ns >= 1e6:
+        return f"{ns / 1e6:.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:.2f} us"
+    return f"{ns:.1f} ns"
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    t, order, errors = medians(sys.argv[1])
+
+    def floor_ratio(name):
+        size = size_of(name)
+        f = t.get(f"floor/{size}") if size else None
+        return t[name] / f if f and not name.startswith("floor/") else None
+
+    def fusion_speedup(name):
+        size = size_of(name)
+        f = t.get(f"qt_fusion/{size}") if size and name.startswith("ours/") else None
+        return f / t[name] if f else None
+
+    def painter_speedup(name):
+        if not name.startswith("ours/"):
+            return None
+        p = t.get(f"qt_painter/{look_of(name)}/{size_of(name)}/parts:{parts_of(name)}")
+        return p / t[name] if p else None
+
+    def note(name):
+        if name.startswith("model/set_processed_visible/"):
+            ref = t.get(name.replace("set_processed_visible", "draw_progress_visible"))
+            return f"{t[name] / ref:.2f}x one DrawProgress" if ref else ""
+        if name.startswith("model/set_processed_hidden/"):
+            return f"{t[name] / parts_of(name):.2f} ns per part"
+        if name.startswith("scale_value/"):
+            m = re.search(r"inputs:(\d+)", name)
+            per = t[name] / int(m.group(1))
+            ref = next((v for k, v in t.items() if k.startswith("scale_value/x87/")), None)
+            return f"{per:.1f} ns per call" + (f", {t[name] / ref:.2f}x x87" if ref else "")
+        return ""
+
+    header = ("case", "median", "x floor", "Fusion/ours", "painter/ours", "note")
+    rows = []
+    for name in order:
+        cells = [name, fmt_time(t[name])]
+        for value, form in ((floor_ratio(name), "{:.2f}"), (fusion_speedup(name), "{:.1f}"),
+                            (painter_speedup(name), "{:.2f}")):
+            cells.append(form.format(value) if value is not None else "")
+        cells.append(note(name))
+        rows.append(cells)
+    widths = [max(len(r[i]) for r in rows + [list(header)]) for i in range(len(header))]
+    line = lambda cells: "  ".join(c.ljust(w) if i in (0, 5) else c.rjust(w)
+                                   for i, (c, w) in enumerate(zip(cells, widths))).rstrip()
+    print(line(header))
+    print(line(["-" * w for w in widths]))
+    for r in rows:
+        print(line(r))
+    for e in errors:
+        print("ERROR", e)
+
+    # The goals, each as (label, measured value, limit, True when the value must not exceed).
+    goals = []
+
+    def goal(label, value, limit, at_most=True):
+        if value is not None:
+            goals.append((label, value, limit, at_most))
+
+    def ratio(a, b):
+        return t[a] / t[b] if a in t and b in t else None
+
+    goal("3d 518x25", ratio("ours/3d/518x25/parts:5", "floor/518x25"), 2.0)
+    goal("flat 518x25", ratio("ours/flat/518x25/parts:5", "floor/518x25"), 1.8)
+    goal("Fusion/3d", ratio("qt_fusion/518x25", "ours/3d/518x25/parts:5"), 75, False)
+    goal("painter/3d 5p", ratio("qt_painter/3d/518x25/parts:5", "ours/3d/518x25/parts:5"), 2,
+         False)
+    goal("painter/3d 100p",
+         ratio("qt_painter/3d/518x25/parts:100", "ours/3d/518x25/parts:100"), 3, False)
+    for look in ("3d", "flat", "themed"):
+        goal(f"cell {look}", ratio(f"ours/{look}/76x16/parts:5", "floor/76x16"), 5)
+    for look in ("3d", "flat", "themed"):
+        goal(f"vert {look}", ratio(f"ours/{look}/25x181/parts:5", "floor/25x181"), 4)
+    for look in ("3d", "flat", "themed"):
+        goal(f"10k {look}", ratio(f"ours/{look}/518x25/parts:10000", "floor/518x25"), 10)
+    goal("themed 518x25", ratio("ours/themed/518x25/parts:5", "floor/518x25"), 4)
+    goal("SetProcessed/paint", ratio("model/set_processed_visible/518x25/parts:5",
+                                     "model/draw_progress_visible/518x25/parts:5"), 1.2)
+    hidden = "model/set_processed_hidden/518x25/parts:10000"
+    goal("hidden ns/part", t[hidden] / 10000 if hidden in t else None, 2.0)
+
+    met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
+    parts = []
+    for label, v, lim, at_most in goals:
+        ok = v <= lim if at_most else v >= lim
+        parts.append(f"{label} {v:.2f}{'<=' if at_most else '>='}{lim:g}{'' if ok else ' MISSED'}")
+    print(f"goals met {met}/{len(goals)}: " + "; ".join(parts))
+
+
+if __name__ == "__main__":
+    main()
