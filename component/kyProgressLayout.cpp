@@ -134,14 +134,22 @@ std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t
   if constexpr (LDBL_MANT_DIG != 64) {
     return 0;
   } else {
-    // volatile keeps each step a separately rounded operation in memory.
-    volatile long double q = static_cast<long double>(Value) / static_cast<long double>(Total);
-    volatile long double p = q * static_cast<long double>(Length);
+    const long double q = static_cast<long double>(Value) / static_cast<long double>(Total);
+    const long double p = q * static_cast<long double>(Length);
+    if (std::isnan(p)) return 0;
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+    // The FPU's own store in its default mode rounds to nearest with ties to even; it gives
+    // INT64_MIN for anything out of range, which only a negative p may mean as a value.
+    std::int64_t r;
+    __asm__("fistpll %0" : "=m"(r) : "t"(p) : "st");
+    if (r == kMin && p > 0) return kMax;
+    return r;
+#else
     const long double r = std::nearbyintl(p);  // the default mode: to nearest, ties to even
-    if (std::isnan(r)) return 0;
     if (r >= 0x1p63L) return kMax;
     if (r < -0x1p63L) return kMin;
     return static_cast<std::int64_t>(r);
+#endif
   }
 }
 

@@ -34,19 +34,26 @@ bool HasScaleValueX87();
 std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t Total);
 
 struct TkyProgressBands {
-  TRect Total;  // the band of the total progress (empty rectangle when not painted)
-  TRect Item;   // the band of the items
+  TRect Total;  // the band of the total progress; (0, 0, 0, 0) when not painted
+  TRect Item;   // the band of the items; (0, 0, 0, 0) when not painted
 };
 
 // The bands inside the inner rectangle: with both options the total band takes
-// ProgressSplit percent of the cross direction, above (or left of) the item band.
+// ProgressSplit percent of the cross direction, above (or left of) the item band. The item
+// band's share is scaled from inner.Bottom (inner.Right when vertical), the coordinate and
+// not the extent, so a frame's inset makes it one pixel larger. Nothing is clamped: a split
+// outside 0..100 gives bands that pass the inner rectangle; coordinates wrap as 32-bit.
 TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options,
                              TkyDrawOrientation orientation, std::int32_t progressSplit);
 
-// The fill of the total progress in its band. totalSize must be greater than 0.
+// The fill of the total progress in its band, growing from the band's Left (doHorisontal)
+// or Bottom (doVertical). A non-empty fill is one pixel longer than its scaled extent unless
+// its far end lies exactly on the band's far edge. The paint asks only with totalSize > 0;
+// other values still give a defined rectangle by the rules of ScaleValue.
 TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
                     std::int64_t totalProcessed, std::int64_t totalSize);
 
-// The fill of one item in the item band. totalSize must be greater than 0.
+// The fill of one item in the item band: offset and processed are both scaled to the
+// band's full length; the same one-pixel rule as for the total.
 TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,
                    std::int64_t processed, std::int64_t totalSize);
