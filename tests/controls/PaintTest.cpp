@@ -291,3 +291,23 @@ TEST(ParentBackground, PaintsTheParentsColourBehindTheWindowOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowPeer, RegionsInsideAPendingOneAreRepaintedWithIt) {
+  TPaintLog log;
+  auto window = MakeWindow(40, 30, clWhite, &log);
+  const TRect big = Rect(0, 0, 20, 20), inside = Rect(5, 5, 10, 10), other = Rect(15, 15, 30, 30);
+  for (int i = 0; i < 3; ++i) {
+    InvalidateRect(window->Handle(), &inside, true);
+    InvalidateRect(window->Handle(), &big, true);
+    InvalidateRect(window->Handle(), &other, true);
+  }
+  EXPECT_EQ(MemoryPeer(*window).Invalidations().size(), 9u) << "every call is recorded";
+  EXPECT_EQ(MemoryPeer(*window).Pending(), (std::vector<TRect>{inside, big, other}));
+  MemoryPeer(*window).ProcessPaints();
+  EXPECT_EQ(log, (TPaintLog{"background (5, 5, 10, 10)", "background (0, 0, 20, 20)",
+                            "background (15, 15, 30, 30)"}));
+}
+
+}  // namespace

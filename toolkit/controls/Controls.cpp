@@ -283,7 +283,12 @@ void TGraphicControl::UpdateCanvasDevice(const TRect* paintRegion) {
 
 void TMemoryWindowPeer::Invalidate(const TRect& rect, bool erase) {
   invalidations_.push_back({rect, erase});
-  pending_.push_back(rect);
+  // A region inside one already pending is repainted with it, so a window that is asked
+  // again and again between repaints keeps a short list.
+  const bool covered = std::any_of(pending_.begin(), pending_.end(), [&](const TRect& p) {
+    return IntersectRect(p, rect) == rect;
+  });
+  if (!covered) pending_.push_back(rect);
 }
 
 void TMemoryWindowPeer::Flush(const TRect& rect) { flushes_.push_back(rect); }

@@ -62,6 +62,8 @@ public:
   bool Visible() const { return visible_; }
   virtual void SetVisible(bool v);
   TWinControl* Parent() const { return parent_; }
+  // Joins the new parent on top of its children (nullptr: no parent). A control cannot be
+  // its own parent or the parent of an ancestor: EInvalidOperation, nothing changes.
   virtual void SetParent(TWinControl* parent);
   TAlign Align() const { return align_; }
   void SetAlign(TAlign v);
@@ -183,7 +185,8 @@ public:
   int UpdateCount() const { return updates_; }
   void ClearLog();
 
-  // Regions marked for repainting and not yet repainted.
+  // Regions marked for repainting and not yet repainted (one inside another pending region
+  // is left out).
   const std::vector<TRect>& Pending() const { return pending_; }
   // Plays the window system: repaints every pending region through PaintRegion, in the
   // order they were marked, and forgets them. Returns how many regions were repainted.
@@ -200,6 +203,8 @@ private:
 class TWinControl : public TControl {
 public:
   explicit TWinControl(TComponent* AOwner);
+  // The children stay alive without a parent (their owner destroys them); each child window
+  // hears of it (IWindowPeer::Update) before this window's peer goes.
   ~TWinControl() override;
 
   int ControlCount() const { return static_cast<int>(controls_.size()); }
@@ -269,6 +274,7 @@ private:
 TWinControl* FindControl(HWND window);
 
 // Marks a region of a window (client coordinates; nullptr: all of it) for repainting later.
+// False for a handle that names no window.
 bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 
 enum : int {
