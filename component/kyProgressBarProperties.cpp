@@ -1,6 +1,11 @@
 // The published properties of the progress bar and its settings, with the stored rules
 // that keep a bar in a named scheme down to little more than the scheme's name.
 #include "component/kyProgressBar.h"
+
+#include <type_traits>
+#include <utility>
+#include <vector>
+
 #include "toolkit/core/Properties.h"
 
 namespace {

@@ -1,6 +1,9 @@
 // The named draw schemes of a progress bar and the operations that choose them.
 #include "component/kyProgressBar.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "toolkit/themes/Themes.h"
 
 namespace {
