@@ -286,15 +286,22 @@ int Run(int argc, char** argv) {
   return 0;
 }
 
+// The message always fits on one line.
+void Report(std::string message) {
+  for (char& c : message)
+    if (c == '\n' || c == '\r') c = ' ';
+  std::cerr << "kyprogress-render: " << message << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const RenderError& e) {
-    std::cerr << "kyprogress-render: " << e.message << '\n';
+    Report(e.message);
   } catch (const std::exception& e) {
-    std::cerr << "kyprogress-render: " << e.what() << '\n';
+    Report(e.what());
   }
   return kExitBadInput;
 }
