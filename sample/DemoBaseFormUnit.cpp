@@ -1,0 +1,50 @@
+#include "sample/DemoBaseFormUnit.h"
+
+#include <cstdlib>
+
+#include "sample/EmbeddedFiles.h"
+#include "toolkit/core/FormText.h"
+#include "toolkit/core/Properties.h"
+#include "toolkit/qt/Resources.h"
+#include "toolkit/qt/ShellApi.h"
+
+namespace {
+
+// The banner pictures and the description must be in place before any form is read, so
+// they are registered with the class, wherever the class is linked.
+[[maybe_unused]] const bool registered = [] {
+  for (const char* name : {"banner-left", "banner-middle", "banner-right"}) {
+    const TEmbeddedFile& png = EmbeddedFile(std::string(name) + ".png");
+    RegisterPngResource(name, png.Data, png.Size);
+  }
+  Register<TkyDemoBaseForm, TForm>({
+      Method("imLogoLeftClick", &TkyDemoBaseForm::imLogoLeftClick),
+  });
+  RegisterFormText<TkyDemoBaseForm>(EmbeddedFile("DemoBaseFormUnit.form").Text());
+  return true;
+}();
+
+}  // namespace
+
+TkyDemoBaseForm::TkyDemoBaseForm(TComponent* AOwner) : TForm(AOwner) {}
+
+void TkyDemoBaseForm::Loaded() {
+  TForm::Loaded();
+  pnlMain = Field<TPanel>("pnlMain");
+  pnlLogo = Field<TPanel>("pnlLogo");
+  imLogoLeft = Field<TImage>("imLogoLeft");
+  imLogoMiggle = Field<TImage>("imLogoMiggle");
+  imLogoRight = Field<TImage>("imLogoRight");
+}
+
+void TkyDemoBaseForm::imLogoLeftClick(TObject* Sender) {
+  (void)Sender;
+  const std::string address = GetLinkUrl();
+  ShellExecute(0, "open", address.c_str(), nullptr, nullptr, SW_RESTORE);
+}
+
+std::string TkyDemoBaseForm::GetLinkUrl() {
+  const char* configured = std::getenv("KYPROGRESS_LINK_URL");
+  if (configured != nullptr && *configured != '\0') return configured;
+  return kDefaultLinkUrl;
+}
