@@ -1,0 +1,14 @@
+// The platform is chosen before the QApplication exists, so that the tests never need a
+// display.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "toolkit/qt/Forms.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  Application->Initialize();
+  return RUN_ALL_TESTS();
+}
