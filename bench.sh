@@ -14,12 +14,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKY_BUILD_BENC
 cmake --build "$build" --target kyprogress_bench -j2 >&2
 
 # The benchmark's own console output goes to stderr, to follow progress; the table to stdout.
+# A case that found its scene wrong makes the program fail; the table is printed anyway
+# (with the error) and the script then fails too.
+status=0
 "$build/bench/kyprogress_bench" \
   --benchmark_repetitions=7 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
   --benchmark_min_time="${KY_BENCH_MIN_TIME:-0.2}" \
   --benchmark_out="$results" --benchmark_out_format=json \
-  "$@" >&2
+  "$@" >&2 || status=$?
 
 python3 "$root/bench/report.py" "$results"
+exit "$status"

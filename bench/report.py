@@ -89,6 +89,19 @@ def main():
             return f"{per:.1f} ns per call" + (f", {t[name] / ref:.2f}x x87" if ref else "")
         return ""
 
+    # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
+    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "model", "scale_value"]
+    sizes = ["518x25", "25x181", "76x16"]
+    looks = ["3d", "flat", "themed"]
+
+    def key(name):
+        fields = name.split("/")
+        kind = kinds.index(fields[0]) if fields[0] in kinds else len(kinds)
+        size = sizes.index(size_of(name)) if size_of(name) in sizes else len(sizes)
+        look = next((looks.index(f) for f in fields if f in looks), len(looks))
+        return (kind, size, look, parts_of(name) or 0, name)
+
+    order = sorted(order, key=key)
     header = ("case", "median", "x floor", "Fusion/ours", "painter/ours", "note")
     rows = []
     for name in order:
