@@ -1,0 +1,15 @@
+// The sample's window tests run on the offscreen platform, chosen before the QApplication
+// exists, with the program's own manifest in force as in the program.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "sample/main.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  RegisterSampleManifest();
+  Application->Initialize();
+  return RUN_ALL_TESTS();
+}
