@@ -235,8 +235,8 @@ void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColo
 void TkyProgressBar::DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart,
                                     std::int32_t AState, std::int32_t AMoveOverlay,
                                     std::int32_t APulseOverlay) {
-  // The fill parts carry a one-pixel rim at their ends; widening along the bar lets the
-  // rim fall outside the progress it shows. The thickness across the bar stays.
+  // A non-empty fill of a real part is painted one pixel longer at each end along the bar,
+  // never thicker across it; part 0 and empty fills go to the service as they are.
   TRect r = ARect;
   if (APart != 0) {
     if (Orientation() == doHorisontal) {
