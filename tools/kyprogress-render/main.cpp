@@ -257,10 +257,13 @@ int Run(int argc, char** argv) {
   // Visual styles as a program with the common-controls manifest has them.
   ThemeServices().SetManifest(kManifest);
 
-  // The bar sits on a window of its own size, as on a form, so that a see-through trough
-  // shows the window's background rather than uninitialised pixels.
-  TWinControl window(nullptr);
-  auto* bar = new TkyProgressBar(&window);  // owned by the window
+  // The bar sits on a panel on a form, as in a program: a see-through trough shows what the
+  // form paints behind the panel (the button face) rather than uninitialised pixels.
+  TWinControl form(nullptr);
+  form.SetColor(clBtnFace);
+  auto* window = new TWinControl(&form);  // owned by the form
+  window->SetParent(&form);
+  auto* bar = new TkyProgressBar(&form);
   if (args.form) ReadComponentText(bar, ReadAll(*args.form));
 
   const std::int32_t width = args.width.value_or(bar->Width());
@@ -268,10 +271,11 @@ int Run(int argc, char** argv) {
   if (width <= 0 || height <= 0)
     throw RenderError{"the bar's size " + std::to_string(width) + "x" + std::to_string(height) +
                       " is empty; give --size"};
-  window.SetBounds(0, 0, width, height);
-  window.Handle();
+  form.SetBounds(0, 0, width, height);
+  window->SetBounds(0, 0, width, height);
+  window->Handle();
   bar->SetBounds(0, 0, width, height);
-  bar->SetParent(&window);
+  bar->SetParent(window);
 
   TkyResourceStateList* list = nullptr;
   if (!args.noList) {
