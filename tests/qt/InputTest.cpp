@@ -54,9 +54,8 @@ TEST(InputTest, TabMovesFocusInTabOrder) {
   QWidget* second = ButtonWidget(*form, "btnSecond");
   QWidget* first = ButtonWidget(*form, "btnFirst");
   QWidget* list = WidgetOf(Find<TListView>(*form, "lvList"));
-  WidgetOf(form.get())->activateWindow();
-  second->setFocus();
-  ASSERT_TRUE(second->hasFocus());
+  // Showing the form focused the first control in TabOrder.
+  ASSERT_EQ(QApplication::focusWidget(), second);
   const std::vector<QWidget*> expected = {first, list, second};
   for (QWidget* next : expected) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

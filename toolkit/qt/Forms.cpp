@@ -85,6 +85,7 @@ void TCustomForm::Show() {
       position_ == poMainFormCenter || position_ == poOwnerFormCenter)
     PlaceOnScreen();
   SetVisible(true);
+  FocusFirstTabStop(this);
   // The offscreen platform has no stacking of windows to change.
   if (QWidget* w = WidgetOf(this); w != nullptr && QGuiApplication::platformName() != "offscreen") {
     w->raise();

@@ -48,23 +48,39 @@ TRect ToTRect(const QRect& r) {
 
 namespace {
 
-// Families that stand in for a font that is not installed, closest first.
+// Families that stand in for a font that is not installed, closest first. Tahoma and the
+// other narrow interface faces of Windows get a condensed face first: at 11 pixels DejaVu
+// Sans Condensed keeps Tahoma's line height of 13 and comes within 4 % of its widths,
+// where DejaVu Sans runs 15 % wider and wraps the sample's texts onto extra lines.
+constexpr const char* kNarrowFaces[] = {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif",
+                                        "Segoe UI"};
+constexpr const char* kNarrowFallbacks[] = {"DejaVu Sans Condensed", "Liberation Sans Narrow",
+                                            "Nimbus Sans Narrow"};
 constexpr const char* kSansFallbacks[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans",
                                           "Nimbus Sans", "FreeSans"};
+
+QString FirstInstalled(const char* const* begin, const char* const* end) {
+  for (auto it = begin; it != end; ++it)
+    if (QFontDatabase::hasFamily(QString::fromLatin1(*it))) return QString::fromLatin1(*it);
+  return {};
+}
 
 QString InstalledFamily(const std::string& name) {
   static std::mutex mutex;
   static std::map<std::string, QString> cache;
   std::lock_guard lock(mutex);
   if (auto it = cache.find(name); it != cache.end()) return it->second;
-  QString family = QString::fromStdString(name);
-  if (!QFontDatabase::hasFamily(family)) {
+  const QString wanted = QString::fromStdString(name);
+  QString family = wanted;
+  if (!QFontDatabase::hasFamily(wanted)) {
     family.clear();
-    for (const char* candidate : kSansFallbacks)
-      if (QFontDatabase::hasFamily(QString::fromLatin1(candidate))) {
-        family = QString::fromLatin1(candidate);
-        break;
-      }
+    const bool narrow =
+        std::any_of(std::begin(kNarrowFaces), std::end(kNarrowFaces), [&](const char* face) {
+          return wanted.compare(QLatin1String(face), Qt::CaseInsensitive) == 0;
+        });
+    if (narrow) family = FirstInstalled(std::begin(kNarrowFallbacks), std::end(kNarrowFallbacks));
+    if (family.isEmpty())
+      family = FirstInstalled(std::begin(kSansFallbacks), std::end(kSansFallbacks));
   }
   cache.emplace(name, family);
   return family;
@@ -695,4 +711,16 @@ void CreateWindowTree(TWinControl* control) {
   std::vector<QWidget*> stops;
   CollectTabStops(root, stops);
   for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
+}
+
+void FocusFirstTabStop(TWinControl* form) {
+  QWidget* window = WidgetOf(form);
+  if (window == nullptr || window->focusWidget() != nullptr) return;
+  std::vector<QWidget*> stops;
+  CollectTabStops(form, stops);
+  for (QWidget* w : stops)
+    if (w->isEnabled() && w->isVisibleTo(window)) {
+      w->setFocus(Qt::TabFocusReason);
+      return;
+    }
 }

@@ -97,6 +97,9 @@ void InstallQtPeers();
 // Makes the window of a control and of every windowed control inside it, and orders the
 // keyboard focus of the whole window by TabOrder.
 void CreateWindowTree(TWinControl* control);
+// Gives the keyboard focus to the first control in TabOrder, unless a control of the
+// window has it already.
+void FocusFirstTabStop(TWinControl* form);
 // Called from the destructors of the toolkit's windowed controls, before their members go.
 void DetachPeer(TWinControl* control);
 
