@@ -154,6 +154,12 @@ void TCustomListView::SetRowSelect(bool v) {
   ContentChanged();
 }
 
+void TCustomListView::SetColor(TColor v) {
+  if (v == Color()) return;
+  TWinControl::SetColor(v);
+  ContentChanged();
+}
+
 void TCustomListView::ContentChanged() {
   if (items_ == nullptr || columns_ == nullptr) return;
   ReloadListView(this);

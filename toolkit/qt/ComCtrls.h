@@ -111,6 +111,7 @@ public:
   TFont* Font() const override { return font_.Font(); }
   bool ParentFont() const { return font_.ParentFont(); }
   void SetParentFont(bool v) { font_.SetParentFont(v); }
+  void SetColor(TColor v) override;  // the background of the rows
 
   // Paints on the list view's own surface. Valid during OnCustomDrawSubItem, clipped to
   // the cell being drawn; outside that event it paints nothing.
