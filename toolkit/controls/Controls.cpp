@@ -53,11 +53,13 @@ bool PaintParentBackground(HWND window, HDC dc) {
   return true;
 }
 
+// Windows know their parents' backgrounds, so the first window offers that to the
+// visual-styles service; a painter someone installed before (a test's, say) stays.
 void InstallThemeHooks() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  ThemeServices().SetParentBackgroundPainter(PaintParentBackground);
+  if (!ThemeServices().ParentPainter()) ThemeServices().SetParentBackgroundPainter(PaintParentBackground);
 }
 
 // A control nested in a windowed control's description becomes its child. The writer
