@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 
 #include "component/kyProgressBar.h"
 #include "toolkit/themes/Themes.h"
@@ -43,6 +44,68 @@ TkyResourceStatus KnownStatus(TkyResourceStatus status) {
 void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
   canvas->SetBrushColor(color);
   canvas->FillRect(r);
+}
+
+// The shaded look of a fill at least kMinShadedThickness thick: bands 1 and 2 light the
+// leading edge (top, or left), bands 3 and 4 darken the trailing one. The order matters: on
+// thin fills the later bands cover the earlier ones. Out of line, so that the empty fills
+// of a many-part bar return from DrawClassicFill without setting up all of this.
+[[gnu::noinline]] void FillShaded(const TkyProgressBar& bar, TCanvas* ACanvas, const TRect& ARect,
+                                  TColor AColor, bool horizontal) {
+  TRect band1 = ARect, band2, band3 = ARect, band4, middle = ARect;
+  if (horizontal) {
+    band1.Bottom = SaturateAdd(ARect.Top, kShadeBand);
+    band2 = band1;
+    band2.Top = SaturateAdd(band1.Top, kShadeBand);
+    band2.Bottom = SaturateAdd(band1.Bottom, kShadeBand);
+    band3.Top = SaturateAdd(ARect.Bottom, -kShadeBand);
+    band4 = band3;
+    band4.Top = SaturateAdd(band3.Top, -kShadeBand);
+    band4.Bottom = SaturateAdd(band3.Bottom, -kShadeBand);
+    middle.Top = SaturateAdd(ARect.Top, kShadeMiddle);
+    middle.Bottom = SaturateAdd(ARect.Bottom, -kShadeMiddle);
+  } else {
+    band1.Right = SaturateAdd(ARect.Left, kShadeBand);
+    band2 = band1;
+    band2.Left = SaturateAdd(band1.Left, kShadeBand);
+    band2.Right = SaturateAdd(band1.Right, kShadeBand);
+    band3.Left = SaturateAdd(ARect.Right, -kShadeBand);
+    band4 = band3;
+    band4.Left = SaturateAdd(band3.Left, -kShadeBand);
+    band4.Right = SaturateAdd(band3.Right, -kShadeBand);
+    middle.Left = SaturateAdd(ARect.Left, kShadeMiddle);
+    middle.Right = SaturateAdd(ARect.Right, -kShadeMiddle);
+  }
+  FillWith(ACanvas, band1, bar.ShiftColor(AColor, kStrongShift));
+  FillWith(ACanvas, band2, bar.ShiftColor(AColor, kWeakShift));
+  FillWith(ACanvas, band3, bar.ShiftColor(AColor, -kStrongShift));
+  FillWith(ACanvas, band4, bar.ShiftColor(AColor, -kWeakShift));
+  FillWith(ACanvas, middle, AColor);
+}
+
+// One item: its fill rectangle, the hook (DoCustomDraw, through hook) and the fill. Shared by
+// DrawItem and the loop of DrawItems, which keeps one scaler for all items of a band.
+template <typename Hook>
+void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState,
+               TkyResourceStateItem* AItem, TCanvas* ACanvas, const TRect& ABand,
+               const TkyValueScaler& scaler) {
+  const TRect fill = ItemFillRect(ABand, bar.Orientation(), AItem->Offset(), AItem->Processed(),
+                                  AState->TotalSize(), scaler);
+  const int index = AItem->Index();
+  bool handled = false;
+  hook(gitProcessItem, ACanvas, fill,
+       (*bar.Colors()->ItemColors())[KnownStatus(AItem->Status())], handled);
+  if (handled) return;
+  // A handler may have deleted the item; then there is nothing left to paint.
+  if (index < 0 || index >= AState->Count() || AState->Items(index) != AItem) return;
+  const TkyResourceStatus status = KnownStatus(AItem->Status());
+  if (bar.UseWindowsThemes()) {
+    const TkyThemedDrawStyles* styles = bar.ThemedStyles();
+    bar.DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[status],
+                       styles->MoveOverlay(), styles->PulseOverlay());
+  } else {
+    bar.DrawClassicFill(ACanvas, fill, (*bar.Colors()->ItemColors())[status]);
+  }
 }
 
 }  // namespace
@@ -90,7 +153,14 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   // and the target, painted only by the last step, stays untouched.
   TBitmap bitmap;
   TRect r = Rect(0, 0, SaturateSide(width), SaturateSide(height));
-  bitmap.SetHandle(CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
+  // The new bitmap starts black. Where nothing can keep the classic frame and background
+  // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
+  // trough) that clearing would be painted over at once, so it is left out.
+  const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) &&
+                                !OnCustomDraw() && typeid(*this) == typeid(TkyProgressBar);
+  bitmap.SetHandle(coveredByClassic
+                       ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
+                       : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
   TCanvas* canvas = bitmap.Canvas();
 
   if (BorderStyle() == bsFrame) {
@@ -130,31 +200,27 @@ void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
 void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
                                const TRect& ABand) {
   const std::int32_t count = AState->Count();
+  // One scaler for the whole band; ItemFillRect checks that it still fits, should a handler
+  // change the orientation or the list's TotalSize while the items are painted.
+  const TkyValueScaler scaler = BandScaler(ABand, Orientation(), AState->TotalSize());
+  const auto hook = [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
+                           TColor color, bool& handled) {
+    DoCustomDraw(type, canvas, rect, color, handled);
+  };
   // A handler that removes items while they are painted ends the walk early instead of
   // reaching past the end of the list.
   for (std::int32_t i = 0; i < count && i < AState->Count(); ++i)
-    DrawItem(AState, AState->Items(i), ACanvas, ABand);
+    PaintItem(*this, hook, AState, AState->Items(i), ACanvas, ABand, scaler);
 }
 
 void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem,
                               TCanvas* ACanvas, const TRect& ABand) {
-  const TRect fill = ItemFillRect(ABand, Orientation(), AItem->Offset(), AItem->Processed(),
-                                  AState->TotalSize());
-  const int index = AItem->Index();
-  bool handled = false;
-  DoCustomDraw(gitProcessItem, ACanvas, fill, (*Colors()->ItemColors())[KnownStatus(AItem->Status())],
-               handled);
-  if (handled) return;
-  // A handler may have deleted the item; then there is nothing left to paint.
-  if (index < 0 || index >= AState->Count() || AState->Items(index) != AItem) return;
-  const TkyResourceStatus status = KnownStatus(AItem->Status());
-  if (UseWindowsThemes()) {
-    const TkyThemedDrawStyles* styles = ThemedStyles();
-    DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[status],
-                   styles->MoveOverlay(), styles->PulseOverlay());
-  } else {
-    DrawClassicFill(ACanvas, fill, (*Colors()->ItemColors())[status]);
-  }
+  const auto hook = [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
+                           TColor color, bool& handled) {
+    DoCustomDraw(type, canvas, rect, color, handled);
+  };
+  PaintItem(*this, hook, AState, AItem, ACanvas, ABand,
+            BandScaler(ABand, Orientation(), AState->TotalSize()));
 }
 
 // --- Classic look ----------------------------------------------------------------------
@@ -191,43 +257,18 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
 
 void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColor AColor) {
   const bool horizontal = Orientation() == doHorisontal;
+  // No extent along the bar: every band is empty too and nothing is painted. The canvas is
+  // left with the brush it would have after the bands, the colour itself.
+  if (horizontal ? ARect.Right <= ARect.Left : ARect.Bottom <= ARect.Top) {
+    ACanvas->SetBrushColor(AColor);
+    return;
+  }
   const std::int64_t thickness = horizontal ? ARect.Height() : ARect.Width();
   if (Style() == dsFlat || thickness < kMinShadedThickness) {
     FillWith(ACanvas, ARect, AColor);
     return;
   }
-
-  // Bands 1 and 2 light the leading edge (top, or left), bands 3 and 4 darken the trailing
-  // one. The order matters: on thin fills the later bands cover the earlier ones.
-  TRect band1 = ARect, band2, band3 = ARect, band4, middle = ARect;
-  if (horizontal) {
-    band1.Bottom = SaturateAdd(ARect.Top, kShadeBand);
-    band2 = band1;
-    band2.Top = SaturateAdd(band1.Top, kShadeBand);
-    band2.Bottom = SaturateAdd(band1.Bottom, kShadeBand);
-    band3.Top = SaturateAdd(ARect.Bottom, -kShadeBand);
-    band4 = band3;
-    band4.Top = SaturateAdd(band3.Top, -kShadeBand);
-    band4.Bottom = SaturateAdd(band3.Bottom, -kShadeBand);
-    middle.Top = SaturateAdd(ARect.Top, kShadeMiddle);
-    middle.Bottom = SaturateAdd(ARect.Bottom, -kShadeMiddle);
-  } else {
-    band1.Right = SaturateAdd(ARect.Left, kShadeBand);
-    band2 = band1;
-    band2.Left = SaturateAdd(band1.Left, kShadeBand);
-    band2.Right = SaturateAdd(band1.Right, kShadeBand);
-    band3.Left = SaturateAdd(ARect.Right, -kShadeBand);
-    band4 = band3;
-    band4.Left = SaturateAdd(band3.Left, -kShadeBand);
-    band4.Right = SaturateAdd(band3.Right, -kShadeBand);
-    middle.Left = SaturateAdd(ARect.Left, kShadeMiddle);
-    middle.Right = SaturateAdd(ARect.Right, -kShadeMiddle);
-  }
-  FillWith(ACanvas, band1, ShiftColor(AColor, kStrongShift));
-  FillWith(ACanvas, band2, ShiftColor(AColor, kWeakShift));
-  FillWith(ACanvas, band3, ShiftColor(AColor, -kStrongShift));
-  FillWith(ACanvas, band4, ShiftColor(AColor, -kWeakShift));
-  FillWith(ACanvas, middle, AColor);
+  FillShaded(*this, ACanvas, ARect, AColor, horizontal);
 }
 
 // --- Themed look -----------------------------------------------------------------------

@@ -128,6 +128,17 @@ std::int64_t ScaleValue(std::int32_t Length, std::int64_t Value, std::int64_t To
   return Signed(ExactMagnitude(v, t, l), negative);
 }
 
+TkyValueScaler::TkyValueScaler(std::int32_t length, std::int64_t total)
+    : length_(length), total_(total) {
+  if (length == 0 || total == 0) return;  // ScaleValue's own rules
+  negative_ = (length < 0) != (total < 0);
+  l_ = Magnitude(length);
+  t_ = Magnitude(total);
+  inverse_ = ~u64{0} / t_;
+  // v * l < 2^61 exactly when v < ceil(2^61 / l). Value 0 gives 0 on the inline path too.
+  valueLimit_ = ((u64{1} << 61) + l_ - 1) / l_;
+}
+
 bool HasScaleValueX87() { return LDBL_MANT_DIG == 64; }
 
 std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t Total) {
@@ -192,31 +203,8 @@ TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options,
   return bands;
 }
 
-namespace {
-
-// A fill from start (in pixels along the band from its near edge) over extent pixels. A
-// non-empty fill gets one more pixel unless its far end is exactly the band's far edge.
-TRect Fill(const TRect& band, TkyDrawOrientation orientation, std::int32_t start,
-           std::int32_t extent) {
-  TRect fill = band;
-  if (orientation == doVertical) {
-    fill.Bottom = WrapSub(band.Bottom, start);
-    fill.Top = WrapSub(fill.Bottom, extent);
-    if (extent != 0 && fill.Top != band.Top) fill.Top = WrapSub(fill.Top, 1);
-  } else {
-    fill.Left = WrapAdd(band.Left, start);
-    fill.Right = WrapAdd(fill.Left, extent);
-    if (extent != 0 && fill.Right != band.Right) fill.Right = WrapAdd(fill.Right, 1);
-  }
-  return fill;
-}
-
-std::int32_t BandLength(const TRect& band, TkyDrawOrientation orientation) {
-  return orientation == doVertical ? WrapSub(band.Bottom, band.Top)
-                                   : WrapSub(band.Right, band.Left);
-}
-
-}  // namespace
+using kyprogress_layout::BandLength;
+using kyprogress_layout::Fill;
 
 TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
                     std::int64_t totalProcessed, std::int64_t totalSize) {
@@ -229,4 +217,9 @@ TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64
   const std::int32_t length = BandLength(band, orientation);
   return Fill(band, orientation, Pixels(length, offset, totalSize),
               Pixels(length, processed, totalSize));
+}
+
+TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation,
+                          std::int64_t totalSize) {
+  return TkyValueScaler(BandLength(band, orientation), totalSize);
 }

@@ -33,6 +33,55 @@ std::int64_t ScaleValueExact(std::int32_t Length, std::int64_t Value, std::int64
 bool HasScaleValueX87();
 std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t Total);
 
+// ScaleValue for one Length and Total and many values, as a paint scales every part of a
+// band: the division by Total becomes a multiplication by a reciprocal worked out once, its
+// quotient corrected to the exact one. Scale(v) equals ScaleValue(Length, v, Total) for
+// every v. Made afresh for each band of each paint; it holds nothing else.
+class TkyValueScaler {
+public:
+  TkyValueScaler(std::int32_t length, std::int64_t total);
+
+  std::int32_t Length() const { return length_; }
+  std::int64_t Total() const { return total_; }
+
+  std::int64_t Scale(std::int64_t value) const {
+    // Only the common case is inline: a product of Value and Length below 2^61, whose
+    // result the integer quotient decides unless the remainder is exactly half of Total.
+    const std::uint64_t v = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+    if (v < valueLimit_) {
+      const std::uint64_t n = v * l_;  // below 2^61
+      // The estimate is the quotient or one below it: the reciprocal's error moves n / t by
+      // less than n / 2^64 < 1/8.
+      auto q = static_cast<std::uint64_t>((U128{n} * inverse_) >> 64);
+      std::uint64_t r = n - q * t_;
+      if (r >= t_) {
+        ++q;
+        r -= t_;
+      }
+      const std::uint64_t twice = r << 1;  // r < t <= 2^63
+      if (twice != t_) {
+        const std::uint64_t m = q + (twice > t_ ? 1u : 0u);  // below 2^61
+        return (value < 0) != negative_ ? -static_cast<std::int64_t>(m)
+                                        : static_cast<std::int64_t>(m);
+      }
+    }
+    return ScaleValue(length_, value, total_);
+  }
+
+private:
+  __extension__ typedef unsigned __int128 U128;  // GCC and Clang on 64-bit targets
+
+  std::int32_t length_;
+  std::int64_t total_;
+  bool negative_ = false;  // Length x Total is negative
+  // Magnitudes below this one have a product with Length below 2^61; 0 (nothing takes the
+  // inline path) when Length or Total is 0, which ScaleValue's own rules handle.
+  std::uint64_t valueLimit_ = 0;
+  std::uint64_t l_ = 0, t_ = 1;  // the magnitudes of Length and Total
+  std::uint64_t inverse_ = 0;    // floor((2^64 - 1) / t)
+};
+
 struct TkyProgressBands {
   TRect Total;  // the band of the total progress; (0, 0, 0, 0) when not painted
   TRect Item;   // the band of the items; (0, 0, 0, 0) when not painted
@@ -57,3 +106,51 @@ TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
 // band's full length; the same one-pixel rule as for the total.
 TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,
                    std::int64_t processed, std::int64_t totalSize);
+
+namespace kyprogress_layout {
+
+// A fill from start (in pixels along the band from its near edge) over extent pixels. A
+// non-empty fill gets one more pixel unless its far end is exactly the band's far edge.
+inline TRect Fill(const TRect& band, TkyDrawOrientation orientation, std::int32_t start,
+                  std::int32_t extent) {
+  TRect fill = band;
+  if (orientation == doVertical) {
+    fill.Bottom = WrapSub(band.Bottom, start);
+    fill.Top = WrapSub(fill.Bottom, extent);
+    if (extent != 0 && fill.Top != band.Top) fill.Top = WrapSub(fill.Top, 1);
+  } else {
+    fill.Left = WrapAdd(band.Left, start);
+    fill.Right = WrapAdd(fill.Left, extent);
+    if (extent != 0 && fill.Right != band.Right) fill.Right = WrapAdd(fill.Right, 1);
+  }
+  return fill;
+}
+
+inline std::int32_t BandLength(const TRect& band, TkyDrawOrientation orientation) {
+  return orientation == doVertical ? WrapSub(band.Bottom, band.Top)
+                                   : WrapSub(band.Right, band.Left);
+}
+
+// The low 32 bits of a scaled amount: the pixel count the layout works with.
+inline std::int32_t LowPixels(std::int64_t scaled) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(scaled));
+}
+
+}  // namespace kyprogress_layout
+
+// The same through a scaler, for painting many items of one band. A scaler made for
+// another length or total is not used; the result is ItemFillRect's in every case.
+inline TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation,
+                          std::int64_t offset, std::int64_t processed, std::int64_t totalSize,
+                          const TkyValueScaler& scaler) {
+  using namespace kyprogress_layout;
+  if (scaler.Length() != BandLength(band, orientation) || scaler.Total() != totalSize)
+    return ItemFillRect(band, orientation, offset, processed, totalSize);
+  return Fill(band, orientation, LowPixels(scaler.Scale(offset)),
+              LowPixels(scaler.Scale(processed)));
+}
+
+// The scaler of a band's items: its length along the bar (as ItemFillRect measures it) and
+// the list's TotalSize.
+TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation,
+                          std::int64_t totalSize);

@@ -87,10 +87,6 @@ TkyResourceStateItem* TkyResourceStateList::Add() {
   return static_cast<TkyResourceStateItem*>(TCollection::Add());
 }
 
-TkyResourceStateItem* TkyResourceStateList::Items(int Index) const {
-  return static_cast<TkyResourceStateItem*>(TCollection::Items(Index));
-}
-
 void TkyResourceStateList::Assign(const TPersistent* Source) {
   // A failed copy must not cost the list its statuses and total, so what the reset and
   // the new total overwrite is kept until the items have been replaced.
@@ -172,14 +168,19 @@ void TkyResourceStateList::SetStatus(TkyResourceStateItem* item, TkyResourceStat
 }
 
 TkyResourceStatus TkyResourceStateList::GetStatus() const {
-  auto anyItemHas = [this](TkyResourceStatus status) {
-    for (int i = 0; i < Count(); ++i)
-      if (Items(i)->status_ == status) return true;
-    return false;
-  };
+  // One pass collects the statuses that occur; rsProcess, which outranks all, ends it.
+  std::uint32_t seen = 0;
+  for (int i = 0, count = Count(); i < count; ++i) {
+    const unsigned status = Items(i)->status_;
+    if (status == rsProcess) {
+      seen = 1u << rsProcess;
+      break;
+    }
+    if (status < 32) seen |= 1u << status;
+  }
   TkyResourceStatus result = rsUnknown;
   for (TkyResourceStatus status : {rsProcess, rsTerminated, rsFailed, rsErrors, rsSuccess})
-    if (anyItemHas(status)) {
+    if ((seen & (1u << status)) != 0) {
       result = status;
       break;
     }

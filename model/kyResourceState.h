@@ -50,7 +50,9 @@ public:
 
   // The new item, or nullptr when the change handler removed it while Add notified.
   TkyResourceStateItem* Add();
-  TkyResourceStateItem* Items(int Index) const;
+  TkyResourceStateItem* Items(int Index) const {
+    return static_cast<TkyResourceStateItem*>(TCollection::Items(Index));
+  }
 
   // Copies another list: restarts this list's statistics, takes the source's TotalSize
   // and copies of its items, and notifies once. CommonStatus, the timing fields and

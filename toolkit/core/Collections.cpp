@@ -3,13 +3,9 @@
 #include <string>
 #include <utility>
 
-namespace {
-
-[[noreturn]] void IndexError(int index) {
+void TCollection::IndexError(int index) {
   throw EListError(FormatMessage("List index out of bounds (%d)", {std::to_string(index)}));
 }
-
-}  // namespace
 
 TCollection::TCollection(TCollectionItemFactory itemClass)
     : itemClass_(itemClass ? std::move(itemClass) : ItemClass<TCollectionItem>()) {}
@@ -42,11 +38,6 @@ TCollectionItem* TCollection::Add() {
   // Only compares addresses: a handler that removed the item has freed it.
   const bool kept = index < Count() && items_[static_cast<std::size_t>(index)].get() == item;
   return kept ? item : nullptr;
-}
-
-TCollectionItem* TCollection::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) IndexError(Index);
-  return items_[static_cast<std::size_t>(Index)].get();
 }
 
 void TCollection::Delete(int Index) {

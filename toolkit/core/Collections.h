@@ -53,7 +53,11 @@ public:
   // handler removed the new item while Add notified.
   TCollectionItem* Add();
   // The item at Index; EListError "List index out of bounds (%d)" outside 0..Count()-1.
-  TCollectionItem* Items(int Index) const;
+  // Inline, with its bounds check: per-item loops of the model and of painting call it.
+  TCollectionItem* Items(int Index) const {
+    if (Index < 0 || Index >= Count()) [[unlikely]] IndexError(Index);
+    return items_[static_cast<std::size_t>(Index)].get();
+  }
   int Count() const { return static_cast<int>(items_.size()); }
 
   // Destroys the item at Index, then notifies. EListError for an index outside the list.
@@ -82,6 +86,7 @@ protected:
   virtual void Update(TCollectionItem* Item);
 
 private:
+  [[noreturn]] static void IndexError(int index);
   std::unique_ptr<TCollectionItem> MakeItem(int index);
   void Changed();
 

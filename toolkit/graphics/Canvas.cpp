@@ -42,11 +42,6 @@ void TCanvas::SetDevice(TSurface* surface, TPoint origin, TRect clip) {
                      : TRect{};
 }
 
-void TCanvas::SetBrushColor(TColor c) {
-  brushColor_ = c;
-  brushPixel_ = ColorToPixel(c);
-}
-
 void TCanvas::FillRect(const TRect& r) {
   const TRect s = DeviceToClipped(r, dc_);
   if (s.IsEmpty()) return;
@@ -127,6 +122,10 @@ TPixel TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
 HBITMAP CreateCompatibleBitmap(HDC /*dc*/, std::int32_t width, std::int32_t height) {
   // Every device of the toolkit uses the same pixel format, so the device adds nothing.
   return std::make_unique<TSurface>(width, height);
+}
+
+HBITMAP CreateUninitializedBitmap(HDC /*dc*/, std::int32_t width, std::int32_t height) {
+  return std::make_unique<TSurface>(width, height, TSurface::Uninitialized{});
 }
 
 // --- Bitmap ----------------------------------------------------------------------------

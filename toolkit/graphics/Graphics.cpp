@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 // --- Colours ---------------------------------------------------------------------------
 
@@ -65,8 +68,9 @@ TColor ColorToRGB(TColor color) {
   return static_cast<TColor>(value & 0x00FFFFFFu);
 }
 
-TPixel ColorToPixel(TColor color) {
-  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color));
+TPixel SystemColorToPixel(std::uint8_t index) {
+  const auto rgb = static_cast<std::uint32_t>(index < kSystemColors.size() ? kSystemColors[index]
+                                                                          : clBlack);
   return RGBPixel(static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
                   static_cast<std::uint8_t>(rgb >> 16));
 }
@@ -131,32 +135,90 @@ std::size_t CheckedPixelCount(std::int32_t width, std::int32_t height) {
 
 }  // namespace
 
-TSurface::TSurface(std::int32_t width, std::int32_t height) { Resize(width, height); }
+TSurface::TSurface(std::int32_t width, std::int32_t height) { Allocate(width, height, true); }
 
-void TSurface::Resize(std::int32_t width, std::int32_t height) {
+TSurface::TSurface(std::int32_t width, std::int32_t height, Uninitialized) {
+  Allocate(width, height, false);
+}
+
+void TSurface::Resize(std::int32_t width, std::int32_t height) { Allocate(width, height, true); }
+
+void TSurface::Allocate(std::int32_t width, std::int32_t height, bool zero) {
   const std::size_t count = CheckedPixelCount(width, height);
   // Build the new block first so that a failed request leaves the surface as it was.
-  std::vector<TPixel> pixels(count, TPixel{0});
+  std::vector<TPixel, DefaultInitAllocator<TPixel>> pixels(count);
+  if (zero) FillPixels(pixels.data(), count, 0);
   pixels_.swap(pixels);
   width_ = count ? width : 0;
   height_ = count ? height : 0;
 }
 
 void TSurface::FillClipped(const TRect& r, TPixel value) {
-  // The contract says r is inside the surface; clipping again costs nothing measurable and
-  // keeps a careless caller from writing outside the block.
+  // The contract says r is inside the surface; clipping again keeps a careless caller from
+  // writing outside the block.
   const TRect c = IntersectRect(r, TRect{0, 0, width_, height_});
   if (c.IsEmpty()) return;
   const auto w = static_cast<std::size_t>(c.Right - c.Left);
+  TPixel* row = Row(c.Top);
+  const auto rows = static_cast<std::size_t>(c.Bottom - c.Top);
   if (c.Left == 0 && c.Right == width_) {
     // Whole rows lie next to each other: one long fill.
-    FillPixels(Row(c.Top), w * static_cast<std::size_t>(c.Bottom - c.Top), value);
+    FillPixels(row, w * rows, value);
     return;
   }
-  for (std::int32_t y = c.Top; y < c.Bottom; ++y) FillPixels(Row(y) + c.Left, w, value);
+  row += c.Left;
+  const auto stride = static_cast<std::size_t>(width_);
+  if (w < 8) {
+    // Narrow spans (the shaded bands of small fills): a plain store per pixel beats the
+    // vector fill's alignment lead-in.
+    for (std::size_t y = 0; y < rows; ++y, row += stride)
+      for (std::size_t x = 0; x < w; ++x) row[x] = value;
+    return;
+  }
+  for (std::size_t y = 0; y < rows; ++y, row += stride) FillPixels(row, w, value);
 }
 
+namespace {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX2__)
+#define KY_AVX2_AT_RUN_TIME 1
+// 32-byte stores, unaligned: same pixels as the SSE2 form, for processors that have AVX2.
+__attribute__((target("avx2"))) void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  for (; n >= 32; n -= 32, dst += 32) {
+    auto* p = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(p, v);
+    _mm256_storeu_si256(p + 1, v);
+    _mm256_storeu_si256(p + 2, v);
+    _mm256_storeu_si256(p + 3, v);
+  }
+  for (; n >= 8; n -= 8, dst += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+  if (n >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
+    dst += 4;
+    n -= 4;
+  }
+  while (n != 0) {
+    *dst++ = value;
+    --n;
+  }
+}
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();  // may run before the library's own constructor has
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+}  // namespace
+
 void FillPixels(TPixel* dst, std::size_t n, TPixel value) {
+#if defined(KY_AVX2_AT_RUN_TIME)
+  if (n >= 16 && kHasAvx2) {
+    FillPixelsAvx2(dst, n, value);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   // g++ leaves a plain 32-bit fill scalar at -O2; this form stores 64 bytes a step once the
   // destination is 16-byte aligned. Pixels are 4-byte aligned, so at most three lead-ins.

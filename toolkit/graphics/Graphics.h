@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/core/Classes.h"
@@ -62,10 +63,19 @@ TColor ColorToRGB(TColor color);
 
 using TPixel = std::uint32_t;  // 0xFFRRGGBB
 
-TPixel ColorToPixel(TColor color);               // resolves system colours
 TColor PixelToColor(TPixel pixel);               // 0x00BBGGRR
 constexpr TPixel RGBPixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return 0xFF000000u | (TPixel{r} << 16) | (TPixel{g} << 8) | TPixel{b};
+}
+
+// The pixel of a system colour (top byte 0xFF) by its index in the low byte.
+TPixel SystemColorToPixel(std::uint8_t index);
+
+// Resolves system colours. Inline: every fill of a paint sets its colour through it.
+inline TPixel ColorToPixel(TColor color) {
+  const auto value = static_cast<std::uint32_t>(color);
+  if ((value >> 24) == 0xFFu) return SystemColorToPixel(static_cast<std::uint8_t>(value));
+  return 0xFF000000u | ((value & 0xFFu) << 16) | (value & 0xFF00u) | ((value >> 16) & 0xFFu);
 }
 
 // --- Rectangles ------------------------------------------------------------------------
@@ -119,6 +129,9 @@ public:
 
   TSurface() = default;
   TSurface(std::int32_t width, std::int32_t height);  // pixels start at 0 (black, alpha 0)
+  // Pixels start undefined: only for a caller that paints every pixel before any is read.
+  struct Uninitialized {};
+  TSurface(std::int32_t width, std::int32_t height, Uninitialized);
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
@@ -140,8 +153,32 @@ public:
   void FillClipped(const TRect& r, TPixel value);
 
 private:
+  // Leaves new elements default-initialised (undefined for pixels), so that a surface that
+  // is about to be painted over is not cleared first; zeroing is explicit.
+  template <typename T>
+  struct DefaultInitAllocator : std::allocator<T> {
+    using value_type = T;
+    template <typename U>
+    struct rebind {
+      using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <typename U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept(noexcept(::new(static_cast<void*>(p)) U)) {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+
+  void Allocate(std::int32_t width, std::int32_t height, bool zero);
+
   std::int32_t width_ = 0, height_ = 0;
-  std::vector<TPixel> pixels_;
+  std::vector<TPixel, DefaultInitAllocator<TPixel>> pixels_;
 };
 
 // Fills n pixels with one value, vectorised.
@@ -166,6 +203,8 @@ using HWND = std::uintptr_t;  // a window of the toolkit; 0: none
 // starting at 0. Sizes of 0 or less give an empty bitmap; a size past the limits of
 // TSurface raises EOutOfResources. dc may be null (a screen-compatible bitmap).
 HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height);
+// The same with undefined pixels, for a painter that covers every pixel before any is read.
+HBITMAP CreateUninitializedBitmap(HDC dc, std::int32_t width, std::int32_t height);
 
 class TBitmap;
 
@@ -188,7 +227,10 @@ public:
 
   // Brush colour: any TColor; system colours resolve through the toolkit's table.
   TColor BrushColor() const { return brushColor_; }
-  void SetBrushColor(TColor c);
+  void SetBrushColor(TColor c) {
+    brushColor_ = c;
+    brushPixel_ = ColorToPixel(c);
+  }
 
   void FillRect(const TRect& r);   // the rectangle with the brush
   void FrameRect(const TRect& r);  // one-pixel border in the brush colour, inside the rectangle

@@ -1,0 +1,289 @@
+// The shortcuts of painting against the plain paths they stand for: the per-band scaler
+// against ScaleValue and its x87 reference, the scaled item fills against ItemFillRect, the
+// uncleared off-screen bitmap against a cleared one, and the classic fill of an empty
+// rectangle.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "component/kyProgressBar.h"
+#include "component/kyProgressLayout.h"
+
+namespace {
+
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMin64 = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
+
+template <typename Row>
+std::string NameOf(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
+
+std::uint64_t RandomBits(std::mt19937_64& rng, int bits) {
+  if (bits <= 0) return 0;
+  const std::uint64_t x = rng();
+  return bits >= 64 ? x : x & ((std::uint64_t{1} << bits) - 1);
+}
+
+std::int64_t RandomSign(std::mt19937_64& rng, std::uint64_t magnitude) {
+  return static_cast<std::int64_t>((rng() & 1) != 0 ? std::uint64_t{0} - magnitude : magnitude);
+}
+
+// --- The scaler against ScaleValue and the x87 steps --------------------------------------
+
+// One scaler and the values it is asked for: a paint scales many amounts with one Length
+// and one Total, so each draw makes a scaler and tries a batch of values on it.
+struct ScalerDraw {
+  std::int32_t length;
+  std::int64_t total;
+  std::vector<std::int64_t> values;
+};
+
+using ScalerGenerator = ScalerDraw (*)(std::mt19937_64&);
+
+// Bars as they are: lengths of screens, totals and amounts of any size.
+ScalerDraw RealBars(std::mt19937_64& rng) {
+  ScalerDraw d{static_cast<std::int32_t>(rng() % 4001) - 2000,
+               RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 64))) | 1, {}};
+  for (int i = 0; i < 16; ++i) d.values.push_back(RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 65))));
+  return d;
+}
+
+// Values whose product with Length lies around the 2^61 limit of the inline path.
+ScalerDraw AroundTheLimit(std::mt19937_64& rng) {
+  const auto l = static_cast<std::uint64_t>(1 + RandomBits(rng, static_cast<int>(rng() % 32)));
+  ScalerDraw d{static_cast<std::int32_t>(RandomSign(rng, std::min<std::uint64_t>(l, kMax32))),
+               RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 63))), {}};
+  const std::uint64_t limit = ((std::uint64_t{1} << 61) + l - 1) / l;
+  for (std::uint64_t v : {limit - 2, limit - 1, limit, limit + 1})
+    d.values.push_back(RandomSign(rng, v));
+  return d;
+}
+
+// Value x Length / Total near and at (2k + 1) / 2: Total = 2 a b g, Length = b and Value
+// (2k + 1) a g give the exact half; the neighbours of Value give the near ties.
+ScalerDraw NearTies(std::mt19937_64& rng) {
+  const int lengthBits = 1 + static_cast<int>(rng() % 30);
+  const int aBits = static_cast<int>(rng() % (61 - lengthBits));
+  const int gBits = static_cast<int>(rng() % (61 - lengthBits - aBits));
+  const std::uint64_t b = RandomBits(rng, lengthBits) | 1;
+  const std::uint64_t a = RandomBits(rng, aBits) | 1;
+  const std::uint64_t g = RandomBits(rng, gBits) | 1;
+  ScalerDraw d{static_cast<std::int32_t>(RandomSign(rng, b)), RandomSign(rng, 2 * a * b * g), {}};
+  for (int i = 0; i < 8; ++i) {
+    const int kBits = static_cast<int>(rng() % static_cast<unsigned>(std::max(1, 62 - aBits - gBits)));
+    const std::uint64_t odd = RandomBits(rng, kBits) << 1 | 1;
+    const std::uint64_t value = odd * a * g;
+    for (std::uint64_t v : {value - 1, value, value + 1}) d.values.push_back(RandomSign(rng, v));
+  }
+  return d;
+}
+
+// Any bit patterns: extreme lengths, totals and values, zeros included now and then.
+ScalerDraw FullRange(std::mt19937_64& rng) {
+  auto maybeZero = [&](std::uint64_t x) { return rng() % 16 == 0 ? 0 : x; };
+  ScalerDraw d{static_cast<std::int32_t>(static_cast<std::uint32_t>(maybeZero(rng()))),
+               static_cast<std::int64_t>(maybeZero(rng())), {}};
+  for (int i = 0; i < 8; ++i) d.values.push_back(static_cast<std::int64_t>(maybeZero(rng())));
+  return d;
+}
+
+struct ScalerDistribution {
+  std::string name;
+  ScalerGenerator generate;
+};
+
+void PrintTo(const ScalerDistribution& row, std::ostream* os) { *os << row.name; }
+
+class ScalerRandom : public testing::TestWithParam<ScalerDistribution> {};
+
+TEST_P(ScalerRandom, EqualsScaleValueAndTheX87Steps) {
+  std::mt19937_64 rng(0x5CA1E5);
+  const bool x87 = HasScaleValueX87();
+  int failures = 0;
+  for (int draw = 0; draw < 60000 && failures < 10; ++draw) {
+    const ScalerDraw d = GetParam().generate(rng);
+    const TkyValueScaler scaler(d.length, d.total);
+    for (std::int64_t value : d.values) {
+      const std::int64_t expected = ScaleValue(d.length, value, d.total);
+      const std::int64_t got = scaler.Scale(value);
+      const bool x87Differs = x87 && ScaleValueX87(d.length, value, d.total) != got;
+      if (got != expected || x87Differs) {
+        ++failures;
+        ADD_FAILURE() << "Scale(" << d.length << ", " << value << ", " << d.total << "): scaler "
+                      << got << ", ScaleValue " << expected << ", x87 "
+                      << (x87 ? ScaleValueX87(d.length, value, d.total) : 0);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ScalerRandom,
+                         testing::Values(ScalerDistribution{"RealBars", RealBars},
+                                         ScalerDistribution{"AroundTheLimit", AroundTheLimit},
+                                         ScalerDistribution{"NearTies", NearTies},
+                                         ScalerDistribution{"FullRange", FullRange}),
+                         NameOf<ScalerDistribution>);
+
+// Lengths and totals where the reciprocal is at its ends or the rules of ScaleValue take
+// over (0, the most negative values), each with every value of a small set of extremes.
+TEST(Scaler, AgreesAtTheExtremes) {
+  const std::int32_t lengths[] = {0, 1, -1, 2, 150, 518, kMax32, kMin32};
+  const std::int64_t totals[] = {0, 1, -1, 2, 3, 5000, std::int64_t{1} << 62, kMax64, kMin64,
+                                 kMin64 + 1};
+  const std::int64_t values[] = {0, 1, -1, 2, 2500, 4999, 5000, kMax64, kMin64, kMin64 + 1,
+                                 std::int64_t{1} << 61, (std::int64_t{1} << 61) - 1};
+  for (std::int32_t length : lengths)
+    for (std::int64_t total : totals) {
+      const TkyValueScaler scaler(length, total);
+      for (std::int64_t value : values)
+        EXPECT_EQ(scaler.Scale(value), ScaleValue(length, value, total))
+            << "Scale(" << length << ", " << value << ", " << total << ")";
+    }
+}
+
+// --- Item fills through a scaler -----------------------------------------------------------
+
+struct ScaledFillCase {
+  std::string name;
+  TRect band;
+  TkyDrawOrientation orientation;
+  std::int64_t totalSize;
+  TkyValueScaler scaler;  // what DrawItems would hold; a stale one must not be used
+};
+
+void PrintTo(const ScaledFillCase& row, std::ostream* os) { *os << row.name; }
+
+class ScaledItemFill : public testing::TestWithParam<ScaledFillCase> {};
+
+TEST_P(ScaledItemFill, EqualsItemFillRect) {
+  const ScaledFillCase& c = GetParam();
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 2000; ++i) {
+    const std::int64_t offset = RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 40)));
+    const std::int64_t processed = RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 40)));
+    ASSERT_EQ(ItemFillRect(c.band, c.orientation, offset, processed, c.totalSize, c.scaler),
+              ItemFillRect(c.band, c.orientation, offset, processed, c.totalSize))
+        << "offset " << offset << ", processed " << processed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bands, ScaledItemFill,
+    testing::Values(
+        ScaledFillCase{"Horizontal", Rect(1, 15, 149, 19), doHorisontal, 5000,
+                       BandScaler(Rect(1, 15, 149, 19), doHorisontal, 5000)},
+        ScaledFillCase{"Vertical", Rect(19, 1, 24, 180), doVertical, 5000,
+                       BandScaler(Rect(19, 1, 24, 180), doVertical, 5000)},
+        ScaledFillCase{"InvertedBand", Rect(100, 0, 10, 5), doHorisontal, 977,
+                       BandScaler(Rect(100, 0, 10, 5), doHorisontal, 977)},
+        ScaledFillCase{"ScalerOfAnotherTotal", Rect(1, 15, 149, 19), doHorisontal, 5000,
+                       TkyValueScaler(148, 4000)},
+        ScaledFillCase{"ScalerOfAnotherLength", Rect(19, 1, 24, 180), doVertical, 5000,
+                       TkyValueScaler(5, 5000)}),
+    NameOf<ScaledFillCase>);
+
+// --- The off-screen bitmap ------------------------------------------------------------------
+
+struct CoverCase {
+  std::string name;
+  std::int32_t width, height;
+  TkyBorderStyle border;
+  bool themes;
+  TkyDrawOrientation orientation;
+};
+
+void PrintTo(const CoverCase& row, std::ostream* os) { *os << row.name; }
+
+class UnclearedBitmap : public testing::TestWithParam<CoverCase> {};
+
+// A bar with no handler paints on a bitmap that is not cleared first; a no-op handler makes
+// the pipeline clear it. Both pictures must be the same: the frame and background cover
+// every pixel, whatever the memory held before (a freed block of the same size full of
+// another value is offered to the new bitmap first).
+TEST_P(UnclearedBitmap, PaintsTheSamePictureAsACleared) {
+  const CoverCase& c = GetParam();
+  auto paint = [&](bool withHandler) {
+    TkyProgressBar bar(nullptr);
+    bar.SetDrawScheme(dsWindowsXP_1);
+    bar.SetUseWindowsThemes(c.themes);
+    bar.SetBorderStyle(c.border);
+    bar.SetOrientation(c.orientation);
+    TkyResourceStateList* list = bar.GetStateList();
+    list->InitItems(3, 3000);
+    list->SetProcessed(list->Items(1), 700);
+    if (withHandler)
+      bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+    {
+      std::vector<TPixel> dirty(std::size_t(c.width) * std::size_t(c.height), 0xA5A5A5A5u);
+      volatile TPixel keep = dirty.back();
+      (void)keep;
+    }
+    TSurface target(c.width + 4, c.height + 4);
+    TCanvas canvas(&target, TPoint{}, Rect(0, 0, c.width + 4, c.height + 4));
+    bar.DrawProgress(list, &canvas, Rect(2, 2, 2 + c.width, 2 + c.height));
+    return std::vector<TPixel>(target.Bits(), target.Bits() + std::size_t(target.Width()) * std::size_t(target.Height()));
+  };
+  EXPECT_EQ(paint(false), paint(true));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, UnclearedBitmap,
+    testing::Values(CoverCase{"Framed", 150, 20, bsFrame, false, doHorisontal},
+                    CoverCase{"Unframed", 150, 20, bsNone, false, doHorisontal},
+                    CoverCase{"FramedVertical", 25, 181, bsFrame, false, doVertical},
+                    CoverCase{"OnePixel", 1, 1, bsFrame, false, doHorisontal},
+                    CoverCase{"TwoByTwo", 2, 2, bsFrame, false, doHorisontal},
+                    CoverCase{"OneRow", 40, 1, bsFrame, false, doHorisontal},
+                    CoverCase{"ThemedWithoutFrame", 76, 16, bsNone, true, doHorisontal},
+                    CoverCase{"ThemedWithFrame", 76, 16, bsFrame, true, doHorisontal}),
+    NameOf<CoverCase>);
+
+// --- The classic fill of an empty rectangle -------------------------------------------------
+
+struct EmptyFillCase {
+  std::string name;
+  TkyDrawStyle style;
+  TkyDrawOrientation orientation;
+  TRect rect;
+};
+
+void PrintTo(const EmptyFillCase& row, std::ostream* os) { *os << row.name; }
+
+class EmptyClassicFill : public testing::TestWithParam<EmptyFillCase> {};
+
+// Nothing is painted, and the canvas keeps the brush the bands would have left: the colour.
+TEST_P(EmptyClassicFill, PaintsNothingAndLeavesTheBrush) {
+  const EmptyFillCase& c = GetParam();
+  TkyProgressBar bar(nullptr);
+  bar.SetStyle(c.style);
+  bar.SetOrientation(c.orientation);
+  TSurface surface(20, 20);
+  TCanvas canvas(&surface, TPoint{}, Rect(0, 0, 20, 20));
+  canvas.SetBrushColor(clBlue);
+  bar.DrawClassicFill(&canvas, c.rect, clLime);
+  EXPECT_EQ(canvas.BrushColor(), clLime);
+  for (std::int32_t y = 0; y < 20; ++y)
+    for (std::int32_t x = 0; x < 20; ++x) ASSERT_EQ(surface.Pixel(x, y), 0u) << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rects, EmptyClassicFill,
+    testing::Values(EmptyFillCase{"Horizontal3D", ds3D, doHorisontal, Rect(5, 2, 5, 18)},
+                    EmptyFillCase{"HorizontalInverted", ds3D, doHorisontal, Rect(9, 2, 5, 18)},
+                    EmptyFillCase{"HorizontalFlat", dsFlat, doHorisontal, Rect(5, 2, 5, 18)},
+                    EmptyFillCase{"Vertical3D", ds3D, doVertical, Rect(2, 7, 18, 7)},
+                    EmptyFillCase{"ThinAcross3D", ds3D, doHorisontal, Rect(2, 7, 18, 7)}),
+    NameOf<EmptyFillCase>);
+
+}  // namespace
