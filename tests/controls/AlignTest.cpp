@@ -6,7 +6,7 @@
 
 namespace {
 
-struct TChildSpec {
+struct TChildLayout {
   TAlign Align;
   std::int32_t Width, Height;  // the child's own size before alignment
   bool Visible = true;
@@ -15,7 +15,7 @@ struct TChildSpec {
 struct TLayoutCase {
   std::string Name;
   std::int32_t ParentWidth, ParentHeight;
-  std::vector<TChildSpec> Children;
+  std::vector<TChildLayout> Children;
   std::vector<TRect> Expected;         // bounds of each child at the parent's size
   std::int32_t ResizedWidth, ResizedHeight;
   std::vector<TRect> ExpectedResized;  // after the parent is resized
@@ -37,7 +37,7 @@ TEST_P(AlignLayout, PlacesChildrenAndFollowsTheParentsSize) {
   parent.SetBounds(0, 0, c.ParentWidth, c.ParentHeight);
   std::vector<std::unique_ptr<TControl>> children;
   for (std::size_t i = 0; i < c.Children.size(); ++i) {
-    const TChildSpec& s = c.Children[i];
+    const TChildLayout& s = c.Children[i];
     // Windowed and windowless children take part alike.
     std::unique_ptr<TControl> child;
     if (i % 2 == 0) child = std::make_unique<TGraphicControl>(nullptr);
