@@ -1,7 +1,5 @@
 #include "sample/DemoBaseFormUnit.h"
 
-#include <cstdlib>
-
 #include "sample/EmbeddedFiles.h"
 #include "toolkit/core/FormText.h"
 #include "toolkit/core/Properties.h"
@@ -43,8 +41,4 @@ void TkyDemoBaseForm::imLogoLeftClick(TObject* Sender) {
   ShellExecute(0, "open", address.c_str(), nullptr, nullptr, SW_RESTORE);
 }
 
-std::string TkyDemoBaseForm::GetLinkUrl() {
-  const char* configured = std::getenv("KYPROGRESS_LINK_URL");
-  if (configured != nullptr && *configured != '\0') return configured;
-  return kDefaultLinkUrl;
-}
+std::string TkyDemoBaseForm::GetLinkUrl() { return kDefaultLinkUrl; }

@@ -7,7 +7,8 @@
 #include "toolkit/qt/ExtCtrls.h"
 #include "toolkit/qt/Forms.h"
 
-// The address the banner opens unless KYPROGRESS_LINK_URL names another.
+// The address the banner opens: the project's documentation. A setting of the program,
+// kept in this one place; nothing outside the program can change what the shell is given.
 inline constexpr const char* kDefaultLinkUrl = "https://kyprogress.example.org/docs/";
 
 class TkyDemoBaseForm : public TForm {
@@ -24,8 +25,8 @@ public:
   // The click handler of all three banner pictures: opens GetLinkUrl with the shell.
   void imLogoLeftClick(TObject* Sender);
 
-  // The address of the project's documentation: KYPROGRESS_LINK_URL when it is set and not
-  // empty, otherwise kDefaultLinkUrl.
+  // The address of the project's documentation (kDefaultLinkUrl); a descendant may name
+  // another.
   virtual std::string GetLinkUrl();
 
   void Loaded() override;

@@ -36,14 +36,6 @@ struct TSchemeHandler {
   }
 };
 
-struct TLinkCase {
-  const char* name;
-  const char* env;  // KYPROGRESS_LINK_URL, nullptr: unset
-  const char* expected;
-};
-
-class BannerLinkTest : public ::testing::TestWithParam<TLinkCase> {};
-
 TSurface Picture(const std::string& file) {
   const TEmbeddedFile& png = EmbeddedFile(file);
   return LoadPngFromMemory(png.Data, png.Size);
@@ -51,33 +43,21 @@ TSurface Picture(const std::string& file) {
 
 }  // namespace
 
-TEST_P(BannerLinkTest, EachPictureOpensTheLinkOnce) {
-  const TLinkCase& c = GetParam();
-  if (c.env != nullptr) setenv("KYPROGRESS_LINK_URL", c.env, 1);
-  else unsetenv("KYPROGRESS_LINK_URL");
+TEST(BannerLink, EachPictureOpensTheDocumentationOnce) {
   auto form = ShowSample();
   for (TImage* image : {form->imLogoLeft, form->imLogoMiggle, form->imLogoRight}) {
     TSchemeHandler handler;
     const TPoint at = InForm(image);
     ClickAt(*form, QPoint(at.X + image->Width() / 2, at.Y + image->Height() / 2));
     ASSERT_EQ(handler.recorder.urls.size(), 1u) << image->Name();
-    EXPECT_EQ(handler.recorder.urls[0].toString().toStdString(), c.expected) << image->Name();
+    EXPECT_EQ(handler.recorder.urls[0].toString().toStdString(), kDefaultLinkUrl) << image->Name();
   }
   {
     TSchemeHandler handler;  // below the banner nothing opens
     ClickAt(*form, QPoint(300, 78 + 100));
     EXPECT_TRUE(handler.recorder.urls.empty());
   }
-  unsetenv("KYPROGRESS_LINK_URL");
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Banner, BannerLinkTest,
-    ::testing::Values(TLinkCase{"Documentation", nullptr, kDefaultLinkUrl},
-                      TLinkCase{"EmptySettingKeepsDocumentation", "", kDefaultLinkUrl},
-                      TLinkCase{"Configured", "https://mirror.example.net/kyprogress/docs/",
-                                "https://mirror.example.net/kyprogress/docs/"}),
-    [](const auto& row) { return std::string(row.param.name); });
 
 class BannerWidthTest : public ::testing::TestWithParam<std::int32_t> {};
 
