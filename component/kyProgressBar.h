@@ -114,8 +114,34 @@ public:
   using TkyStatusValues::TkyStatusValues;
 };
 
+// What the two settings objects share: the bar they belong to, and how a change made
+// through a property reaches it.
+class TkyBarSettings : public TPersistent {
+public:
+  explicit TkyBarSettings(TkyProgressBar* AOwner) : owner_(AOwner) {}
+
+  // Switches the bar to the custom scheme, then repaints it and fires its OnChanged.
+  virtual void Changed();
+  // Puts a scheme's row in place without reporting.
+  virtual void LoadScheme(TkyDrawScheme scheme) = 0;
+
+  TkyProgressBar* GetOwner() const { return owner_; }
+
+protected:
+  // The setters of single values: an equal value does nothing, a new one reports.
+  template <typename T>
+  void SetReported(T& field, T value) {
+    if (field == value) return;
+    field = value;
+    Changed();
+  }
+
+private:
+  TkyProgressBar* owner_;
+};
+
 // Colours of the classic look.
-class TkyDrawColors : public TPersistent {
+class TkyDrawColors : public TkyBarSettings {
 public:
   explicit TkyDrawColors(TkyProgressBar* AOwner);
   ~TkyDrawColors() override;
@@ -130,15 +156,9 @@ public:
   void SetTotalColors(const TPersistent* v);
 
   void Assign(const TPersistent* Source) override;
-  // Switches the bar to the custom scheme, then repaints it and fires its OnChanged.
-  virtual void Changed();
-  // Puts a scheme's row in place without reporting.
-  virtual void LoadScheme(TkyDrawScheme scheme);
-
-  TkyProgressBar* GetOwner() const { return owner_; }
+  void LoadScheme(TkyDrawScheme scheme) override;
 
 private:
-  TkyProgressBar* owner_;
   TColor backGround_ = 0;
   TColor frame_ = 0;
   std::unique_ptr<TkyStatusColors> totalColors_;  // created first, freed last
@@ -146,7 +166,7 @@ private:
 };
 
 // Visual-style part and state numbers of the themed look.
-class TkyThemedDrawStyles : public TPersistent {
+class TkyThemedDrawStyles : public TkyBarSettings {
 public:
   explicit TkyThemedDrawStyles(TkyProgressBar* AOwner);
   ~TkyThemedDrawStyles() override;
@@ -169,13 +189,9 @@ public:
   void SetPulseOverlay(std::int32_t v);
 
   void Assign(const TPersistent* Source) override;
-  virtual void Changed();
-  virtual void LoadScheme(TkyDrawScheme scheme);
-
-  TkyProgressBar* GetOwner() const { return owner_; }
+  void LoadScheme(TkyDrawScheme scheme) override;
 
 private:
-  TkyProgressBar* owner_;
   std::int32_t bar_ = 0;
   std::unique_ptr<TkyThemedStatusStates> totalStates_;  // created first, freed last
   std::unique_ptr<TkyThemedStatusStates> itemStates_;

@@ -1,10 +1,15 @@
 // The settings objects of a progress bar: classic colours and visual-style numbers.
 #include "component/kyProgressBar.h"
 
+void TkyBarSettings::Changed() {
+  GetOwner()->SwitchToCustomScheme();
+  GetOwner()->Changed();
+}
+
 // --- TkyDrawColors ---------------------------------------------------------------------
 
 TkyDrawColors::TkyDrawColors(TkyProgressBar* AOwner)
-    : owner_(AOwner),
+    : TkyBarSettings(AOwner),
       totalColors_(std::make_unique<TkyStatusColors>(this)),
       itemColors_(std::make_unique<TkyStatusColors>(this)) {}
 
@@ -14,17 +19,9 @@ TkyDrawColors::~TkyDrawColors() {
   totalColors_.reset();
 }
 
-void TkyDrawColors::SetBackGround(TColor v) {
-  if (backGround_ == v) return;
-  backGround_ = v;
-  Changed();
-}
+void TkyDrawColors::SetBackGround(TColor v) { SetReported(backGround_, v); }
 
-void TkyDrawColors::SetFrame(TColor v) {
-  if (frame_ == v) return;
-  frame_ = v;
-  Changed();
-}
+void TkyDrawColors::SetFrame(TColor v) { SetReported(frame_, v); }
 
 void TkyDrawColors::SetItemColors(const TPersistent* v) { itemColors_->Assign(v); }
 
@@ -46,11 +43,6 @@ void TkyDrawColors::Assign(const TPersistent* Source) {
   Changed();
 }
 
-void TkyDrawColors::Changed() {
-  owner_->SwitchToCustomScheme();
-  owner_->Changed();
-}
-
 void TkyDrawColors::LoadScheme(TkyDrawScheme scheme) {
   const TkyDrawSchemeValues& row = DrawSchemeValues(scheme);
   frame_ = row.Frame;
@@ -62,7 +54,7 @@ void TkyDrawColors::LoadScheme(TkyDrawScheme scheme) {
 // --- TkyThemedDrawStyles ---------------------------------------------------------------
 
 TkyThemedDrawStyles::TkyThemedDrawStyles(TkyProgressBar* AOwner)
-    : owner_(AOwner),
+    : TkyBarSettings(AOwner),
       totalStates_(std::make_unique<TkyThemedStatusStates>(this)),
       itemStates_(std::make_unique<TkyThemedStatusStates>(this)) {}
 
@@ -71,41 +63,17 @@ TkyThemedDrawStyles::~TkyThemedDrawStyles() {
   totalStates_.reset();
 }
 
-void TkyThemedDrawStyles::SetBar(std::int32_t v) {
-  if (bar_ == v) return;
-  bar_ = v;
-  Changed();
-}
+void TkyThemedDrawStyles::SetBar(std::int32_t v) { SetReported(bar_, v); }
 
-void TkyThemedDrawStyles::SetBarState(std::int32_t v) {
-  if (barState_ == v) return;
-  barState_ = v;
-  Changed();
-}
+void TkyThemedDrawStyles::SetBarState(std::int32_t v) { SetReported(barState_, v); }
 
-void TkyThemedDrawStyles::SetItem(std::int32_t v) {
-  if (item_ == v) return;
-  item_ = v;
-  Changed();
-}
+void TkyThemedDrawStyles::SetItem(std::int32_t v) { SetReported(item_, v); }
 
-void TkyThemedDrawStyles::SetTotal(std::int32_t v) {
-  if (total_ == v) return;
-  total_ = v;
-  Changed();
-}
+void TkyThemedDrawStyles::SetTotal(std::int32_t v) { SetReported(total_, v); }
 
-void TkyThemedDrawStyles::SetMoveOverlay(std::int32_t v) {
-  if (moveOverlay_ == v) return;
-  moveOverlay_ = v;
-  Changed();
-}
+void TkyThemedDrawStyles::SetMoveOverlay(std::int32_t v) { SetReported(moveOverlay_, v); }
 
-void TkyThemedDrawStyles::SetPulseOverlay(std::int32_t v) {
-  if (pulseOverlay_ == v) return;
-  pulseOverlay_ = v;
-  Changed();
-}
+void TkyThemedDrawStyles::SetPulseOverlay(std::int32_t v) { SetReported(pulseOverlay_, v); }
 
 void TkyThemedDrawStyles::SetItemStates(const TPersistent* v) { itemStates_->Assign(v); }
 
@@ -128,11 +96,6 @@ void TkyThemedDrawStyles::Assign(const TPersistent* Source) {
   moveOverlay_ = source->moveOverlay_;
   pulseOverlay_ = source->pulseOverlay_;
   Changed();
-}
-
-void TkyThemedDrawStyles::Changed() {
-  owner_->SwitchToCustomScheme();
-  owner_->Changed();
 }
 
 void TkyThemedDrawStyles::LoadScheme(TkyDrawScheme scheme) {
