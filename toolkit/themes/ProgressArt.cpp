@@ -73,14 +73,30 @@ inline __m128i Blend4(__m128i dst, __m128i src) {
 }
 #endif
 
-// n pixels of one colour, with the colour's alpha, over dst.
+// n pixels of one colour, with the colour's alpha, over dst. The result is a function of
+// the destination pixel alone, and what lies below is mostly one colour (a cleared bitmap,
+// a background, a fill): a step whose pixels all equal the last one blended stores that
+// result again instead of blending.
 void BlendSpan(TPixel* dst, std::size_t n, Argb color) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i src = _mm_set1_epi32(static_cast<int>(color));
-  for (; i + 4 <= n; i += 4) {
-    auto* p = reinterpret_cast<__m128i*>(dst + i);
-    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), src));
+  if (n >= 4) {
+    __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i lastBelow = _mm_shuffle_epi32(below, 0);
+    __m128i lastOut = Blend4(lastBelow, src);
+    for (; i + 4 <= n; i += 4) {
+      auto* p = reinterpret_cast<__m128i*>(dst + i);
+      below = _mm_loadu_si128(p);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(below, lastBelow)) == 0xFFFF) {
+        _mm_storeu_si128(p, lastOut);
+        continue;
+      }
+      const __m128i out = Blend4(below, src);
+      _mm_storeu_si128(p, out);
+      lastBelow = _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 3, 3));
+      lastOut = _mm_shuffle_epi32(out, _MM_SHUFFLE(3, 3, 3, 3));
+    }
   }
 #endif
   for (; i < n; ++i) dst[i] = Blend(dst[i], color, color >> 24);
@@ -452,6 +468,12 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
                    std::int64_t colFrom, std::int64_t rowFrom, std::int64_t rowTo,
                    std::vector<Argb>& scratch) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
+  // The row below the last blended one, what it held before, and how it was blended: a row
+  // that held the same pixels and is blended the same way gets the same result, copied.
+  thread_local std::vector<TPixel> lastBelow;
+  const TPixel* lastOut = nullptr;
+  std::size_t lastKind = 0;
+  unsigned lastScale = 0;
   std::size_t r = 0;
   for (std::int64_t y = rowTo - 1; y >= rowFrom; --y) {
     const std::int64_t a = bottom - 1 - y;
@@ -465,9 +487,22 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
     if (scale == 256 && plan.opaque[kind]) {
       std::memcpy(dst, profile, n * sizeof(TPixel));
-    } else if (scale == 256) {
+      continue;
+    }
+    if (scale == 0) continue;
+    if (lastOut != nullptr && kind == lastKind && scale == lastScale &&
+        std::memcmp(dst, lastBelow.data(), n * sizeof(TPixel)) == 0) {
+      std::memcpy(dst, lastOut, n * sizeof(TPixel));
+      lastOut = dst;
+      continue;
+    }
+    lastBelow.assign(dst, dst + n);
+    lastOut = dst;
+    lastKind = kind;
+    lastScale = scale;
+    if (scale == 256) {
       BlendSpan(dst, n, profile);
-    } else if (scale != 0) {
+    } else {
       scratch.resize(n);
       for (std::size_t i = 0; i < n; ++i) scratch[i] = WithAlpha(profile[i], Scaled(Alpha(profile[i]), scale));
       BlendSpan(dst, n, scratch.data());
