@@ -148,7 +148,7 @@ def main():
     goal("SetProcessed/paint", ratio("model/set_processed_visible/518x25/parts:5",
                                      "model/draw_progress_visible/518x25/parts:5"), 1.2)
     hidden = "model/set_processed_hidden/518x25/parts:10000"
-    goal("hidden ns/part", t[hidden] / 10000 if hidden in t else None, 2.0)
+    goal("hidden bar, ns a part:", t[hidden] / 10000 if hidden in t else None, 2.0)
 
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
     parts = []
