@@ -409,14 +409,9 @@ private:
     const std::uint8_t how = in_.Byte();
     TPoint origin;
     TRect clip{0, 0, tw, th};
-    TCanvas own;
-    TCanvas* canvas = target.Canvas();
-    if ((how & 1) && target.Surface()) {
+    if (how & 1) {
       origin = {in_.Coord(), in_.Coord()};
       clip = AnyRect(in_);
-      own.SetDevice(target.Surface(), origin, clip);
-      canvas = &own;
-      clip = IntersectRect(clip, TRect{0, 0, tw, th});
     }
 
     TRect a = AnyRect(in_);
@@ -425,6 +420,21 @@ private:
     const bool tooLarge = !empty && TooLarge(w, h);
     if (!empty && !tooLarge && w * h > kMaxPaintPixels)
       a.Bottom = static_cast<std::int32_t>(a.Top + std::max<std::int64_t>(1, kMaxPaintPixels / w));
+    // A rectangle far out on the device lands on the small target through the origin.
+    if (how & 2)
+      origin = {Low32(std::int64_t{in_.Byte() % 64} - 32 - a.Left),
+                Low32(std::int64_t{in_.Byte() % 64} - 32 - a.Top)};
+
+    TCanvas own;
+    TCanvas* canvas = target.Canvas();
+    if ((how & 3) && target.Surface()) {
+      own.SetDevice(target.Surface(), origin, clip);
+      canvas = &own;
+      clip = IntersectRect(clip, TRect{0, 0, tw, th});
+    } else {
+      origin = {};
+      clip = {0, 0, tw, th};
+    }
 
     calls_.clear();
     bool refused = false, raised = false;
