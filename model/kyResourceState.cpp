@@ -1,10 +1,7 @@
 #include "model/kyResourceState.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,36 +22,6 @@ std::int64_t WrappingSub(std::int64_t a, std::int64_t b) {
 // The one process-wide value of the model. Atomic only so that a stray use from another
 // thread is not a data race; the model is otherwise single-threaded.
 std::atomic<std::int64_t> counterFrequency{0};
-
-// What one more item costs: the item, its heap block's bookkeeping and its slot in the
-// sequence, counted twice for the sequence's growth.
-constexpr std::uint64_t kBytesPerItem =
-    sizeof(TkyResourceStateItem) + 16 + 2 * sizeof(std::unique_ptr<TCollectionItem>);
-
-// Below this count InitItems does not look at the machine's memory at all.
-constexpr std::int64_t kCountCheckedForMemory = 1 << 20;
-
-// Half of the memory this process may use: the smaller of the physical memory and a
-// cgroup (container) limit. Half, because the items are not the only thing in memory.
-std::uint64_t MemoryBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES);
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  std::uint64_t limit = (pages > 0 && pageSize > 0)
-                            ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-                            : UINT64_MAX;
-  std::ifstream cgroup("/sys/fs/cgroup/memory.max");
-  std::string text;
-  if (cgroup >> text && !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
-    try {
-      limit = std::min<std::uint64_t>(limit, std::stoull(text));
-    } catch (const std::exception&) {
-      // An unreadable limit is no limit.
-    }
-  }
-  return limit / 2;
-}
 
 }  // namespace
 
@@ -132,9 +99,6 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
   if (Count() > 0) return;
   if (count > MaxCount)
     throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(count)}));
-  if (count >= kCountCheckedForMemory &&
-      static_cast<std::uint64_t>(count) > MemoryBudget() / kBytesPerItem)
-    throw EOutOfResources(FormatMessage("Not enough memory for %d items", {std::to_string(count)}));
 
   totalSize_ = totalSize;
   if (count <= 0) return;

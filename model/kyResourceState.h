@@ -63,9 +63,8 @@ public:
   // Restarts the statistics; then, on an empty list only, stores totalSize and adds count
   // items splitting it into equal parts (the remainder goes to the last part), one
   // notification per item as it is added. A count of zero or less adds none. A count
-  // above TCollection::MaxCount raises EListError "List count out of bounds (%d)", and
-  // one whose items would not fit in memory raises EOutOfResources; either refusal
-  // happens before TotalSize or the items change.
+  // above TCollection::MaxCount raises EListError "List count out of bounds (%d)" before
+  // TotalSize or the items change.
   void InitItems(std::int64_t count, std::int64_t totalSize);
 
   // Stores the item's Processed (none: no item changes), updates the statistics, notifies.

@@ -1,7 +1,6 @@
 #include "model/kyResourceState.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -203,17 +202,6 @@ TEST_F(ResourceStateTest, InitItemsRefusesCountsBeyondIndicesWithTheListUnchange
     EXPECT_EQ(l.TotalSize(), 0);
     EXPECT_EQ(notifications, 0);
   }
-}
-
-TEST_F(ResourceStateTest, InitItemsRefusesACountThatCannotFitInMemory) {
-  // The largest count would need well over 100 GB; only a machine with several times
-  // that much memory could hold it, and there the refusal rightly does not happen.
-  const double physical = static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGESIZE));
-  if (physical > 256e9) GTEST_SKIP() << "this machine could hold the items";
-  EXPECT_THROW(list.InitItems(2147483647, 5000), EOutOfResources);
-  EXPECT_EQ(list.Count(), 0);
-  EXPECT_EQ(list.TotalSize(), 0);
-  EXPECT_EQ(notifications, 0);
 }
 
 TEST_F(ResourceStateTest, InitItemsSurvivesAHandlerThatClearsTheList) {

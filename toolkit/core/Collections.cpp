@@ -30,7 +30,6 @@ void TCollection::Changed() {
 TCollectionItem* TCollection::Add() {
   if (Count() == MaxCount)
     throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(MaxCount)}));
-  items_.reserve(items_.size() + 1);  // so that a failing push_back cannot lose the item
   const int index = Count();
   items_.push_back(MakeItem(index));
   TCollectionItem* item = items_.back().get();
