@@ -35,12 +35,6 @@ std::int32_t SaturateSide(std::int64_t side) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(side, std::numeric_limits<std::int32_t>::max()));
 }
 
-// The list stores any status byte; one outside the six has no colour or state of its own
-// and is painted as rsUnknown.
-TkyResourceStatus KnownStatus(TkyResourceStatus status) {
-  return status <= rsTerminated ? status : rsUnknown;
-}
-
 void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
   canvas->SetBrushColor(color);
   canvas->FillRect(r);
@@ -94,11 +88,11 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   const int index = AItem->Index();
   bool handled = false;
   hook(gitProcessItem, ACanvas, fill,
-       (*bar.Colors()->ItemColors())[KnownStatus(AItem->Status())], handled);
+       (*bar.Colors()->ItemColors())[AItem->Status()], handled);
   if (handled) return;
   // A handler may have deleted the item; then there is nothing left to paint.
   if (index < 0 || index >= AState->Count() || AState->Items(index) != AItem) return;
-  const TkyResourceStatus status = KnownStatus(AItem->Status());
+  const TkyResourceStatus status = AItem->Status();
   if (bar.UseWindowsThemes()) {
     const TkyThemedDrawStyles* styles = bar.ThemedStyles();
     bar.DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[status],
@@ -184,10 +178,10 @@ void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
       TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
   bool handled = false;
   DoCustomDraw(gitProcessTotal, ACanvas, fill,
-               (*Colors()->TotalColors())[KnownStatus(AState->GetStatus())], handled);
+               (*Colors()->TotalColors())[AState->GetStatus()], handled);
   if (handled) return;
   // The handler may have changed the look or the list: what is painted is read afresh.
-  const TkyResourceStatus status = KnownStatus(AState->GetStatus());
+  const TkyResourceStatus status = AState->GetStatus();
   if (UseWindowsThemes()) {
     const TkyThemedDrawStyles* styles = ThemedStyles();
     DrawThemedFill(ACanvas, fill, styles->Total(), (*styles->TotalStates())[status],
