@@ -16,14 +16,6 @@
 
 namespace {
 
-const char* const kManifest =
-    R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">
-  <dependency><dependentAssembly>
-    <assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"
-        processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>
-  </dependentAssembly></dependency>
-</assembly>)";
-
 constexpr TPixel kBase = RGBPixel(200, 210, 220);
 constexpr TPixel kParentMark = RGBPixel(10, 200, 30);
 
@@ -33,7 +25,7 @@ class ThemedPaintTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ThemeServices().SetThemesAvailable(true);
-    ThemeServices().SetManifest(kManifest);
+    ThemeServices().SetManifest(kVisualStylesManifest);
     ASSERT_NE(ThemeServices().Theme(teProgress), HTHEME{0});
     savedPainter_ = ThemeServices().ParentPainter();
     ThemeServices().SetParentBackgroundPainter([this](HWND window, HDC dc) {

@@ -20,9 +20,9 @@ TEST_F(Services, HandleFollowsAvailabilityAndManifest) {
     bool expectHandle;
   };
   const std::vector<Row> rows = {
-      {"available with the dependency", true, kCommonControls6Manifest, true},
+      {"available with the dependency", true, kVisualStylesManifest, true},
       {"available without the dependency", true, kNoDependency, false},
-      {"switched off with the dependency", false, kCommonControls6Manifest, false},
+      {"switched off with the dependency", false, kVisualStylesManifest, false},
       {"switched off without a manifest", false, "", false},
   };
   for (const Row& row : rows) {
@@ -52,7 +52,7 @@ TEST_F(Services, HandleIsCachedAndClosedWhenStylesGoOutOfUse) {
        [] { ThemeServices().SetThemesAvailable(true); }},
       {"manifest without the dependency",
        [] { ThemeServices().SetManifest(kNoDependency); },
-       [] { ThemeServices().SetManifest(kCommonControls6Manifest); }},
+       [] { ThemeServices().SetManifest(kVisualStylesManifest); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -76,7 +76,7 @@ TEST_F(Services, HandleIsCachedAndClosedWhenStylesGoOutOfUse) {
 
 TEST_F(Services, SwitchingOffAgainKeepsTheHandleWhileStillInUse) {
   const HTHEME handle = Theme();
-  ThemeServices().SetManifest(kCommonControls6Manifest);  // the same manifest once more
+  ThemeServices().SetManifest(kVisualStylesManifest);  // the same manifest once more
   ThemeServices().SetThemesAvailable(true);
   EXPECT_EQ(Theme(), handle);
 }
@@ -94,7 +94,7 @@ std::string Dependency(const std::string& identity) {
 
 TEST(Manifest, DeclaresCommonControls6) {
   const std::vector<ManifestCase> cases = {
-      {"the usual manifest", kCommonControls6Manifest, true},
+      {"the usual manifest", kVisualStylesManifest, true},
       {"attributes in another order",
        Dependency(R"(<assemblyIdentity version="6.0.0.0" language="*" name="Microsoft.Windows.Common-Controls" type="win32"/>)"),
        true},

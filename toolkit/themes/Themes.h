@@ -70,6 +70,10 @@ private:
 
 TThemeServices& ThemeServices();
 
+// The application manifest of a program that uses visual styles: it declares the
+// common-controls 6 dependency. Programs, tools and tests hand it to SetManifest.
+extern const char kVisualStylesManifest[];
+
 // True when an application manifest declares the dependency on the common controls 6
 // assembly (name "Microsoft.Windows.Common-Controls", type "win32", version "6.0.0.0")
 // inside a dependentAssembly element. Attribute order, quotes, whitespace, namespace

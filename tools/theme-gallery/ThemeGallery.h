@@ -6,8 +6,5 @@
 #include "toolkit/graphics/Graphics.h"
 #include "toolkit/themes/Themes.h"
 
-// A manifest that switches visual styles on, for programs and tests without one of their own.
-extern const char* const kGalleryManifest;
-
 // Draws the sheet with the given theme handle (from ThemeServices().Theme(teProgress)).
 TSurface DrawThemeGallery(HTHEME theme);

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    ThemeServices().SetManifest(kGalleryManifest);
+    ThemeServices().SetManifest(kVisualStylesManifest);
     SavePng(DrawThemeGallery(ThemeServices().Theme(teProgress)), argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "theme-gallery: %s\n", e.what());
