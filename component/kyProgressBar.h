@@ -297,6 +297,10 @@ protected:
                 const TRect& ABand);
 
 private:
+  // No OnCustomDraw handler and no subclass that could override DoCustomDraw: no step of a
+  // paint can be watched, replaced or interrupted from outside, so steps that paint nothing
+  // may be left out.
+  bool HooksUnobserved() const;
   void StateListChanged(TObject* Sender);
 
   TkyDrawScheme drawScheme_ = dsCustom;

@@ -150,8 +150,8 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   // The new bitmap starts black. Where nothing can keep the classic frame and background
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
-  const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) &&
-                                !OnCustomDraw() && typeid(*this) == typeid(TkyProgressBar);
+  const bool coveredByClassic =
+      (!UseWindowsThemes() || BorderStyle() == bsNone) && HooksUnobserved();
   bitmap.SetHandle(coveredByClassic
                        ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
                        : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
@@ -170,6 +170,10 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   }
 
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
+}
+
+bool TkyProgressBar::HooksUnobserved() const {
+  return !OnCustomDraw() && typeid(*this) == typeid(TkyProgressBar);
 }
 
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
@@ -197,6 +201,21 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
   // One scaler for the whole band; ItemFillRect checks that it still fits, should a handler
   // change the orientation or the list's TotalSize while the items are painted.
   const TkyValueScaler scaler = BandScaler(ABand, Orientation(), AState->TotalSize());
+  if (HooksUnobserved()) {
+    // Nothing outside can see or change the walk, so an item whose processed amount scales
+    // to no pixel (the fill is empty along the bar, wherever it starts) is passed over: it
+    // would paint nothing. The brush ends as the classic fills leave it, in the last
+    // item's colour.
+    const auto none = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
+    for (std::int32_t i = 0; i < count; ++i) {
+      TkyResourceStateItem* item = AState->Items(i);
+      if (!scaler.ScalesToZero(item->Processed()))
+        PaintItem(*this, none, AState, item, ACanvas, ABand, scaler);
+    }
+    if (count > 0 && !UseWindowsThemes())
+      ACanvas->SetBrushColor((*Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
+    return;
+  }
   const auto hook = [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
                            TColor color, bool& handled) {
     DoCustomDraw(type, canvas, rect, color, handled);

@@ -68,6 +68,14 @@ public:
     }
     return ScaleValue(length_, value, total_);
   }
+  // True only where Scale(value) is 0: |Value x Length| is below half of |Total| by more than
+  // the two roundings of the x87 steps can move it. A cheap test that lets a paint pass over
+  // the many empty fills of a bar with more parts than pixels; false says nothing.
+  bool ScalesToZero(std::int64_t value) const {
+    const std::uint64_t v = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
+    return v < zeroBelow_;
+  }
 
 private:
   __extension__ typedef unsigned __int128 U128;  // GCC and Clang on 64-bit targets
@@ -80,6 +88,7 @@ private:
   std::uint64_t valueLimit_ = 0;
   std::uint64_t l_ = 0, t_ = 1;  // the magnitudes of Length and Total
   std::uint64_t inverse_ = 0;    // floor((2^64 - 1) / t)
+  std::uint64_t zeroBelow_ = 1;  // magnitudes below it scale to 0; 0 itself always does
 };
 
 struct TkyProgressBands {

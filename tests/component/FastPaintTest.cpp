@@ -16,6 +16,7 @@
 
 #include "component/kyProgressBar.h"
 #include "component/kyProgressLayout.h"
+#include "toolkit/themes/Themes.h"
 
 namespace {
 
@@ -89,6 +90,21 @@ ScalerDraw NearTies(std::mt19937_64& rng) {
   return d;
 }
 
+// Values whose product with Length lies around half of Total: the last amounts that scale
+// to 0 and the first that do not.
+ScalerDraw AroundHalfAPixel(std::mt19937_64& rng) {
+  ScalerDraw d{static_cast<std::int32_t>(RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 31)))),
+               RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 64))), {}};
+  const std::uint64_t l = d.length < 0 ? std::uint64_t{0} - static_cast<std::uint32_t>(d.length)
+                                       : static_cast<std::uint64_t>(d.length);
+  const std::uint64_t t = d.total < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(d.total)
+                                      : static_cast<std::uint64_t>(d.total);
+  const std::uint64_t half = t / (2 * l);
+  for (std::uint64_t v : {half - 2, half - 1, half, half + 1, half + 2})
+    d.values.push_back(RandomSign(rng, v));
+  return d;
+}
+
 // Any bit patterns: extreme lengths, totals and values, zeros included now and then.
 ScalerDraw FullRange(std::mt19937_64& rng) {
   auto maybeZero = [&](std::uint64_t x) { return rng() % 16 == 0 ? 0 : x; };
@@ -107,7 +123,7 @@ void PrintTo(const ScalerDistribution& row, std::ostream* os) { *os << row.name;
 
 class ScalerRandom : public testing::TestWithParam<ScalerDistribution> {};
 
-TEST_P(ScalerRandom, EqualsScaleValueAndTheX87Steps) {
+TEST_P(ScalerRandom, EqualsScaleValueAndTheX87StepsAndKnowsItsZeros) {
   std::mt19937_64 rng(0x5CA1E5);
   const bool x87 = HasScaleValueX87();
   int failures = 0;
@@ -118,10 +134,11 @@ TEST_P(ScalerRandom, EqualsScaleValueAndTheX87Steps) {
       const std::int64_t expected = ScaleValue(d.length, value, d.total);
       const std::int64_t got = scaler.Scale(value);
       const bool x87Differs = x87 && ScaleValueX87(d.length, value, d.total) != got;
-      if (got != expected || x87Differs) {
+      const bool wrongZero = scaler.ScalesToZero(value) && expected != 0;
+      if (got != expected || x87Differs || wrongZero) {
         ++failures;
         ADD_FAILURE() << "Scale(" << d.length << ", " << value << ", " << d.total << "): scaler "
-                      << got << ", ScaleValue " << expected << ", x87 "
+                      << got << (wrongZero ? " (said to scale to 0)" : "") << ", ScaleValue " << expected << ", x87 "
                       << (x87 ? ScaleValueX87(d.length, value, d.total) : 0);
       }
     }
@@ -132,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ScalerRandom,
                          testing::Values(ScalerDistribution{"RealBars", RealBars},
                                          ScalerDistribution{"AroundTheLimit", AroundTheLimit},
                                          ScalerDistribution{"NearTies", NearTies},
+                                         ScalerDistribution{"AroundHalfAPixel", AroundHalfAPixel},
                                          ScalerDistribution{"FullRange", FullRange}),
                          NameOf<ScalerDistribution>);
 
@@ -146,10 +164,25 @@ TEST(Scaler, AgreesAtTheExtremes) {
   for (std::int32_t length : lengths)
     for (std::int64_t total : totals) {
       const TkyValueScaler scaler(length, total);
-      for (std::int64_t value : values)
-        EXPECT_EQ(scaler.Scale(value), ScaleValue(length, value, total))
+      for (std::int64_t value : values) {
+        const std::int64_t expected = ScaleValue(length, value, total);
+        EXPECT_EQ(scaler.Scale(value), expected)
             << "Scale(" << length << ", " << value << ", " << total << ")";
+        if (scaler.ScalesToZero(value)) {
+          EXPECT_EQ(expected, 0) << length << ", " << value << ", " << total;
+        }
+      }
     }
+}
+
+// The amounts a bar with far more parts than pixels paints: each part a third processed
+// scales to no pixel at all, and the scaler says so without scaling.
+TEST(Scaler, KnowsTheEmptyFillsOfAManyPartBar) {
+  const std::int64_t total = 10000 * std::int64_t{30000};
+  const TkyValueScaler scaler(516, total);
+  EXPECT_TRUE(scaler.ScalesToZero(10000));
+  EXPECT_TRUE(scaler.ScalesToZero(-10000));
+  EXPECT_FALSE(scaler.ScalesToZero(total / 516));
 }
 
 // --- Item fills through a scaler -----------------------------------------------------------
@@ -248,6 +281,75 @@ INSTANTIATE_TEST_SUITE_P(
                     CoverCase{"ThemedWithoutFrame", 76, 16, bsNone, true, doHorisontal},
                     CoverCase{"ThemedWithFrame", 76, 16, bsFrame, true, doHorisontal}),
     NameOf<CoverCase>);
+
+// --- Empty item fills passed over ----------------------------------------------------------
+
+struct ManyPartsCase {
+  std::string name;
+  TkyDrawScheme scheme;
+  bool themes;
+  TkyDrawStyle style;
+  TkyDrawOrientation orientation;
+  std::int32_t width, height;
+};
+
+void PrintTo(const ManyPartsCase& row, std::ostream* os) { *os << row.name; }
+
+// Visual styles in use (as with the manifest) for the themed looks, put back afterwards.
+class ManyPartsBar : public testing::TestWithParam<ManyPartsCase> {
+protected:
+  void SetUp() override {
+    ThemeServices().SetThemesAvailable(true);
+    ThemeServices().SetManifest(kVisualStylesManifest);
+  }
+  void TearDown() override { ThemeServices().SetManifest(""); }
+};
+
+// Without a handler the walk passes over items whose processed amount scales to no pixel; a
+// no-op handler makes it visit every one. Lists of more parts than pixels, with amounts
+// around half a pixel (both signs) and every status, must give the same picture both ways.
+TEST_P(ManyPartsBar, PaintsTheSamePictureAsTheFullWalk) {
+  const ManyPartsCase& c = GetParam();
+  std::mt19937_64 rng(0xBA5);
+  for (int round = 0; round < 20; ++round) {
+    const int parts = 1 + static_cast<int>(rng() % 700);
+    const std::int64_t partSize = 1 + static_cast<std::int64_t>(rng() % 5000);
+    TkyResourceStateList list;
+    list.InitItems(parts, partSize * parts);
+    const std::int64_t half = partSize * parts / (2 * std::max(c.width, c.height));
+    for (int i = 0; i < parts; ++i) {
+      TkyResourceStateItem* item = list.Items(i);
+      const std::int64_t amount = rng() % 4 == 0 ? static_cast<std::int64_t>(rng() % std::uint64_t(partSize))
+                                                 : half - 3 + static_cast<std::int64_t>(rng() % 7);
+      list.SetProcessed(item, rng() % 8 == 0 ? -amount : amount);
+      list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    }
+    auto paint = [&](bool withHandler) {
+      TkyProgressBar bar(nullptr);
+      bar.SetUseWindowsThemes(c.themes);
+      bar.SetDrawScheme(c.scheme);
+      bar.SetStyle(c.style);
+      bar.SetOrientation(c.orientation);
+      EXPECT_EQ(bar.UseWindowsThemes(), c.themes);
+      if (withHandler)
+        bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+      TSurface target(c.width, c.height);
+      TCanvas canvas(&target, TPoint{}, Rect(0, 0, c.width, c.height));
+      bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height));
+      return std::vector<TPixel>(target.Bits(), target.Bits() + std::size_t(c.width) * std::size_t(c.height));
+    };
+    ASSERT_EQ(paint(false), paint(true)) << parts << " parts of " << partSize;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, ManyPartsBar,
+    testing::Values(
+        ManyPartsCase{"Classic3D", dsWindowsXP_1, false, ds3D, doHorisontal, 150, 20},
+        ManyPartsCase{"ClassicFlatVertical", dsWindowsXP_1, false, dsFlat, doVertical, 25, 181},
+        ManyPartsCase{"Themed", dsWindowsTheme_1, true, ds3D, doHorisontal, 150, 20},
+        ManyPartsCase{"ThemedVertical", dsWindowsTheme_1, true, ds3D, doVertical, 25, 181}),
+    NameOf<ManyPartsCase>);
 
 // --- The classic fill of an empty rectangle -------------------------------------------------
 
