@@ -207,11 +207,11 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
     // would paint nothing. The brush ends as the classic fills leave it, in the last
     // item's colour.
     const auto none = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
-    for (std::int32_t i = 0; i < count; ++i) {
-      TkyResourceStateItem* item = AState->Items(i);
-      if (!scaler.ScalesToZero(item->Processed()))
-        PaintItem(*this, none, AState, item, ACanvas, ABand, scaler);
-    }
+    const auto paints = [&scaler](const TCollectionItem* item) {
+      return !scaler.ScalesToZero(static_cast<const TkyResourceStateItem*>(item)->Processed());
+    };
+    for (std::int32_t i = AState->FindFrom(0, paints); i < count; i = AState->FindFrom(i + 1, paints))
+      PaintItem(*this, none, AState, AState->Items(i), ACanvas, ABand, scaler);
     if (count > 0 && !UseWindowsThemes())
       ACanvas->SetBrushColor((*Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
     return;

@@ -72,9 +72,9 @@ public:
   // the two roundings of the x87 steps can move it. A cheap test that lets a paint pass over
   // the many empty fills of a bar with more parts than pixels; false says nothing.
   bool ScalesToZero(std::int64_t value) const {
-    const std::uint64_t v = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
-    return v < zeroBelow_;
+    // -(z - 1) <= value <= z - 1 as one unsigned comparison; z <= 2^62, so nothing wraps
+    // but the shifted value itself.
+    return static_cast<std::uint64_t>(value) + (zeroBelow_ - 1) < 2 * zeroBelow_ - 1;
   }
 
 private:

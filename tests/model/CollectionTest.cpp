@@ -195,3 +195,23 @@ TEST(TCollection, AddReturnsNothingWhenTheNotificationRemovedTheNewItem) {
   EXPECT_EQ(c.Add(), nullptr);
   EXPECT_EQ(c.Tags(), "a");
 }
+
+// The scan tests four items a step, then the rest one by one: a match in each lane of a
+// step and in the tail, a start inside a step, starts before and past the ends.
+TEST(TCollection, FindFromGivesTheFirstMatchAtOrAfterTheStart) {
+  TRecordingCollection c;
+  const std::string tags = "..x.....xx.x..x";  // 15 items: three full steps and a tail
+  for (char tag : tags) c.AddTagged(std::string(1, tag));
+  const auto marked = [](const TCollectionItem* item) {
+    return static_cast<const TTaggedItem*>(item)->tag == "x";
+  };
+  auto expected = [&](int from) {
+    for (int i = from < 0 ? 0 : from; i < static_cast<int>(tags.size()); ++i)
+      if (tags[static_cast<std::size_t>(i)] == 'x') return i;
+    return static_cast<int>(tags.size());
+  };
+  for (int from = -3; from <= 17; ++from) EXPECT_EQ(c.FindFrom(from, marked), expected(from)) << from;
+
+  TRecordingCollection empty;
+  EXPECT_EQ(empty.FindFrom(0, marked), 0);
+}

@@ -59,6 +59,22 @@ public:
     return items_[static_cast<std::size_t>(Index)].get();
   }
   int Count() const { return static_cast<int>(items_.size()); }
+  // The index of the first item from From on (0 when From is negative) that Pred accepts,
+  // or Count(). Pred must not change the collection and may be asked about a few items past
+  // the one found: long scans test four items a step, without a bounds check per item.
+  template <typename Pred>
+  int FindFrom(int From, Pred pred) const {
+    const std::size_t n = items_.size();
+    auto i = static_cast<std::size_t>(From < 0 ? 0 : From);
+    for (; i + 4 <= n; i += 4) {
+      const bool a = pred(items_[i].get()), b = pred(items_[i + 1].get());
+      const bool c = pred(items_[i + 2].get()), d = pred(items_[i + 3].get());
+      if (a | b | c | d) return static_cast<int>(a ? i : b ? i + 1 : c ? i + 2 : i + 3);
+    }
+    for (; i < n; ++i)
+      if (pred(items_[i].get())) return static_cast<int>(i);
+    return static_cast<int>(n);
+  }
 
   // Destroys the item at Index, then notifies. EListError for an index outside the list.
   void Delete(int Index);

@@ -1,0 +1,161 @@
+// The artwork's vector blending kernels on every path this machine can run, against
+// BlendPixel, which the scalar path is made of:
+// random destinations (noise and runs of equal pixels, which the uniform-colour kernel
+// reuses results for), colours and alphas, every length up to 40 and unaligned starts.
+// Pixels around the span must stay as they were.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolkit/themes/ProgressArtBlend.h"
+
+namespace {
+
+using progress_art::Argb;
+using progress_art::TBlendPath;
+
+constexpr std::size_t kMaxLength = 40;
+constexpr std::size_t kGuard = 12;  // pixels either side of the span that must not change
+constexpr TPixel kGuardValue = 0x5A5A5A5Au;
+
+// A destination buffer with the span starting at an offset that varies its alignment.
+struct Span {
+  std::vector<TPixel> buffer;
+  std::size_t start = 0, length = 0;
+
+  TPixel* Data() { return buffer.data() + start; }
+  TPixel& operator[](std::size_t i) { return buffer[start + i]; }
+};
+
+// Destinations of three kinds: noise, runs of a few colours, and one colour throughout.
+Span MakeDestination(std::mt19937& rng, std::size_t offset, std::size_t length) {
+  Span s;
+  s.start = kGuard + offset;
+  s.length = length;
+  s.buffer.assign(s.start + length + kGuard, kGuardValue);
+  const TPixel palette[] = {0u, 0xFF000000u, static_cast<TPixel>(rng()), static_cast<TPixel>(rng())};
+  const unsigned kind = rng() % 3;
+  TPixel run = palette[rng() % 4];
+  for (std::size_t i = 0; i < length; ++i) {
+    if (kind == 0) {
+      s[i] = static_cast<TPixel>(rng());
+    } else if (kind == 1) {
+      if (rng() % 9 == 0) run = palette[rng() % 4];
+      s[i] = run;
+    } else {
+      s[i] = palette[0];
+    }
+  }
+  return s;
+}
+
+// Colours with the alphas that matter most: none, full, and anything between.
+Argb RandomColor(std::mt19937& rng) {
+  const unsigned alphas[] = {0u, 255u, 1u, 254u, static_cast<unsigned>(rng() % 256)};
+  return (static_cast<Argb>(rng()) & 0x00FFFFFFu) | (alphas[rng() % 5] << 24);
+}
+
+unsigned RandomScale(std::mt19937& rng) {
+  const unsigned scales[] = {0u, 256u, 255u, 1u, static_cast<unsigned>(rng() % 257)};
+  return scales[rng() % 5];
+}
+
+void ExpectBlended(Span& actual, const Span& before, const std::vector<TPixel>& expected) {
+  for (std::size_t i = 0; i < actual.buffer.size(); ++i) {
+    const bool inside = i >= actual.start && i < actual.start + actual.length;
+    const TPixel want = inside ? expected[i - actual.start] : before.buffer[i];
+    ASSERT_EQ(actual.buffer[i], want) << "pixel " << static_cast<long long>(i - actual.start)
+                                      << " of " << actual.length;
+  }
+}
+
+class ArtBlend : public testing::TestWithParam<TBlendPath> {
+protected:
+  void SetUp() override {
+    if (!progress_art::BlendPathAvailable(GetParam())) GTEST_SKIP() << "path not available here";
+  }
+  // Calls check(rng, offset, length) for every length and several starts, repeatedly.
+  template <typename F>
+  void ForEachSpan(F check) {
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 12; ++round)
+      for (std::size_t length = 0; length <= kMaxLength; ++length)
+        for (std::size_t offset = 0; offset < 8; offset += 1 + round % 3) {
+          SCOPED_TRACE("length " + std::to_string(length) + ", offset " + std::to_string(offset));
+          check(rng, offset, length);
+          if (testing::Test::HasFatalFailure()) return;
+        }
+  }
+};
+
+TEST_P(ArtBlend, OneColourMatchesPixelFormula) {
+  ForEachSpan([&](std::mt19937& rng, std::size_t offset, std::size_t length) {
+    Span dst = MakeDestination(rng, offset, length);
+    const Span before = dst;
+    const Argb color = RandomColor(rng);
+    std::vector<TPixel> expected(length);
+    for (std::size_t i = 0; i < length; ++i)
+      expected[i] = progress_art::BlendPixel(dst[i], color, color >> 24);
+    progress_art::BlendColor(GetParam(), dst.Data(), length, color);
+    ExpectBlended(dst, before, expected);
+  });
+}
+
+TEST_P(ArtBlend, ColourScaledAlongMatchesPixelFormula) {
+  ForEachSpan([&](std::mt19937& rng, std::size_t offset, std::size_t length) {
+    Span dst = MakeDestination(rng, offset, length);
+    const Span before = dst;
+    const Argb color = RandomColor(rng);
+    // The scales start at their own unaligned offset.
+    std::vector<std::uint16_t> scales(length + 3);
+    for (auto& s : scales) s = static_cast<std::uint16_t>(RandomScale(rng));
+    const std::uint16_t* scale = scales.data() + rng() % 4;
+    std::vector<TPixel> expected(length);
+    for (std::size_t i = 0; i < length; ++i)
+      expected[i] = progress_art::BlendPixel(dst[i], color,
+                                             progress_art::ScaledAlpha(color >> 24, scale[i]));
+    progress_art::BlendColorScaled(GetParam(), dst.Data(), length, color, scale);
+    ExpectBlended(dst, before, expected);
+  });
+}
+
+TEST_P(ArtBlend, PixelsScaledMatchPixelFormula) {
+  ForEachSpan([&](std::mt19937& rng, std::size_t offset, std::size_t length) {
+    Span dst = MakeDestination(rng, offset, length);
+    const Span before = dst;
+    std::vector<Argb> sources(length + 3);
+    for (auto& c : sources) c = RandomColor(rng);
+    const Argb* src = sources.data() + rng() % 4;
+    const unsigned scale = RandomScale(rng);
+    std::vector<TPixel> expected(length);
+    for (std::size_t i = 0; i < length; ++i)
+      expected[i] = progress_art::BlendPixel(dst[i], src[i],
+                                             progress_art::ScaledAlpha(src[i] >> 24, scale));
+    progress_art::BlendPixelsScaled(GetParam(), dst.Data(), length, src, scale);
+    ExpectBlended(dst, before, expected);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ArtBlend,
+                         testing::Values(TBlendPath::Sse2, TBlendPath::Avx2),
+                         [](const testing::TestParamInfo<TBlendPath>& row) {
+                           switch (row.param) {
+                             case TBlendPath::Scalar: return std::string("Scalar");
+                             case TBlendPath::Sse2: return std::string("Sse2");
+                             case TBlendPath::Avx2: return std::string("Avx2");
+                           }
+                           return std::string("Unknown");
+                         });
+
+// The path the artwork uses is one this machine can run, and the fastest it has.
+TEST(ArtBlendPath, FastestIsAvailable) {
+  const TBlendPath fastest = progress_art::FastestBlendPath();
+  EXPECT_TRUE(progress_art::BlendPathAvailable(fastest));
+  if (progress_art::BlendPathAvailable(TBlendPath::Avx2)) EXPECT_EQ(fastest, TBlendPath::Avx2);
+}
+
+}  // namespace
