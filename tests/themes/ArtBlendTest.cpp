@@ -7,11 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "toolkit/themes/ProgressArtBlend.h"
+
+namespace progress_art {
+void PrintTo(TBlendPath path, std::ostream* os) {
+  *os << (path == TBlendPath::Avx2 ? "AVX2" : path == TBlendPath::Sse2 ? "SSE2" : "scalar");
+}
+}  // namespace progress_art
 
 namespace {
 
@@ -155,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, ArtBlend,
 TEST(ArtBlendPath, FastestIsAvailable) {
   const TBlendPath fastest = progress_art::FastestBlendPath();
   EXPECT_TRUE(progress_art::BlendPathAvailable(fastest));
-  if (progress_art::BlendPathAvailable(TBlendPath::Avx2)) EXPECT_EQ(fastest, TBlendPath::Avx2);
+  if (progress_art::BlendPathAvailable(TBlendPath::Avx2)) {
+    EXPECT_EQ(fastest, TBlendPath::Avx2);
+  }
 }
 
 }  // namespace

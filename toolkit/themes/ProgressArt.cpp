@@ -5,10 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "toolkit/themes/ProgressArtBlend.h"
 #include "toolkit/themes/Themes.h"
 
 // Every drawing is described in two coordinates of its own rectangle: "along" (left to right
@@ -21,8 +18,6 @@
 
 namespace progress_art {
 namespace {
-
-using Argb = std::uint32_t;  // 0xAARRGGBB; with alpha 255 it is the surface's pixel value
 
 constexpr Argb Rgb(unsigned r, unsigned g, unsigned b, unsigned a = 255) {
   return (a << 24) | (r << 16) | (g << 8) | b;
@@ -41,78 +36,6 @@ constexpr Argb Mix(Argb x, Argb y, unsigned weight) {
     out |= ((a * (256 - weight) + b * weight + 128) >> 8) << shift;
   }
   return out;
-}
-
-// src over dst with alpha a (0..255); the result stays opaque. Every 16-bit step below stays
-// under 65536, which the vector form relies on: both give the same pixels.
-inline TPixel Blend(TPixel dst, Argb src, unsigned a) {
-  const unsigned inv = 255 - a;
-  TPixel out = 0xFF000000u;
-  for (unsigned shift = 0; shift < 24; shift += 8) {
-    const unsigned v = ((src >> shift) & 255u) * a + ((dst >> shift) & 255u) * inv + 128;
-    out |= (((v + (v >> 8)) >> 8) & 255u) << shift;
-  }
-  return out;
-}
-
-#if defined(__SSE2__)
-// Four pixels of src, each over dst with its own alpha byte.
-inline __m128i Blend4(__m128i dst, __m128i src) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
-  auto half = [&](__m128i d, __m128i s) {
-    __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i v = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
-    v = _mm_add_epi16(v, c128);
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
-  };
-  const __m128i lo = half(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero));
-  const __m128i hi = half(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero));
-  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-}
-#endif
-
-// n pixels of one colour, with the colour's alpha, over dst. The result is a function of
-// the destination pixel alone, and what lies below is mostly one colour (a cleared bitmap,
-// a background, a fill): a step whose pixels all equal the last one blended stores that
-// result again instead of blending.
-void BlendSpan(TPixel* dst, std::size_t n, Argb color) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i src = _mm_set1_epi32(static_cast<int>(color));
-  if (n >= 4) {
-    __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-    __m128i lastBelow = _mm_shuffle_epi32(below, 0);
-    __m128i lastOut = Blend4(lastBelow, src);
-    for (; i + 4 <= n; i += 4) {
-      auto* p = reinterpret_cast<__m128i*>(dst + i);
-      below = _mm_loadu_si128(p);
-      if (_mm_movemask_epi8(_mm_cmpeq_epi32(below, lastBelow)) == 0xFFFF) {
-        _mm_storeu_si128(p, lastOut);
-        continue;
-      }
-      const __m128i out = Blend4(below, src);
-      _mm_storeu_si128(p, out);
-      lastBelow = _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 3, 3));
-      lastOut = _mm_shuffle_epi32(out, _MM_SHUFFLE(3, 3, 3, 3));
-    }
-  }
-#endif
-  for (; i < n; ++i) dst[i] = Blend(dst[i], color, color >> 24);
-}
-
-// n pixels of src, each with its own alpha, over dst.
-void BlendSpan(TPixel* dst, std::size_t n, const Argb* src) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 4 <= n; i += 4) {
-    auto* p = reinterpret_cast<__m128i*>(dst + i);
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s));
-  }
-#endif
-  for (; i < n; ++i) dst[i] = Blend(dst[i], src[i], src[i] >> 24);
 }
 
 // A colour stop at a position across the part, in 1/65536 of its thickness.
@@ -195,23 +118,47 @@ struct ProfileKey {
   friend bool operator==(const ProfileKey&, const ProfileKey&) = default;
 };
 
+// The cross profiles of one drawing: a colour with alpha per visible pixel across, for each
+// kind, and whether all of a kind's colours are opaque.
+struct Profiles {
+  std::array<std::vector<Argb>, kMaxKinds> colors;
+  std::array<bool, kMaxKinds> opaque{};
+  ProfileKey key;  // whose profiles are complete; the default matches no drawing
+};
+
+// Kept between calls on each thread: the bar paints a fill and an overlay for each of its
+// parts in turn, and those share a few sets of profiles. A set is a function of its key.
+struct ProfileCache {
+  std::array<Profiles, 8> sets;
+  std::size_t next = 0;  // the set to replace on a miss
+};
+
 struct Plan {
   std::vector<Run> runs;  // ascending, covering the visible range along
-  std::array<std::vector<Argb>, kMaxKinds> profile;
-  std::array<bool, kMaxKinds> opaque{};
   std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
-  ProfileKey key;  // whose profiles are complete; the default matches no drawing
+  Profiles* profiles = nullptr;
   bool keepProfiles = false;
 
-  void Reset(const ProfileKey& next) {
+  void Reset(ProfileCache& cache, const ProfileKey& next) {
     runs.clear();
     scale.clear();
-    keepProfiles = next == key;
-    if (!keepProfiles) {
-      for (auto& p : profile) p.clear();
-      key = ProfileKey{};  // until the new profiles are complete
+    for (Profiles& set : cache.sets) {
+      if (set.key == next) {
+        profiles = &set;
+        keepProfiles = true;
+        return;
+      }
     }
+    profiles = &cache.sets[cache.next];
+    cache.next = (cache.next + 1) % cache.sets.size();
+    keepProfiles = false;
+    for (auto& p : profiles->colors) p.clear();
+    profiles->key = ProfileKey{};  // until the new profiles are complete
   }
+  const std::vector<Argb>& Profile(int kind) const {
+    return profiles->colors[static_cast<std::size_t>(kind)];
+  }
+  bool Opaque(int kind) const { return profiles->opaque[static_cast<std::size_t>(kind)]; }
   // A run of the whole rectangle's along coordinates, kept only where visible.
   void AddRun(const Geometry& g, std::int64_t a0, std::int64_t a1, int kind) {
     a0 = std::max(a0, g.va0);
@@ -221,14 +168,15 @@ struct Plan {
   template <typename F>
   void SetProfile(const Geometry& g, int kind, F colorAt) {
     if (keepProfiles) return;
-    auto& p = profile[static_cast<std::size_t>(kind)];
+    auto& p = profiles->colors[static_cast<std::size_t>(kind)];
+    p.reserve(static_cast<std::size_t>(g.vc1 - g.vc0));
     bool allOpaque = true;
     for (std::int64_t c = g.vc0; c < g.vc1; ++c) {
       const Argb color = colorAt(c);
       allOpaque = allOpaque && Alpha(color) == 255;
       p.push_back(color);
     }
-    opaque[static_cast<std::size_t>(kind)] = allOpaque;
+    profiles->opaque[static_cast<std::size_t>(kind)] = allOpaque;
   }
 };
 
@@ -356,14 +304,45 @@ void PlanChunks(Plan& plan, const Geometry& g) {
   }
 }
 
+// (2a + 1 - centre2) * 65536 / den, rounded towards zero, for a = a0, a0 + 1, ...: one
+// division to start, then only additions. den > 0.
+class OffsetRatio {
+public:
+  OffsetRatio(std::int64_t a0, std::int64_t centre2, std::int64_t den)
+      : den_(den), num_((2 * a0 + 1 - centre2) * kOne), step_q_(2 * kOne / den), step_r_(2 * kOne % den) {
+    // The floor quotient and its remainder 0 <= r_ < den.
+    q_ = num_ / den_;
+    r_ = num_ % den_;
+    if (r_ < 0) {
+      r_ += den_;
+      --q_;
+    }
+  }
+  std::int64_t Value() const { return q_ + (num_ < 0 && r_ != 0 ? 1 : 0); }
+  void Next() {
+    num_ += 2 * kOne;
+    q_ += step_q_;
+    r_ += step_r_;
+    if (r_ >= den_) {
+      r_ -= den_;
+      ++q_;
+    }
+  }
+
+private:
+  std::int64_t den_, num_, step_q_, step_r_, q_ = 0, r_ = 0;
+};
+
 // The pulse: a sheen over the whole length, brightest in the middle.
 void PlanPulse(Plan& plan, const Geometry& g) {
   plan.AddRun(g, 0, g.length, 0);
   plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kPulseSheen, CrossPos(c, g.thickness)); });
-  for (std::int64_t a = g.va0; a < g.va1; ++a) {
-    const std::int64_t x = (2 * a + 1 - g.length) * kOne / g.length;  // -1..1 in 1/65536
-    const std::int64_t bell = kOne * kOne - x * x;                     // 0..1 in 1/2^32
-    plan.scale.push_back(static_cast<std::uint16_t>(64 + ((192 * bell) >> 32)));
+  plan.scale.resize(static_cast<std::size_t>(g.va1 - g.va0));
+  OffsetRatio x(g.va0, g.length, g.length);  // -1..1 in 1/65536
+  for (std::uint16_t& s : plan.scale) {
+    const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
+    s = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
+    x.Next();
   }
 }
 
@@ -373,10 +352,13 @@ void PlanMove(Plan& plan, const Geometry& g) {
   const std::int64_t half = std::max<std::int64_t>({1, 2 * g.thickness, g.length / 5});
   plan.AddRun(g, 0, g.length, 0);
   plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kMoveStreak, CrossPos(c, g.thickness)); });
-  for (std::int64_t a = g.va0; a < g.va1; ++a) {
-    const std::int64_t x = (2 * a + 1 - centre2) * kOne / (2 * half);
-    const std::int64_t bell = x <= -kOne || x >= kOne ? 0 : kOne * kOne - x * x;
-    plan.scale.push_back(static_cast<std::uint16_t>(bell >> 24));
+  plan.scale.resize(static_cast<std::size_t>(g.va1 - g.va0));
+  OffsetRatio x(g.va0, centre2, 2 * half);
+  for (std::uint16_t& s : plan.scale) {
+    const std::int64_t v = x.Value();
+    const std::int64_t bell = v <= -kOne || v >= kOne ? 0 : kOne * kOne - v * v;
+    s = static_cast<std::uint16_t>(bell >> 24);
+    x.Next();
   }
 }
 
@@ -413,50 +395,32 @@ void BuildPlan(Plan& plan, const Geometry& g, std::int32_t part, std::int32_t st
   }
 }
 
-unsigned Scaled(unsigned alpha, unsigned scale) { return (alpha * scale + 128) >> 8; }
-
-// out[i] = color with its alpha scaled by scale[i]: an overlay's colour along a row.
-void ScaleAlpha(Argb* out, std::size_t n, Argb color, const std::uint16_t* scale) {
-  const unsigned alpha = Alpha(color);
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // alpha * scale <= 255 * 256 fits the 16-bit lanes.
-  const __m128i a = _mm_set1_epi16(static_cast<short>(alpha)), c128 = _mm_set1_epi16(128);
-  const __m128i rgb = _mm_set1_epi32(static_cast<int>(color & 0x00FFFFFFu)), zero = _mm_setzero_si128();
-  for (; i + 8 <= n; i += 8) {
-    const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + i));
-    const __m128i scaled = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, a), c128), 8);
-    const __m128i lo = _mm_or_si128(_mm_slli_epi32(_mm_unpacklo_epi16(scaled, zero), 24), rgb);
-    const __m128i hi = _mm_or_si128(_mm_slli_epi32(_mm_unpackhi_epi16(scaled, zero), 24), rgb);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), hi);
-  }
-#endif
-  for (; i < n; ++i) out[i] = WithAlpha(color, Scaled(alpha, scale[i]));
-}
+// The blending path for this processor; the same pixels on every path.
+const TBlendPath kBlendPath = FastestBlendPath();
 
 // Horizontal parts: one pass per row, runs filled or blended as spans.
 void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
-                std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo,
-                std::vector<Argb>& scratch) {
+                std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
   for (std::int64_t y = rowFrom; y < rowTo; ++y) {
     TPixel* row = s.Row(static_cast<std::int32_t>(y));
     const auto ci = static_cast<std::size_t>(y - top - g.vc0);
     for (const Run& run : plan.runs) {
       if (run.kind == kSkip) continue;
-      const Argb color = plan.profile[static_cast<std::size_t>(run.kind)][ci];
+      const Argb color = plan.Profile(run.kind)[ci];
       const unsigned alpha = Alpha(color);
       TPixel* dst = row + (left + run.a0);
       const auto n = static_cast<std::size_t>(run.a1 - run.a0);
       if (!plan.scale.empty()) {
-        const std::uint16_t* scale = plan.scale.data() + (run.a0 - g.va0);
-        scratch.resize(n);
-        ScaleAlpha(scratch.data(), n, color, scale);
-        BlendSpan(dst, n, scratch.data());
+        if (alpha != 0)
+          BlendColorScaled(kBlendPath, dst, n, color, plan.scale.data() + (run.a0 - g.va0));
       } else if (alpha == 255) {
-        FillPixels(dst, n, color);
+        if (n <= 4) {
+          for (std::size_t i = 0; i < n; ++i) dst[i] = color;
+        } else {
+          FillPixels(dst, n, color);
+        }
       } else if (alpha != 0) {
-        BlendSpan(dst, n, color);
+        BlendColor(kBlendPath, dst, n, color);
       }
     }
   }
@@ -465,14 +429,13 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
 // Vertical parts: along runs bottom to top, so each row is one cross profile, copied or
 // blended as a whole.
 void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
-                   std::int64_t colFrom, std::int64_t rowFrom, std::int64_t rowTo,
-                   std::vector<Argb>& scratch) {
+                   std::int64_t colFrom, std::int64_t rowFrom, std::int64_t rowTo) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
   // The row below the last blended one, what it held before, and how it was blended: a row
   // that held the same pixels and is blended the same way gets the same result, copied.
   thread_local std::vector<TPixel> lastBelow;
   const TPixel* lastOut = nullptr;
-  std::size_t lastKind = 0;
+  int lastKind = 0;
   unsigned lastScale = 0;
   std::size_t r = 0;
   for (std::int64_t y = rowTo - 1; y >= rowFrom; --y) {
@@ -481,11 +444,11 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     if (r == plan.runs.size()) break;
     const Run& run = plan.runs[r];
     if (a < run.a0 || run.kind == kSkip) continue;
-    const auto kind = static_cast<std::size_t>(run.kind);
-    const Argb* profile = plan.profile[kind].data();
+    const int kind = run.kind;
+    const Argb* profile = plan.Profile(kind).data();
     const unsigned scale = plan.scale.empty() ? 256u : plan.scale[static_cast<std::size_t>(a - g.va0)];
     TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
-    if (scale == 256 && plan.opaque[kind]) {
+    if (scale == 256 && plan.Opaque(kind)) {
       std::memcpy(dst, profile, n * sizeof(TPixel));
       continue;
     }
@@ -500,13 +463,7 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     lastOut = dst;
     lastKind = kind;
     lastScale = scale;
-    if (scale == 256) {
-      BlendSpan(dst, n, profile);
-    } else {
-      scratch.resize(n);
-      for (std::size_t i = 0; i < n; ++i) scratch[i] = WithAlpha(profile[i], Scaled(Alpha(profile[i]), scale));
-      BlendSpan(dst, n, scratch.data());
-    }
+    BlendPixelsScaled(kBlendPath, dst, n, profile, scale);
   }
 }
 
@@ -567,15 +524,15 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
   }
   // Reused between calls: the bar paints many small parts in a row.
   thread_local Plan plan;
-  thread_local std::vector<Argb> scratch;
+  thread_local ProfileCache profiles;
   const ProfileKey key{part, state, g.thickness, g.vc0, g.vc1};
-  plan.Reset(key);
+  plan.Reset(profiles, key);
   BuildPlan(plan, g, part, state);
-  plan.key = key;
+  plan.profiles->key = key;
   if (vertical) {
-    RenderColumns(surface, plan, g, bottom, vl, vt, vb, scratch);
+    RenderColumns(surface, plan, g, bottom, vl, vt, vb);
   } else {
-    RenderRows(surface, plan, g, left, top, vt, vb, scratch);
+    RenderRows(surface, plan, g, left, top, vt, vb);
   }
   return TRect{static_cast<std::int32_t>(vl), static_cast<std::int32_t>(vt),
                static_cast<std::int32_t>(vr), static_cast<std::int32_t>(vb)};

@@ -1,0 +1,351 @@
+#include "toolkit/themes/ProgressArtBlend.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KY_ART_AVX2 1
+// The AVX2 forms are compiled for AVX2 alone and run only where the processor has it; the
+// rest of the build stays at the baseline instruction set.
+#define KY_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace progress_art {
+namespace {
+
+void BlendColorScalar(TPixel* dst, std::size_t n, Argb color) {
+  for (std::size_t i = 0; i < n; ++i) dst[i] = BlendPixel(dst[i], color, color >> 24);
+}
+
+void BlendColorScaledScalar(TPixel* dst, std::size_t n, Argb color, const std::uint16_t* scale) {
+  const unsigned alpha = color >> 24;
+  for (std::size_t i = 0; i < n; ++i) dst[i] = BlendPixel(dst[i], color, ScaledAlpha(alpha, scale[i]));
+}
+
+void BlendPixelsScaledScalar(TPixel* dst, std::size_t n, const Argb* src, unsigned scale) {
+  for (std::size_t i = 0; i < n; ++i) dst[i] = BlendPixel(dst[i], src[i], ScaledAlpha(src[i] >> 24, scale));
+}
+
+#if defined(__SSE2__)
+// Four pixels of src, each over dst with its own alpha byte.
+inline __m128i Blend4(__m128i dst, __m128i src) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi16(255), c128 = _mm_set1_epi16(128);
+  auto half = [&](__m128i d, __m128i s) {
+    __m128i a = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i v = _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(c255, a)));
+    v = _mm_add_epi16(v, c128);
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+  };
+  const __m128i lo = half(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi8(src, zero));
+  const __m128i hi = half(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi8(src, zero));
+  return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Four pixels with their alphas (in the top bytes) scaled by the 32-bit lanes of scale.
+// alpha * scale <= 255 * 256 fits the low 16 bits of each lane.
+inline __m128i ScaleAlpha4(__m128i src, __m128i scale) {
+  const __m128i alpha = _mm_srli_epi32(src, 24);
+  const __m128i scaled = _mm_srli_epi32(_mm_add_epi32(_mm_mullo_epi16(alpha, scale), _mm_set1_epi32(128)), 8);
+  return _mm_or_si128(_mm_and_si128(src, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(scaled, 24));
+}
+
+// What lies below is mostly one colour (a cleared bitmap, a background, a fill): a step whose
+// pixels all equal the last one blended stores that result again instead of blending.
+void BlendColorSse2(TPixel* dst, std::size_t n, Argb color) {
+  std::size_t i = 0;
+  const __m128i src = _mm_set1_epi32(static_cast<int>(color));
+  if (n >= 4) {
+    __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i lastBelow = _mm_shuffle_epi32(below, 0);
+    __m128i lastOut = Blend4(lastBelow, src);
+    for (; i + 4 <= n; i += 4) {
+      auto* p = reinterpret_cast<__m128i*>(dst + i);
+      below = _mm_loadu_si128(p);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(below, lastBelow)) == 0xFFFF) {
+        _mm_storeu_si128(p, lastOut);
+        continue;
+      }
+      const __m128i out = Blend4(below, src);
+      _mm_storeu_si128(p, out);
+      lastBelow = _mm_shuffle_epi32(below, _MM_SHUFFLE(3, 3, 3, 3));
+      lastOut = _mm_shuffle_epi32(out, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+  }
+  BlendColorScalar(dst + i, n - i, color);
+}
+
+void BlendColorScaledSse2(TPixel* dst, std::size_t n, Argb color, const std::uint16_t* scale) {
+  std::size_t i = 0;
+  const __m128i src = _mm_set1_epi32(static_cast<int>(color)), zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i sc = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(scale + i));
+    auto* p = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), ScaleAlpha4(src, _mm_unpacklo_epi16(sc, zero))));
+  }
+  BlendColorScaledScalar(dst + i, n - i, color, scale + i);
+}
+
+void BlendPixelsScaledSse2(TPixel* dst, std::size_t n, const Argb* src, unsigned scale) {
+  std::size_t i = 0;
+  const __m128i sc = _mm_set1_epi32(static_cast<int>(scale));
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (scale != 256) s = ScaleAlpha4(s, sc);
+    auto* p = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), s));
+  }
+  BlendPixelsScaledScalar(dst + i, n - i, src + i, scale);
+}
+#endif
+
+#if defined(KY_ART_AVX2)
+// Eight pixels are two halves of four, widened to 16 bits a channel (pixel k of a half in
+// words 4k..4k+3). A half of a span's last pixels may overlap the other half: both halves
+// are read before either is written, and a blended pixel depends on its own old value alone.
+
+KY_TARGET_AVX2 inline __m256i Load8(const TPixel* p0, const TPixel* p1) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p0));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1));
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+KY_TARGET_AVX2 inline void Store8(TPixel* p0, TPixel* p1, __m256i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p0), _mm256_castsi256_si128(v));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p1), _mm256_extracti128_si256(v, 1));
+}
+
+KY_TARGET_AVX2 inline __m256i WidenLo(__m256i v) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)); }
+KY_TARGET_AVX2 inline __m256i WidenHi(__m256i v) { return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)); }
+
+// v = s * a + d * (255 - a) + 128 < 65536 to a channel: (v + (v >> 8)) >> 8 equals
+// (v * 257) >> 16 for every such v.
+KY_TARGET_AVX2 inline __m256i Round(__m256i v) { return _mm256_mulhi_epu16(v, _mm256_set1_epi16(257)); }
+
+// Two rounded halves back to eight opaque pixels in order.
+KY_TARGET_AVX2 inline __m256i Narrow(__m256i lo, __m256i hi) {
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(lo, hi), _MM_SHUFFLE(3, 1, 2, 0));
+  return _mm256_or_si256(packed, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// One widened half of src with its per-channel alphas a over d.
+KY_TARGET_AVX2 inline __m256i BlendHalf(__m256i d, __m256i s, __m256i a) {
+  const __m256i inv = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  const __m256i v = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inv)),
+                                     _mm256_set1_epi16(128));
+  return Round(v);
+}
+
+// One colour: s * a + 128 and 255 - a are the same for every pixel.
+struct TColorTerms {
+  __m256i sa128, inv;
+};
+
+KY_TARGET_AVX2 inline TColorTerms ColorTerms(Argb color) {
+  const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
+  const __m256i a = _mm256_set1_epi16(static_cast<short>(color >> 24));
+  return {_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_set1_epi16(128)),
+          _mm256_sub_epi16(_mm256_set1_epi16(255), a)};
+}
+
+KY_TARGET_AVX2 inline __m256i BlendColor8(__m256i below, const TColorTerms& t) {
+  const __m256i lo = Round(_mm256_add_epi16(t.sa128, _mm256_mullo_epi16(WidenLo(below), t.inv)));
+  const __m256i hi = Round(_mm256_add_epi16(t.sa128, _mm256_mullo_epi16(WidenHi(below), t.inv)));
+  return Narrow(lo, hi);
+}
+
+KY_TARGET_AVX2 void BlendColorAvx2(TPixel* dst, std::size_t n, Argb color) {
+  if (n < 4) {
+    BlendColorScalar(dst, n, color);
+    return;
+  }
+  const TColorTerms terms = ColorTerms(color);
+  if (n < 8) {
+    Store8(dst, dst + n - 4, BlendColor8(Load8(dst, dst + n - 4), terms));
+    return;
+  }
+  // The last eight pixels as they are now, blended after the others are done.
+  const bool ragged = n % 8 != 0;
+  const __m256i tail = ragged ? BlendColor8(Load8(dst + n - 8, dst + n - 4), terms) : __m256i{};
+  // The last pixel blended, and its result, each in all lanes.
+  const __m256i last = _mm256_set1_epi32(7);
+  __m256i lastBelow = _mm256_set1_epi32(static_cast<int>(dst[0]));
+  __m256i lastOut = _mm256_set1_epi32(static_cast<int>(BlendPixel(dst[0], color, color >> 24)));
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    auto* p = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i below = _mm256_loadu_si256(p);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(below, lastBelow)) == -1) {
+      _mm256_storeu_si256(p, lastOut);
+      continue;
+    }
+    const __m256i out = BlendColor8(below, terms);
+    _mm256_storeu_si256(p, out);
+    lastBelow = _mm256_permutevar8x32_epi32(below, last);
+    lastOut = _mm256_permutevar8x32_epi32(out, last);
+  }
+  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+}
+
+// Spreads eight 16-bit alphas (pixels 0..7) over the channels of the two widened halves.
+KY_TARGET_AVX2 inline void SpreadAlphas(__m128i alphas, __m256i& lo, __m256i& hi) {
+  const __m256i both = _mm256_broadcastsi128_si256(alphas);
+  const __m256i toLo = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                        4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
+  const __m256i toHi = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11,  //
+                                        12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+  lo = _mm256_shuffle_epi8(both, toLo);
+  hi = _mm256_shuffle_epi8(both, toHi);
+}
+
+// Eight pixels of one colour (widened in s) with alpha * scale / 256, scale in 16-bit lanes.
+// alpha * scale <= 255 * 256 fits them.
+KY_TARGET_AVX2 inline __m256i BlendColorScaled8(__m256i below, __m256i s, __m128i alpha, __m128i scale) {
+  const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(scale, alpha), _mm_set1_epi16(128)), 8);
+  __m256i aLo, aHi;
+  SpreadAlphas(a, aLo, aHi);
+  return Narrow(BlendHalf(WidenLo(below), s, aLo), BlendHalf(WidenHi(below), s, aHi));
+}
+
+KY_TARGET_AVX2 inline __m128i LoadScales(const std::uint16_t* s0, const std::uint16_t* s1) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s0)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s1)));
+}
+
+KY_TARGET_AVX2 void BlendColorScaledAvx2(TPixel* dst, std::size_t n, Argb color, const std::uint16_t* scale) {
+  if (n < 4) {
+    BlendColorScaledScalar(dst, n, color, scale);
+    return;
+  }
+  const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
+  const __m128i alpha = _mm_set1_epi16(static_cast<short>(color >> 24));
+  auto at = [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
+    return BlendColorScaled8(Load8(dst + i0, dst + i1), s, alpha, LoadScales(scale + i0, scale + i1));
+  };
+  if (n < 8) {
+    Store8(dst, dst + n - 4, at(0, n - 4));
+    return;
+  }
+  const bool ragged = n % 8 != 0;
+  const __m256i tail = ragged ? at(n - 8, n - 4) : __m256i{};
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + i));
+    auto* p = reinterpret_cast<__m256i*>(dst + i);
+    _mm256_storeu_si256(p, BlendColorScaled8(_mm256_loadu_si256(p), s, alpha, sc));
+  }
+  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+}
+
+// Eight pixels of src, each alpha scaled by scale (0..256) unless scale is 256.
+KY_TARGET_AVX2 inline __m256i BlendPixels8(__m256i below, __m256i src, unsigned scale) {
+  if (scale != 256) {
+    const __m256i alpha = _mm256_srli_epi32(src, 24);
+    const __m256i scaled = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi16(alpha, _mm256_set1_epi32(static_cast<int>(scale))),
+                         _mm256_set1_epi32(128)),
+        8);
+    src = _mm256_or_si256(_mm256_and_si256(src, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(scaled, 24));
+  }
+  // The alpha word of each pixel into all four of its channels.
+  const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m256i sLo = WidenLo(src), sHi = WidenHi(src);
+  return Narrow(BlendHalf(WidenLo(below), sLo, _mm256_shuffle_epi8(sLo, spread)),
+                BlendHalf(WidenHi(below), sHi, _mm256_shuffle_epi8(sHi, spread)));
+}
+
+KY_TARGET_AVX2 void BlendPixelsScaledAvx2(TPixel* dst, std::size_t n, const Argb* src, unsigned scale) {
+  if (n < 4) {
+    BlendPixelsScaledScalar(dst, n, src, scale);
+    return;
+  }
+  auto at = [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
+    return BlendPixels8(Load8(dst + i0, dst + i1), Load8(src + i0, src + i1), scale);
+  };
+  if (n < 8) {
+    Store8(dst, dst + n - 4, at(0, n - 4));
+    return;
+  }
+  const bool ragged = n % 8 != 0;
+  const __m256i tail = ragged ? at(n - 8, n - 4) : __m256i{};
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    auto* p = reinterpret_cast<__m256i*>(dst + i);
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(p, BlendPixels8(_mm256_loadu_si256(p), s, scale));
+  }
+  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+}
+
+// A function's own static, not a global: the artwork picks its path while globals are
+// initialised, in an order between files that nothing fixes.
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // may run before the library's own constructors have
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
+
+}  // namespace
+
+bool BlendPathAvailable(TBlendPath path) {
+  switch (path) {
+    case TBlendPath::Scalar:
+      return true;
+    case TBlendPath::Sse2:
+#if defined(__SSE2__)
+      return true;
+#else
+      return false;
+#endif
+    case TBlendPath::Avx2:
+#if defined(KY_ART_AVX2)
+      return HasAvx2();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+TBlendPath FastestBlendPath() {
+  if (BlendPathAvailable(TBlendPath::Avx2)) return TBlendPath::Avx2;
+  if (BlendPathAvailable(TBlendPath::Sse2)) return TBlendPath::Sse2;
+  return TBlendPath::Scalar;
+}
+
+void BlendColor(TBlendPath path, TPixel* dst, std::size_t n, Argb color) {
+#if defined(KY_ART_AVX2)
+  if (path == TBlendPath::Avx2 && HasAvx2()) return BlendColorAvx2(dst, n, color);
+#endif
+#if defined(__SSE2__)
+  if (path != TBlendPath::Scalar) return BlendColorSse2(dst, n, color);
+#endif
+  BlendColorScalar(dst, n, color);
+}
+
+void BlendColorScaled(TBlendPath path, TPixel* dst, std::size_t n, Argb color,
+                      const std::uint16_t* scale) {
+#if defined(KY_ART_AVX2)
+  if (path == TBlendPath::Avx2 && HasAvx2()) return BlendColorScaledAvx2(dst, n, color, scale);
+#endif
+#if defined(__SSE2__)
+  if (path != TBlendPath::Scalar) return BlendColorScaledSse2(dst, n, color, scale);
+#endif
+  BlendColorScaledScalar(dst, n, color, scale);
+}
+
+void BlendPixelsScaled(TBlendPath path, TPixel* dst, std::size_t n, const Argb* src,
+                       unsigned scale) {
+#if defined(KY_ART_AVX2)
+  if (path == TBlendPath::Avx2 && HasAvx2()) return BlendPixelsScaledAvx2(dst, n, src, scale);
+#endif
+#if defined(__SSE2__)
+  if (path != TBlendPath::Scalar) return BlendPixelsScaledSse2(dst, n, src, scale);
+#endif
+  BlendPixelsScaledScalar(dst, n, src, scale);
+}
+
+}  // namespace progress_art

@@ -1,0 +1,53 @@
+// The blending kernels of the progress artwork. Internal to the themes layer: the artwork
+// calls them with the fastest path of the processor; tests call every path and compare it
+// with BlendPixel, which defines the result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "toolkit/graphics/Graphics.h"
+
+namespace progress_art {
+
+using Argb = std::uint32_t;  // 0xAARRGGBB; with alpha 255 it is the surface's pixel value
+
+// src over dst with alpha a (0..255); the result is opaque. Every 16-bit step stays under
+// 65536, which the vector forms rely on.
+inline TPixel BlendPixel(TPixel dst, Argb src, unsigned a) {
+  const unsigned inv = 255 - a;
+  TPixel out = 0xFF000000u;
+  for (unsigned shift = 0; shift < 24; shift += 8) {
+    const unsigned v = ((src >> shift) & 255u) * a + ((dst >> shift) & 255u) * inv + 128;
+    out |= (((v + (v >> 8)) >> 8) & 255u) << shift;
+  }
+  return out;
+}
+
+// An alpha (0..255) scaled by scale/256, scale 0..256; scale 256 leaves it as it is.
+inline unsigned ScaledAlpha(unsigned alpha, unsigned scale) { return (alpha * scale + 128) >> 8; }
+
+enum class TBlendPath { Scalar, Sse2, Avx2 };
+
+// Whether this build and this processor can run the path. Scalar always can.
+bool BlendPathAvailable(TBlendPath path);
+// AVX2 where the processor has it, else SSE2 where the build has it, else scalar.
+TBlendPath FastestBlendPath();
+
+// Each function below gives the same pixels on every available path (an unavailable one
+// falls back to scalar). Blending a pixel depends on that pixel alone, so dst may hold
+// anything.
+
+// n pixels of one colour, with the colour's alpha, over dst.
+void BlendColor(TBlendPath path, TPixel* dst, std::size_t n, Argb color);
+
+// n pixels of one colour whose alpha is scaled along the span: pixel i gets alpha
+// ScaledAlpha(alpha of color, scale[i]), scale[i] in 0..256.
+void BlendColorScaled(TBlendPath path, TPixel* dst, std::size_t n, Argb color,
+                      const std::uint16_t* scale);
+
+// n pixels src[i], each with its own alpha scaled by one scale (0..256), over dst.
+void BlendPixelsScaled(TBlendPath path, TPixel* dst, std::size_t n, const Argb* src,
+                       unsigned scale);
+
+}  // namespace progress_art
