@@ -110,19 +110,21 @@ struct Geometry {
   std::int64_t va0, va1, vc0, vc1;  // the visible range along and across
 };
 
-// What the cross profiles depend on: the bar paints many parts of one band in a row, and
-// they share their profiles.
+// What the cross profiles depend on, and for overlays their scales along too: the bar
+// paints many parts of one band in a row, and they share their profiles.
 struct ProfileKey {
   std::int32_t part = 0, state = -1;
   std::int64_t thickness = 0, vc0 = 0, vc1 = 0;
+  std::int64_t length = 0, va0 = 0, va1 = 0;  // overlays only; 0 for the others
   friend bool operator==(const ProfileKey&, const ProfileKey&) = default;
 };
 
 // The cross profiles of one drawing: a colour with alpha per visible pixel across, for each
-// kind, and whether all of a kind's colours are opaque.
+// kind, and whether all of a kind's colours are opaque; for an overlay its scale along.
 struct Profiles {
   std::array<std::vector<Argb>, kMaxKinds> colors;
   std::array<bool, kMaxKinds> opaque{};
+  std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
   ProfileKey key;  // whose profiles are complete; the default matches no drawing
 };
 
@@ -135,13 +137,11 @@ struct ProfileCache {
 
 struct Plan {
   std::vector<Run> runs;  // ascending, covering the visible range along
-  std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
   Profiles* profiles = nullptr;
   bool keepProfiles = false;
 
   void Reset(ProfileCache& cache, const ProfileKey& next) {
     runs.clear();
-    scale.clear();
     for (Profiles& set : cache.sets) {
       if (set.key == next) {
         profiles = &set;
@@ -153,12 +153,21 @@ struct Plan {
     cache.next = (cache.next + 1) % cache.sets.size();
     keepProfiles = false;
     for (auto& p : profiles->colors) p.clear();
+    profiles->scale.clear();
     profiles->key = ProfileKey{};  // until the new profiles are complete
   }
   const std::vector<Argb>& Profile(int kind) const {
     return profiles->colors[static_cast<std::size_t>(kind)];
   }
   bool Opaque(int kind) const { return profiles->opaque[static_cast<std::size_t>(kind)]; }
+  const std::vector<std::uint16_t>& Scale() const { return profiles->scale; }
+  // Fills the scale along, one value per visible position, unless the profiles are kept.
+  template <typename F>
+  void SetScale(const Geometry& g, F fill) {
+    if (keepProfiles) return;
+    profiles->scale.resize(static_cast<std::size_t>(g.va1 - g.va0));
+    fill(profiles->scale);
+  }
   // A run of the whole rectangle's along coordinates, kept only where visible.
   void AddRun(const Geometry& g, std::int64_t a0, std::int64_t a1, int kind) {
     a0 = std::max(a0, g.va0);
@@ -337,13 +346,14 @@ private:
 void PlanPulse(Plan& plan, const Geometry& g) {
   plan.AddRun(g, 0, g.length, 0);
   plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kPulseSheen, CrossPos(c, g.thickness)); });
-  plan.scale.resize(static_cast<std::size_t>(g.va1 - g.va0));
-  OffsetRatio x(g.va0, g.length, g.length);  // -1..1 in 1/65536
-  for (std::uint16_t& s : plan.scale) {
-    const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
-    s = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
-    x.Next();
-  }
+  plan.SetScale(g, [&](std::vector<std::uint16_t>& scale) {
+    OffsetRatio x(g.va0, g.length, g.length);  // -1..1 in 1/65536
+    for (std::uint16_t& s : scale) {
+      const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
+      s = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
+      x.Next();
+    }
+  });
 }
 
 // The move overlay: a bright streak two thirds along, fading out to both sides.
@@ -352,13 +362,25 @@ void PlanMove(Plan& plan, const Geometry& g) {
   const std::int64_t half = std::max<std::int64_t>({1, 2 * g.thickness, g.length / 5});
   plan.AddRun(g, 0, g.length, 0);
   plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kMoveStreak, CrossPos(c, g.thickness)); });
-  plan.scale.resize(static_cast<std::size_t>(g.va1 - g.va0));
-  OffsetRatio x(g.va0, centre2, 2 * half);
-  for (std::uint16_t& s : plan.scale) {
-    const std::int64_t v = x.Value();
-    const std::int64_t bell = v <= -kOne || v >= kOne ? 0 : kOne * kOne - v * v;
-    s = static_cast<std::uint16_t>(bell >> 24);
-    x.Next();
+  plan.SetScale(g, [&](std::vector<std::uint16_t>& scale) {
+    OffsetRatio x(g.va0, centre2, 2 * half);
+    for (std::uint16_t& s : scale) {
+      const std::int64_t v = x.Value();
+      const std::int64_t bell = v <= -kOne || v >= kOne ? 0 : kOne * kOne - v * v;
+      s = static_cast<std::uint16_t>(bell >> 24);
+      x.Next();
+    }
+  });
+}
+
+// Drawings with a scale along, whose profiles are kept with that scale (as BuildPlan).
+bool IsOverlay(std::int32_t part) {
+  switch (part) {
+    case PP_BAR: case PP_BARVERT: case PP_TRANSPARENTBAR: case PP_TRANSPARENTBARVERT:
+    case PP_CHUNK: case PP_CHUNKVERT: case PP_FILL: case PP_FILLVERT:
+      return false;
+    default:
+      return true;
   }
 }
 
@@ -401,6 +423,7 @@ const TBlendPath kBlendPath = FastestBlendPath();
 // Horizontal parts: one pass per row, runs filled or blended as spans.
 void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
                 std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
+  const std::vector<std::uint16_t>& scale = plan.Scale();
   for (std::int64_t y = rowFrom; y < rowTo; ++y) {
     TPixel* row = s.Row(static_cast<std::int32_t>(y));
     const auto ci = static_cast<std::size_t>(y - top - g.vc0);
@@ -410,9 +433,8 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
       const unsigned alpha = Alpha(color);
       TPixel* dst = row + (left + run.a0);
       const auto n = static_cast<std::size_t>(run.a1 - run.a0);
-      if (!plan.scale.empty()) {
-        if (alpha != 0)
-          BlendColorScaled(kBlendPath, dst, n, color, plan.scale.data() + (run.a0 - g.va0));
+      if (!scale.empty()) {
+        if (alpha != 0) BlendColorScaled(kBlendPath, dst, n, color, scale.data() + (run.a0 - g.va0));
       } else if (alpha == 255) {
         if (n <= 4) {
           for (std::size_t i = 0; i < n; ++i) dst[i] = color;
@@ -446,7 +468,7 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     if (a < run.a0 || run.kind == kSkip) continue;
     const int kind = run.kind;
     const Argb* profile = plan.Profile(kind).data();
-    const unsigned scale = plan.scale.empty() ? 256u : plan.scale[static_cast<std::size_t>(a - g.va0)];
+    const unsigned scale = plan.Scale().empty() ? 256u : plan.Scale()[static_cast<std::size_t>(a - g.va0)];
     TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
     if (scale == 256 && plan.Opaque(kind)) {
       std::memcpy(dst, profile, n * sizeof(TPixel));
@@ -525,7 +547,12 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
   // Reused between calls: the bar paints many small parts in a row.
   thread_local Plan plan;
   thread_local ProfileCache profiles;
-  const ProfileKey key{part, state, g.thickness, g.vc0, g.vc1};
+  ProfileKey key{part, state, g.thickness, g.vc0, g.vc1};
+  if (IsOverlay(part)) {
+    key.length = g.length;
+    key.va0 = g.va0;
+    key.va1 = g.va1;
+  }
   plan.Reset(profiles, key);
   BuildPlan(plan, g, part, state);
   plan.profiles->key = key;

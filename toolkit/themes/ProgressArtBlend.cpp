@@ -14,8 +14,18 @@
 namespace progress_art {
 namespace {
 
+// BlendPixel of one colour, with red and blue in one 32-bit product: each of their 16-bit
+// fields stays under 65536, so neither carries into the other.
 void BlendColorScalar(TPixel* dst, std::size_t n, Argb color) {
-  for (std::size_t i = 0; i < n; ++i) dst[i] = BlendPixel(dst[i], color, color >> 24);
+  const std::uint32_t a = color >> 24, inv = 255 - a;
+  const std::uint32_t rb = (color & 0x00FF00FFu) * a + 0x00800080u;
+  const std::uint32_t g = ((color >> 8) & 255u) * a + 128u;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t vrb = rb + (dst[i] & 0x00FF00FFu) * inv;
+    const std::uint32_t vg = g + ((dst[i] >> 8) & 255u) * inv;
+    dst[i] = 0xFF000000u | (((vrb + ((vrb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
+             ((vg + (vg >> 8)) & 0xFF00u);
+  }
 }
 
 void BlendColorScaledScalar(TPixel* dst, std::size_t n, Argb color, const std::uint16_t* scale) {
@@ -156,6 +166,9 @@ KY_TARGET_AVX2 inline __m256i BlendColor8(__m256i below, const TColorTerms& t) {
   return Narrow(lo, hi);
 }
 
+// What lies below is mostly one colour (a cleared bitmap, a background, a fill): a group
+// whose pixels all equal the last one blended stores that result again instead of blending,
+// and four such groups are checked at once.
 KY_TARGET_AVX2 void BlendColorAvx2(TPixel* dst, std::size_t n, Argb color) {
   if (n < 4) {
     BlendColorScalar(dst, n, color);
@@ -171,16 +184,37 @@ KY_TARGET_AVX2 void BlendColorAvx2(TPixel* dst, std::size_t n, Argb color) {
   const __m256i tail = ragged ? BlendColor8(Load8(dst + n - 8, dst + n - 4), terms) : __m256i{};
   // The last pixel blended, and its result, each in all lanes.
   const __m256i last = _mm256_set1_epi32(7);
-  __m256i lastBelow = _mm256_set1_epi32(static_cast<int>(dst[0]));
-  __m256i lastOut = _mm256_set1_epi32(static_cast<int>(BlendPixel(dst[0], color, color >> 24)));
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    auto* p = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i below = _mm256_loadu_si256(p);
+  auto* p = reinterpret_cast<__m256i*>(dst);
+  __m256i below = _mm256_loadu_si256(p);
+  __m256i out = BlendColor8(below, terms);
+  _mm256_storeu_si256(p, out);
+  __m256i lastBelow = _mm256_permutevar8x32_epi32(below, last);
+  __m256i lastOut = _mm256_permutevar8x32_epi32(out, last);
+  std::size_t i = 8;
+  while (i + 8 <= n) {
+    p = reinterpret_cast<__m256i*>(dst + i);
+    if (i + 32 <= n) {
+      const __m256i diff = _mm256_or_si256(
+          _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(p), lastBelow),
+                          _mm256_xor_si256(_mm256_loadu_si256(p + 1), lastBelow)),
+          _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(p + 2), lastBelow),
+                          _mm256_xor_si256(_mm256_loadu_si256(p + 3), lastBelow)));
+      if (_mm256_testz_si256(diff, diff)) {
+        _mm256_storeu_si256(p, lastOut);
+        _mm256_storeu_si256(p + 1, lastOut);
+        _mm256_storeu_si256(p + 2, lastOut);
+        _mm256_storeu_si256(p + 3, lastOut);
+        i += 32;
+        continue;
+      }
+    }
+    below = _mm256_loadu_si256(p);
+    i += 8;
     if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(below, lastBelow)) == -1) {
       _mm256_storeu_si256(p, lastOut);
       continue;
     }
-    const __m256i out = BlendColor8(below, terms);
+    out = BlendColor8(below, terms);
     _mm256_storeu_si256(p, out);
     lastBelow = _mm256_permutevar8x32_epi32(below, last);
     lastOut = _mm256_permutevar8x32_epi32(out, last);
