@@ -70,11 +70,12 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
     middle.Left = SaturateAdd(ARect.Left, kShadeMiddle);
     middle.Right = SaturateAdd(ARect.Right, -kShadeMiddle);
   }
-  FillWith(ACanvas, band1, bar.ShiftColor(AColor, kStrongShift));
-  FillWith(ACanvas, band2, bar.ShiftColor(AColor, kWeakShift));
-  FillWith(ACanvas, band3, bar.ShiftColor(AColor, -kStrongShift));
-  FillWith(ACanvas, band4, bar.ShiftColor(AColor, -kWeakShift));
-  FillWith(ACanvas, middle, AColor);
+  const TRect bands[] = {band1, band2, band3, band4, middle};
+  const TColor colors[] = {bar.ShiftColor(AColor, kStrongShift), bar.ShiftColor(AColor, kWeakShift),
+                           bar.ShiftColor(AColor, -kStrongShift),
+                           bar.ShiftColor(AColor, -kWeakShift), AColor};
+  ACanvas->FillRects(bands, colors, 5);
+  ACanvas->SetBrushColor(AColor);  // as five fills in a row would leave it
 }
 
 // One item: its fill rectangle, the hook (DoCustomDraw, through hook) and the fill. Shared by

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "tests/support/PixelTest.h"
 
@@ -411,3 +414,58 @@ TEST(TBitmap, SetSizeKeepsWhatFitsAndARefusedSizeChangesNothing) {
 }
 
 }  // namespace
+
+// --- Several rectangles in one call ------------------------------------------------------
+
+// Random rectangles (overlapping, nested, past the clip, empty or inverted, sharing rows or
+// columns as shaded fills do), each in its own colour: FillRects must leave the pixels of
+// one FillRect per rectangle in the same order, report their union once and keep the brush.
+TEST(TCanvas, FillRectsPaintsWhatFillRectsInOrderWould) {
+  std::mt19937 rng(7);
+  auto coordinate = [&](std::int32_t span) {
+    return static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(span)) - 4;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t count = 1 + rng() % 11;
+    std::vector<TRect> rects;
+    std::vector<TColor> colors;
+    const std::int32_t top = coordinate(20), bottom = top + coordinate(16);
+    const std::int32_t left = coordinate(24), right = left + coordinate(20);
+    for (std::size_t k = 0; k < count; ++k) {
+      TRect r{coordinate(24), coordinate(20), 0, 0};
+      r.Right = r.Left + coordinate(14);
+      r.Bottom = r.Top + coordinate(12);
+      if (rng() % 3 == 0) {  // the rows of the first: a band of a vertical fill
+        r.Top = top;
+        r.Bottom = bottom;
+      } else if (rng() % 3 == 0) {  // its columns: a band of a horizontal fill
+        r.Left = left;
+        r.Right = right;
+      }
+      rects.push_back(r);
+      colors.push_back(static_cast<TColor>(rng() & 0xFFFFFF));
+    }
+    if (rng() % 5 == 0) rects.push_back(TRect{kMin, kMin, kMax, kMax}), colors.push_back(clLime);
+
+    Board one, batch;
+    TRect expectedChange;
+    for (std::size_t k = 0; k < rects.size(); ++k) {
+      one.canvas.SetBrushColor(colors[k]);
+      one.canvas.FillRect(rects[k]);
+    }
+    for (const TRect& c : one.changes)
+      expectedChange = expectedChange.IsEmpty() ? c
+                                                : TRect{std::min(expectedChange.Left, c.Left),
+                                                        std::min(expectedChange.Top, c.Top),
+                                                        std::max(expectedChange.Right, c.Right),
+                                                        std::max(expectedChange.Bottom, c.Bottom)};
+    batch.canvas.FillRects(rects.data(), colors.data(), rects.size());
+    ASSERT_TRUE(std::equal(one.surface.Bits(), one.surface.Bits() + 40 * 30, batch.surface.Bits()))
+        << "round " << round << ", " << rects.size() << " rectangles";
+    ASSERT_EQ(batch.changes.size(), expectedChange.IsEmpty() ? 0u : 1u) << "round " << round;
+    if (!expectedChange.IsEmpty()) {
+      ASSERT_EQ(batch.changes[0], expectedChange) << "round " << round;
+    }
+    ASSERT_EQ(batch.canvas.BrushColor(), clRed);
+  }
+}

@@ -49,6 +49,26 @@ void TCanvas::FillRect(const TRect& r) {
   if (dc_.Changed) dc_.Changed(s);
 }
 
+void TCanvas::FillRects(const TRect* rects, const TColor* colors, std::size_t count) {
+  constexpr std::size_t kBatch = 8;
+  TRect clipped[kBatch];
+  TPixel values[kBatch];
+  TRect changed;
+  for (std::size_t first = 0; first < count; first += kBatch) {
+    std::size_t n = 0;
+    for (std::size_t k = first; k < count && k < first + kBatch; ++k) {
+      const TRect s = DeviceToClipped(rects[k], dc_);
+      if (s.IsEmpty()) continue;
+      clipped[n] = s;
+      values[n] = ColorToPixel(colors[k]);
+      ++n;
+      changed = Union(changed, s);
+    }
+    if (n != 0) dc_.Surface->FillClippedInOrder(clipped, values, n);
+  }
+  if (!changed.IsEmpty() && dc_.Changed) dc_.Changed(changed);
+}
+
 void TCanvas::FrameRect(const TRect& r) {
   if (r.IsEmpty()) return;
   // Top and bottom rows span the full width; the sides lie between them. r is not empty,

@@ -180,6 +180,92 @@ void TSurface::FillClipped(const TRect& r, TPixel value) {
 
 namespace {
 
+// Short spans are stored or copied plainly: below 8 pixels a call and the vector lead-in
+// cost more than the pixels.
+inline void FillSpan(TPixel* dst, std::size_t n, TPixel value) {
+  if (n >= 8) {
+    FillPixels(dst, n, value);
+    return;
+  }
+  for (std::size_t x = 0; x < n; ++x) dst[x] = value;
+}
+
+inline void CopySpan(TPixel* dst, const TPixel* src, std::size_t n) {
+  if (n >= 8) {
+    std::memcpy(dst, src, n * sizeof(TPixel));
+    return;
+  }
+  for (std::size_t x = 0; x < n; ++x) dst[x] = src[x];
+}
+
+}  // namespace
+
+void TSurface::FillClippedInOrder(const TRect* rects, const TPixel* values, std::size_t count) {
+  constexpr std::size_t kMax = 8;
+  if (count == 1 || count > kMax) {
+    for (std::size_t k = 0; k < count; ++k) FillClipped(rects[k], values[k]);
+    return;
+  }
+  // Clipped again, as FillClipped does, so that a careless caller cannot write outside.
+  TRect r[kMax];
+  TPixel v[kMax];
+  std::int32_t ys[2 * kMax];
+  std::size_t n = 0, ny = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const TRect c = IntersectRect(rects[k], TRect{0, 0, width_, height_});
+    if (c.IsEmpty()) continue;
+    r[n] = c;
+    v[n] = values[k];
+    ++n;
+    ys[ny++] = c.Top;
+    ys[ny++] = c.Bottom;
+  }
+  std::sort(ys, ys + ny);
+  ny = static_cast<std::size_t>(std::unique(ys, ys + ny) - ys);
+  const auto stride = static_cast<std::size_t>(width_);
+  for (std::size_t j = 0; j + 1 < ny; ++j) {
+    const std::int32_t y0 = ys[j], y1 = ys[j + 1];
+    // The rectangles crossing these rows paint the first of them, in order; the spans
+    // they cover, merged, are then copied to the others.
+    TPixel* first = Row(y0);
+    std::int32_t lo[kMax], hi[kMax];
+    std::size_t spans = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (r[k].Top > y0 || r[k].Bottom < y1) continue;
+      FillSpan(first + r[k].Left, static_cast<std::size_t>(r[k].Right - r[k].Left), v[k]);
+      // Insertion by left edge, merging overlapping or touching spans.
+      std::size_t at = spans;
+      while (at > 0 && lo[at - 1] > r[k].Left) --at;
+      for (std::size_t m = spans; m > at; --m) {
+        lo[m] = lo[m - 1];
+        hi[m] = hi[m - 1];
+      }
+      lo[at] = r[k].Left;
+      hi[at] = r[k].Right;
+      ++spans;
+    }
+    if (spans == 0 || y1 - y0 == 1) continue;
+    std::size_t merged = 0;
+    for (std::size_t m = 0; m < spans; ++m) {
+      if (merged > 0 && lo[m] <= hi[merged - 1]) {
+        hi[merged - 1] = std::max(hi[merged - 1], hi[m]);
+      } else {
+        lo[merged] = lo[m];
+        hi[merged] = hi[m];
+        ++merged;
+      }
+    }
+    TPixel* row = first;
+    for (std::int32_t y = y0 + 1; y < y1; ++y) {
+      row += stride;
+      for (std::size_t m = 0; m < merged; ++m)
+        CopySpan(row + lo[m], first + lo[m], static_cast<std::size_t>(hi[m] - lo[m]));
+    }
+  }
+}
+
+namespace {
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX2__)
 #define KY_AVX2_AT_RUN_TIME 1
 // 32-byte stores, unaligned: same pixels as the SSE2 form, for processors that have AVX2.

@@ -151,6 +151,11 @@ public:
   // Fills a rectangle (already clipped to the surface) with one pixel value; the hot loop
   // of every paint.
   void FillClipped(const TRect& r, TPixel value);
+  // Fills rectangles (already clipped to the surface) one after another, each with its own
+  // value: the pixels of as many FillClipped calls. Each run of rows that the same
+  // rectangles cross is painted once and copied, which makes a fill of several narrow
+  // columns (a shaded vertical bar) cost about one narrow copy a row.
+  void FillClippedInOrder(const TRect* rects, const TPixel* values, std::size_t count);
 
 private:
   // Leaves new elements default-initialised (undefined for pixels), so that a surface that
@@ -233,6 +238,9 @@ public:
   }
 
   void FillRect(const TRect& r);   // the rectangle with the brush
+  // Rectangles in order, each in its own colour: the pixels of as many FillRect calls, and
+  // one change notice for all of them. The brush is left as it was.
+  void FillRects(const TRect* rects, const TColor* colors, std::size_t count);
   void FrameRect(const TRect& r);  // one-pixel border in the brush colour, inside the rectangle
   void Draw(std::int32_t x, std::int32_t y, const TBitmap* bitmap);  // unchanged, clipped
   void DrawSurface(std::int32_t x, std::int32_t y, const TSurface& surface);
