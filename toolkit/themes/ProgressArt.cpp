@@ -442,7 +442,11 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
           FillPixels(dst, n, color);
         }
       } else if (alpha != 0) {
-        BlendColor(kBlendPath, dst, n, color);
+        if (n < 4) {
+          BlendColorFew(dst, n, color);  // the end columns: not worth a call
+        } else {
+          BlendColor(kBlendPath, dst, n, color);
+        }
       }
     }
   }

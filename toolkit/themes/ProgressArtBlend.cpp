@@ -14,19 +14,7 @@
 namespace progress_art {
 namespace {
 
-// BlendPixel of one colour, with red and blue in one 32-bit product: each of their 16-bit
-// fields stays under 65536, so neither carries into the other.
-void BlendColorScalar(TPixel* dst, std::size_t n, Argb color) {
-  const std::uint32_t a = color >> 24, inv = 255 - a;
-  const std::uint32_t rb = (color & 0x00FF00FFu) * a + 0x00800080u;
-  const std::uint32_t g = ((color >> 8) & 255u) * a + 128u;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t vrb = rb + (dst[i] & 0x00FF00FFu) * inv;
-    const std::uint32_t vg = g + ((dst[i] >> 8) & 255u) * inv;
-    dst[i] = 0xFF000000u | (((vrb + ((vrb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
-             ((vg + (vg >> 8)) & 0xFF00u);
-  }
-}
+void BlendColorScalar(TPixel* dst, std::size_t n, Argb color) { BlendColorFew(dst, n, color); }
 
 void BlendColorScaledScalar(TPixel* dst, std::size_t n, Argb color, const std::uint16_t* scale) {
   const unsigned alpha = color >> 24;

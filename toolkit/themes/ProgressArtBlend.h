@@ -27,6 +27,21 @@ inline TPixel BlendPixel(TPixel dst, Argb src, unsigned a) {
 // An alpha (0..255) scaled by scale/256, scale 0..256; scale 256 leaves it as it is.
 inline unsigned ScaledAlpha(unsigned alpha, unsigned scale) { return (alpha * scale + 128) >> 8; }
 
+// BlendPixel of one colour over n pixels, without vectors, for spans too short for them.
+// Red and blue share one 32-bit product: each of their 16-bit fields stays under 65536, so
+// neither carries into the other.
+inline void BlendColorFew(TPixel* dst, std::size_t n, Argb color) {
+  const std::uint32_t a = color >> 24, inv = 255 - a;
+  const std::uint32_t rb = (color & 0x00FF00FFu) * a + 0x00800080u;
+  const std::uint32_t g = ((color >> 8) & 255u) * a + 128u;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t vrb = rb + (dst[i] & 0x00FF00FFu) * inv;
+    const std::uint32_t vg = g + ((dst[i] >> 8) & 255u) * inv;
+    dst[i] = 0xFF000000u | (((vrb + ((vrb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu) |
+             ((vg + (vg >> 8)) & 0xFF00u);
+  }
+}
+
 enum class TBlendPath { Scalar, Sse2, Avx2 };
 
 // Whether this build and this processor can run the path. Scalar always can.
