@@ -453,9 +453,9 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
 }
 
 // Vertical parts: along runs bottom to top, so each row is one cross profile, copied or
-// blended as a whole.
+// blended as a whole. The runs cover the visible rows: they alone say which rows to paint.
 void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
-                   std::int64_t colFrom, std::int64_t rowFrom, std::int64_t rowTo) {
+                   std::int64_t colFrom) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
   // The row below the last blended one, what it held before, and how it was blended: a row
   // that held the same pixels and is blended the same way gets the same result, copied.
@@ -463,33 +463,33 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
   const TPixel* lastOut = nullptr;
   int lastKind = 0;
   unsigned lastScale = 0;
-  std::size_t r = 0;
-  for (std::int64_t y = rowTo - 1; y >= rowFrom; --y) {
-    const std::int64_t a = bottom - 1 - y;
-    while (r < plan.runs.size() && plan.runs[r].a1 <= a) ++r;
-    if (r == plan.runs.size()) break;
-    const Run& run = plan.runs[r];
-    if (a < run.a0 || run.kind == kSkip) continue;
+  const std::vector<std::uint16_t>& scales = plan.Scale();
+  for (const Run& run : plan.runs) {
+    if (run.kind == kSkip) continue;
     const int kind = run.kind;
     const Argb* profile = plan.Profile(kind).data();
-    const unsigned scale = plan.Scale().empty() ? 256u : plan.Scale()[static_cast<std::size_t>(a - g.va0)];
-    TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
-    if (scale == 256 && plan.Opaque(kind)) {
-      std::memcpy(dst, profile, n * sizeof(TPixel));
-      continue;
-    }
-    if (scale == 0) continue;
-    if (lastOut != nullptr && kind == lastKind && scale == lastScale &&
-        std::memcmp(dst, lastBelow.data(), n * sizeof(TPixel)) == 0) {
-      std::memcpy(dst, lastOut, n * sizeof(TPixel));
+    const bool opaque = plan.Opaque(kind);
+    for (std::int64_t a = run.a0; a < run.a1; ++a) {
+      const std::int64_t y = bottom - 1 - a;
+      const unsigned scale = scales.empty() ? 256u : scales[static_cast<std::size_t>(a - g.va0)];
+      TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
+      if (scale == 256 && opaque) {
+        std::memcpy(dst, profile, n * sizeof(TPixel));
+        continue;
+      }
+      if (scale == 0) continue;
+      if (lastOut != nullptr && kind == lastKind && scale == lastScale &&
+          std::memcmp(dst, lastBelow.data(), n * sizeof(TPixel)) == 0) {
+        std::memcpy(dst, lastOut, n * sizeof(TPixel));
+        lastOut = dst;
+        continue;
+      }
+      lastBelow.assign(dst, dst + n);
       lastOut = dst;
-      continue;
+      lastKind = kind;
+      lastScale = scale;
+      BlendPixelsScaled(kBlendPath, dst, n, profile, scale);
     }
-    lastBelow.assign(dst, dst + n);
-    lastOut = dst;
-    lastKind = kind;
-    lastScale = scale;
-    BlendPixelsScaled(kBlendPath, dst, n, profile, scale);
   }
 }
 
@@ -561,7 +561,7 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
   BuildPlan(plan, g, part, state);
   plan.profiles->key = key;
   if (vertical) {
-    RenderColumns(surface, plan, g, bottom, vl, vt, vb);
+    RenderColumns(surface, plan, g, bottom, vl);
   } else {
     RenderRows(surface, plan, g, left, top, vt, vb);
   }
