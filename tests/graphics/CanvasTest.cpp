@@ -431,11 +431,12 @@ TEST(TCanvas, FillRectsPaintsWhatFillRectsInOrderWould) {
     std::vector<TColor> colors;
     const std::int32_t top = coordinate(20), bottom = top + coordinate(16);
     const std::int32_t left = coordinate(24), right = left + coordinate(20);
+    const bool allOnTheSameRows = rng() % 3 == 0;  // as the bands of a vertical fill
     for (std::size_t k = 0; k < count; ++k) {
       TRect r{coordinate(24), coordinate(20), 0, 0};
-      r.Right = r.Left + coordinate(14);
+      r.Right = r.Left + coordinate(26);
       r.Bottom = r.Top + coordinate(12);
-      if (rng() % 3 == 0) {  // the rows of the first: a band of a vertical fill
+      if (allOnTheSameRows || rng() % 3 == 0) {  // shared rows: a band of a vertical fill
         r.Top = top;
         r.Bottom = bottom;
       } else if (rng() % 3 == 0) {  // its columns: a band of a horizontal fill

@@ -62,11 +62,13 @@ void TCanvas::FillRects(const TRect* rects, const TColor* colors, std::size_t co
       clipped[n] = s;
       values[n] = ColorToPixel(colors[k]);
       ++n;
-      changed = Union(changed, s);
     }
-    if (n != 0) dc_.Surface->FillClippedInOrder(clipped, values, n);
+    if (n == 0) continue;
+    dc_.Surface->FillInsideInOrder(clipped, values, n);
+    if (dc_.Changed)
+      for (std::size_t m = 0; m < n; ++m) changed = Union(changed, clipped[m]);
   }
-  if (!changed.IsEmpty() && dc_.Changed) dc_.Changed(changed);
+  if (!changed.IsEmpty()) dc_.Changed(changed);
 }
 
 void TCanvas::FrameRect(const TRect& r) {

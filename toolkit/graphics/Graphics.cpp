@@ -153,11 +153,77 @@ void TSurface::Allocate(std::int32_t width, std::int32_t height, bool zero) {
   height_ = count ? height : 0;
 }
 
+namespace {
+
+// Spans of a few pixels are the most common fill of a bar with many parts (the bands of a
+// shaded fill, the sides of a frame). These store or copy them with at most four stores,
+// the last ones overlapping the first, instead of a loop or a call per span.
+#if defined(__SSE2__)
+inline void Store4(TPixel* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load4(const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
+inline void FillSpan(TPixel* dst, std::size_t n, TPixel value) {
+#if defined(__SSE2__)
+  if (n >= 4 && n <= 16) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    Store4(dst, v);
+    Store4(dst + n - 4, v);
+    if (n > 8) {
+      Store4(dst + 4, v);
+      Store4(dst + n - 8, v);
+    }
+    return;
+  }
+#endif
+  if (n < 4) {
+    if (n == 0) return;
+    dst[0] = value;  // 1 to 3 pixels: first, last and middle
+    dst[n - 1] = value;
+    dst[n / 2] = value;
+    return;
+  }
+  FillPixels(dst, n, value);
+}
+
+// dst and src do not overlap.
+inline void CopySpan(TPixel* dst, const TPixel* src, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 4 && n <= 16) {
+    // All loads before the stores: the overlapping stores must not feed the loads.
+    const __m128i a = Load4(src), b = Load4(src + n - 4);
+    if (n > 8) {
+      const __m128i c = Load4(src + 4), d = Load4(src + n - 8);
+      Store4(dst + 4, c);
+      Store4(dst + n - 8, d);
+    }
+    Store4(dst, a);
+    Store4(dst + n - 4, b);
+    return;
+  }
+#endif
+  if (n < 4) {
+    if (n == 0) return;
+    const TPixel first = src[0], last = src[n - 1], middle = src[n / 2];
+    dst[0] = first;
+    dst[n - 1] = last;
+    dst[n / 2] = middle;
+    return;
+  }
+  std::memcpy(dst, src, n * sizeof(TPixel));
+}
+
+}  // namespace
+
 void TSurface::FillClipped(const TRect& r, TPixel value) {
   // The contract says r is inside the surface; clipping again keeps a careless caller from
   // writing outside the block.
   const TRect c = IntersectRect(r, TRect{0, 0, width_, height_});
   if (c.IsEmpty()) return;
+  FillInside(c, value);
+}
+
+void TSurface::FillInside(const TRect& c, TPixel value) {
   const auto w = static_cast<std::size_t>(c.Right - c.Left);
   TPixel* row = Row(c.Top);
   const auto rows = static_cast<std::size_t>(c.Bottom - c.Top);
@@ -168,99 +234,49 @@ void TSurface::FillClipped(const TRect& r, TPixel value) {
   }
   row += c.Left;
   const auto stride = static_cast<std::size_t>(width_);
-  if (w < 8) {
-    // Narrow spans (the shaded bands of small fills): a plain store per pixel beats the
-    // vector fill's alignment lead-in.
-    for (std::size_t y = 0; y < rows; ++y, row += stride)
-      for (std::size_t x = 0; x < w; ++x) row[x] = value;
-    return;
-  }
-  for (std::size_t y = 0; y < rows; ++y, row += stride) FillPixels(row, w, value);
+  for (std::size_t y = 0; y < rows; ++y, row += stride) FillSpan(row, w, value);
 }
 
-namespace {
-
-// Short spans are stored or copied plainly: below 8 pixels a call and the vector lead-in
-// cost more than the pixels.
-inline void FillSpan(TPixel* dst, std::size_t n, TPixel value) {
-  if (n >= 8) {
-    FillPixels(dst, n, value);
-    return;
-  }
-  for (std::size_t x = 0; x < n; ++x) dst[x] = value;
-}
-
-inline void CopySpan(TPixel* dst, const TPixel* src, std::size_t n) {
-  if (n >= 8) {
-    std::memcpy(dst, src, n * sizeof(TPixel));
-    return;
-  }
-  for (std::size_t x = 0; x < n; ++x) dst[x] = src[x];
-}
-
-}  // namespace
-
-void TSurface::FillClippedInOrder(const TRect* rects, const TPixel* values, std::size_t count) {
+void TSurface::FillInsideInOrder(const TRect* r, const TPixel* v, std::size_t n) {
   constexpr std::size_t kMax = 8;
-  if (count == 1 || count > kMax) {
-    for (std::size_t k = 0; k < count; ++k) FillClipped(rects[k], values[k]);
+  bool sameRows = n > 1 && n <= kMax;
+  for (std::size_t k = 1; k < n && sameRows; ++k)
+    sameRows = r[k].Top == r[0].Top && r[k].Bottom == r[0].Bottom;
+  if (!sameRows) {
+    for (std::size_t k = 0; k < n; ++k) FillInside(r[k], v[k]);
     return;
   }
-  // Clipped again, as FillClipped does, so that a careless caller cannot write outside.
-  TRect r[kMax];
-  TPixel v[kMax];
-  std::int32_t ys[2 * kMax];
-  std::size_t n = 0, ny = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const TRect c = IntersectRect(rects[k], TRect{0, 0, width_, height_});
-    if (c.IsEmpty()) continue;
-    r[n] = c;
-    v[n] = values[k];
-    ++n;
-    ys[ny++] = c.Top;
-    ys[ny++] = c.Bottom;
+  // Every rectangle crosses the same rows: the first row gets all of them in order, the
+  // other rows a copy of what they cover. Spans sorted by their left edge show whether that
+  // is one run of pixels (as the bands of a fill are) or several.
+  TPixel* first = Row(r[0].Top);
+  std::int32_t lo[kMax], hi[kMax];
+  for (std::size_t k = 0; k < n; ++k) {
+    FillSpan(first + r[k].Left, static_cast<std::size_t>(r[k].Right - r[k].Left), v[k]);
+    std::size_t at = k;
+    for (; at > 0 && lo[at - 1] > r[k].Left; --at) {
+      lo[at] = lo[at - 1];
+      hi[at] = hi[at - 1];
+    }
+    lo[at] = r[k].Left;
+    hi[at] = r[k].Right;
   }
-  std::sort(ys, ys + ny);
-  ny = static_cast<std::size_t>(std::unique(ys, ys + ny) - ys);
-  const auto stride = static_cast<std::size_t>(width_);
-  for (std::size_t j = 0; j + 1 < ny; ++j) {
-    const std::int32_t y0 = ys[j], y1 = ys[j + 1];
-    // The rectangles crossing these rows paint the first of them, in order; the spans
-    // they cover, merged, are then copied to the others.
-    TPixel* first = Row(y0);
-    std::int32_t lo[kMax], hi[kMax];
-    std::size_t spans = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (r[k].Top > y0 || r[k].Bottom < y1) continue;
-      FillSpan(first + r[k].Left, static_cast<std::size_t>(r[k].Right - r[k].Left), v[k]);
-      // Insertion by left edge, merging overlapping or touching spans.
-      std::size_t at = spans;
-      while (at > 0 && lo[at - 1] > r[k].Left) --at;
-      for (std::size_t m = spans; m > at; --m) {
-        lo[m] = lo[m - 1];
-        hi[m] = hi[m - 1];
-      }
-      lo[at] = r[k].Left;
-      hi[at] = r[k].Right;
+  std::size_t spans = 1;
+  for (std::size_t k = 1; k < n; ++k) {
+    if (lo[k] <= hi[spans - 1]) {
+      hi[spans - 1] = std::max(hi[spans - 1], hi[k]);
+    } else {
+      lo[spans] = lo[k];
+      hi[spans] = hi[k];
       ++spans;
     }
-    if (spans == 0 || y1 - y0 == 1) continue;
-    std::size_t merged = 0;
-    for (std::size_t m = 0; m < spans; ++m) {
-      if (merged > 0 && lo[m] <= hi[merged - 1]) {
-        hi[merged - 1] = std::max(hi[merged - 1], hi[m]);
-      } else {
-        lo[merged] = lo[m];
-        hi[merged] = hi[m];
-        ++merged;
-      }
-    }
-    TPixel* row = first;
-    for (std::int32_t y = y0 + 1; y < y1; ++y) {
-      row += stride;
-      for (std::size_t m = 0; m < merged; ++m)
-        CopySpan(row + lo[m], first + lo[m], static_cast<std::size_t>(hi[m] - lo[m]));
-    }
+  }
+  const auto stride = static_cast<std::size_t>(width_);
+  TPixel* row = first;
+  for (std::int32_t y = r[0].Top + 1; y < r[0].Bottom; ++y) {
+    row += stride;
+    for (std::size_t m = 0; m < spans; ++m)
+      CopySpan(row + lo[m], first + lo[m], static_cast<std::size_t>(hi[m] - lo[m]));
   }
 }
 

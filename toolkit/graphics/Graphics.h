@@ -151,13 +151,17 @@ public:
   // Fills a rectangle (already clipped to the surface) with one pixel value; the hot loop
   // of every paint.
   void FillClipped(const TRect& r, TPixel value);
-  // Fills rectangles (already clipped to the surface) one after another, each with its own
-  // value: the pixels of as many FillClipped calls. Each run of rows that the same
-  // rectangles cross is painted once and copied, which makes a fill of several narrow
-  // columns (a shaded vertical bar) cost about one narrow copy a row.
-  void FillClippedInOrder(const TRect* rects, const TPixel* values, std::size_t count);
 
 private:
+  friend class TCanvas;  // clips to its own region, which lies inside the surface
+
+  void FillInside(const TRect& r, TPixel value);  // r inside the surface and not empty
+  // Rectangles inside the surface and not empty, at most 8, filled one after another, each
+  // with its own value. When they all cross the same rows (the bands of a shaded vertical
+  // fill), the first row gets all of them and the other rows a copy of it: about one narrow
+  // copy a row instead of a store loop per rectangle and row.
+  void FillInsideInOrder(const TRect* rects, const TPixel* values, std::size_t count);
+
   // Leaves new elements default-initialised (undefined for pixels), so that a surface that
   // is about to be painted over is not cleared first; zeroing is explicit.
   template <typename T>
