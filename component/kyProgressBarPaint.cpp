@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <typeinfo>
 
@@ -46,6 +47,30 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
 // of a many-part bar return from DrawClassicFill without setting up all of this.
 [[gnu::noinline]] void FillShaded(const TkyProgressBar& bar, TCanvas* ACanvas, const TRect& ARect,
                                   TColor AColor, bool horizontal) {
+  const TColor strongLight = bar.ShiftColor(AColor, kStrongShift);
+  const TColor weakLight = bar.ShiftColor(AColor, kWeakShift);
+  const TColor strongDark = bar.ShiftColor(AColor, -kStrongShift);
+  const TColor weakDark = bar.ShiftColor(AColor, -kWeakShift);
+  const std::int64_t t = horizontal ? ARect.Height() : ARect.Width();
+  if (t >= 2 * kShadeBand) {
+    // Every band lies inside the fill (none saturates): the fill is stripes across it, each
+    // in the colour of the last band over it, painted in one call.
+    auto colorAt = [&](std::int64_t i) {
+      if (i >= kShadeMiddle && i < t - kShadeMiddle) return AColor;
+      if (i >= t - 2 * kShadeBand && i < t - kShadeBand) return weakDark;
+      if (i >= t - kShadeBand) return strongDark;
+      return i >= kShadeBand ? weakLight : strongLight;
+    };
+    std::int64_t from[] = {0, kShadeBand, kShadeMiddle, t - kShadeMiddle, t - kShadeBand};
+    std::sort(std::begin(from), std::end(from));
+    TStripe stripes[5];
+    std::size_t n = 0;
+    for (std::int64_t f : from)
+      if (f < t && (n == 0 || f != stripes[n - 1].From)) stripes[n++] = TStripe{f, colorAt(f)};
+    ACanvas->FillStripes(ARect, horizontal, stripes, n);
+    ACanvas->SetBrushColor(AColor);  // as the bands, the middle last, would leave it
+    return;
+  }
   TRect band1 = ARect, band2, band3 = ARect, band4, middle = ARect;
   if (horizontal) {
     band1.Bottom = SaturateAdd(ARect.Top, kShadeBand);
@@ -71,9 +96,7 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
     middle.Right = SaturateAdd(ARect.Right, -kShadeMiddle);
   }
   const TRect bands[] = {band1, band2, band3, band4, middle};
-  const TColor colors[] = {bar.ShiftColor(AColor, kStrongShift), bar.ShiftColor(AColor, kWeakShift),
-                           bar.ShiftColor(AColor, -kStrongShift),
-                           bar.ShiftColor(AColor, -kWeakShift), AColor};
+  const TColor colors[] = {strongLight, weakLight, strongDark, weakDark, AColor};
   ACanvas->FillRects(bands, colors, 5);
   ACanvas->SetBrushColor(AColor);  // as five fills in a row would leave it
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "component/kyProgressBar.h"
@@ -350,6 +352,60 @@ INSTANTIATE_TEST_SUITE_P(
         ManyPartsCase{"Themed", dsWindowsTheme_1, true, ds3D, doHorisontal, 150, 20},
         ManyPartsCase{"ThemedVertical", dsWindowsTheme_1, true, ds3D, doVertical, 25, 181}),
     NameOf<ManyPartsCase>);
+
+// --- The shaded fill as stripes ---------------------------------------------------------------
+
+// The shaded look is five bands painted in order, later ones over earlier ones; thin fills
+// let bands pass their edges. The stripes that stand for them must leave the same pixels,
+// wherever the fill lies against the canvas region, and the brush in the fill's colour.
+TEST(ShadedFill, PaintsWhatItsFiveBandsInOrderWould) {
+  std::mt19937 rng(21);
+  const TColor colors[] = {clLime, 0x05FA14, clBtnFace, 0x808080, 0x01000000 + 0x336699};
+  for (TkyDrawOrientation orientation : {doHorisontal, doVertical}) {
+    TkyProgressBar bar(nullptr);
+    bar.SetStyle(ds3D);
+    bar.SetOrientation(orientation);
+    const bool horizontal = orientation == doHorisontal;
+    for (int round = 0; round < 2000; ++round) {
+      const std::int32_t thickness = 3 + static_cast<std::int32_t>(rng() % 14);
+      const std::int32_t length = 1 + static_cast<std::int32_t>(rng() % 12);
+      const std::int32_t x = static_cast<std::int32_t>(rng() % 40) - 10;
+      const std::int32_t y = static_cast<std::int32_t>(rng() % 40) - 10;
+      const TRect fill = horizontal ? Rect(x, y, x + length, y + thickness)
+                                    : Rect(x, y, x + thickness, y + length);
+      const TColor color = colors[rng() % 5];
+
+      // The bands, as rectangles of their own: leading edge light, trailing edge dark.
+      auto band = [&](std::int32_t from, std::int32_t to) {
+        return horizontal ? Rect(fill.Left, from, fill.Right, to) : Rect(from, fill.Top, to, fill.Bottom);
+      };
+      const std::int32_t lead = horizontal ? fill.Top : fill.Left;
+      const std::int32_t trail = horizontal ? fill.Bottom : fill.Right;
+      const std::pair<TRect, TColor> bands[] = {
+          {band(lead, lead + 2), bar.ShiftColor(color, 30)},
+          {band(lead + 2, lead + 4), bar.ShiftColor(color, 10)},
+          {band(trail - 2, trail), bar.ShiftColor(color, -30)},
+          {band(trail - 4, trail - 2), bar.ShiftColor(color, -10)},
+          {band(lead + 4, trail - 4), color}};
+
+      TSurface expected(40, 40), got(40, 40);
+      TCanvas reference(&expected, TPoint{3, 2}, Rect(5, 4, 33, 30));
+      TCanvas canvas(&got, TPoint{3, 2}, Rect(5, 4, 33, 30));
+      for (const auto& [rect, bandColor] : bands) {
+        reference.SetBrushColor(bandColor);
+        reference.FillRect(rect);
+      }
+      std::vector<TRect> changes;
+      canvas.OnChange() = [&](const TRect& r) { changes.push_back(r); };
+      bar.DrawClassicFill(&canvas, fill, color);
+      ASSERT_TRUE(std::equal(expected.Bits(), expected.Bits() + 40 * 40, got.Bits()))
+          << (horizontal ? "horizontal " : "vertical ") << "fill " << fill.Left << ", " << fill.Top
+          << ", " << fill.Right << ", " << fill.Bottom;
+      EXPECT_EQ(canvas.BrushColor(), color);
+      EXPECT_LE(changes.size(), 5u);
+    }
+  }
+}
 
 // --- The classic fill of an empty rectangle -------------------------------------------------
 

@@ -470,3 +470,48 @@ TEST(TCanvas, FillRectsPaintsWhatFillRectsInOrderWould) {
     ASSERT_EQ(batch.canvas.BrushColor(), clRed);
   }
 }
+
+// Random stripes (the first may start inside the rectangle) across rows or columns of a
+// rectangle that may pass the clip: the pixels of one FillRect per row or column in the
+// colour of its stripe, one change notice for what was painted, the brush kept.
+TEST(TCanvas, FillStripesPaintsEachRowOrColumnInItsStripesColour) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 3000; ++round) {
+    const bool acrossRows = rng() % 2 == 0;
+    const TRect r{static_cast<std::int32_t>(rng() % 30) - 8, static_cast<std::int32_t>(rng() % 24) - 6,
+                  static_cast<std::int32_t>(rng() % 30) - 2, static_cast<std::int32_t>(rng() % 24)};
+    std::vector<TStripe> stripes;
+    std::int64_t from = static_cast<std::int64_t>(rng() % 6);
+    for (std::size_t k = 0, count = 1 + rng() % 6; k < count; ++k) {
+      stripes.push_back(TStripe{from, static_cast<TColor>(rng() & 0xFFFFFF)});
+      from += 1 + static_cast<std::int64_t>(rng() % 5);
+    }
+    Board one, striped;
+    const std::int64_t extent = acrossRows ? r.Height() : r.Width();
+    for (std::int64_t i = 0; i < extent; ++i) {
+      const TStripe* stripe = nullptr;
+      for (const TStripe& s : stripes)
+        if (s.From <= i) stripe = &s;
+      if (stripe == nullptr) continue;
+      const auto at = static_cast<std::int32_t>(i);
+      one.canvas.SetBrushColor(stripe->Color);
+      one.canvas.FillRect(acrossRows ? TRect{r.Left, r.Top + at, r.Right, r.Top + at + 1}
+                                     : TRect{r.Left + at, r.Top, r.Left + at + 1, r.Bottom});
+    }
+    TRect expectedChange;
+    for (const TRect& c : one.changes)
+      expectedChange = expectedChange.IsEmpty() ? c
+                                                : TRect{std::min(expectedChange.Left, c.Left),
+                                                        std::min(expectedChange.Top, c.Top),
+                                                        std::max(expectedChange.Right, c.Right),
+                                                        std::max(expectedChange.Bottom, c.Bottom)};
+    striped.canvas.FillStripes(r, acrossRows, stripes.data(), stripes.size());
+    ASSERT_TRUE(std::equal(one.surface.Bits(), one.surface.Bits() + 40 * 30, striped.surface.Bits()))
+        << "round " << round;
+    ASSERT_EQ(striped.changes.size(), expectedChange.IsEmpty() ? 0u : 1u) << "round " << round;
+    if (!expectedChange.IsEmpty()) {
+      ASSERT_EQ(striped.changes[0], expectedChange) << "round " << round;
+    }
+    ASSERT_EQ(striped.canvas.BrushColor(), clRed);
+  }
+}

@@ -237,6 +237,37 @@ void TSurface::FillInside(const TRect& c, TPixel value) {
   for (std::size_t y = 0; y < rows; ++y, row += stride) FillSpan(row, w, value);
 }
 
+void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first,
+                                 const TStripe* stripes, std::size_t count) {
+  const auto w = static_cast<std::size_t>(r.Right - r.Left);
+  const auto stride = static_cast<std::size_t>(width_);
+  std::size_t k = 0;
+  // The stripe of offset i: the last one starting at or before it (the first one does).
+  auto stripeAt = [&](std::int64_t i) {
+    while (k + 1 < count && stripes[k + 1].From <= i) ++k;
+    return ColorToPixel(stripes[k].Color);
+  };
+  TPixel* row = Row(r.Top) + r.Left;
+  if (acrossRows) {
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y, row += stride)
+      FillSpan(row, w, stripeAt(first + (y - r.Top)));
+    return;
+  }
+  // Stripes across columns: the first row is painted stripe by stripe, the others copy it.
+  for (std::size_t x = 0; x < w;) {
+    const TPixel pixel = stripeAt(first + static_cast<std::int64_t>(x));
+    const std::int64_t next = k + 1 < count ? stripes[k + 1].From - first : static_cast<std::int64_t>(w);
+    const auto end = static_cast<std::size_t>(std::min<std::int64_t>(next, static_cast<std::int64_t>(w)));
+    FillSpan(row + x, end - x, pixel);
+    x = end;
+  }
+  TPixel* copy = row;
+  for (std::int32_t y = r.Top + 1; y < r.Bottom; ++y) {
+    copy += stride;
+    CopySpan(copy, row, w);
+  }
+}
+
 void TSurface::FillInsideInOrder(const TRect* r, const TPixel* v, std::size_t n) {
   constexpr std::size_t kMax = 8;
   bool sameRows = n > 1 && n <= kMax;

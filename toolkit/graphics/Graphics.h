@@ -119,6 +119,13 @@ std::string ToString(const TRect& r);  // "(l, t, r, b)", for messages and test 
 
 // --- Surfaces and devices --------------------------------------------------------------
 
+// One stripe of a striped fill: from From (pixels from the fill's top edge, or its left
+// edge) up to the next stripe's From, or to the far edge, in one colour.
+struct TStripe {
+  std::int64_t From = 0;
+  TColor Color = 0;
+};
+
 // A block of pixels. Widths and heights are at most MaxSurfaceSide and the pixel count at
 // most MaxSurfacePixels; a larger request raises EOutOfResources. Zero or negative sizes
 // give an empty surface.
@@ -161,6 +168,10 @@ private:
   // fill), the first row gets all of them and the other rows a copy of it: about one narrow
   // copy a row instead of a store loop per rectangle and row.
   void FillInsideInOrder(const TRect* rects, const TPixel* values, std::size_t count);
+  // TCanvas::FillStripes on a rectangle inside the surface whose first row (or column) lies
+  // `first` rows (or columns) past the fill's edge; the stripes cover all of it.
+  void FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first,
+                         const TStripe* stripes, std::size_t count);
 
   // Leaves new elements default-initialised (undefined for pixels), so that a surface that
   // is about to be painted over is not cleared first; zeroing is explicit.
@@ -245,6 +256,11 @@ public:
   // Rectangles in order, each in its own colour: the pixels of as many FillRect calls, and
   // one change notice for all of them. The brush is left as it was.
   void FillRects(const TRect* rects, const TColor* colors, std::size_t count);
+  // Fills r with stripes in their own colours: each row of r (acrossRows) or each column
+  // takes the colour of the last stripe whose From is at or before it; rows or columns before
+  // the first stripe are left as they are. Stripes ascend strictly by From. One change notice;
+  // the brush is left as it was. A shaded fill is one call instead of a fill per band.
+  void FillStripes(const TRect& r, bool acrossRows, const TStripe* stripes, std::size_t count);
   void FrameRect(const TRect& r);  // one-pixel border in the brush colour, inside the rectangle
   void Draw(std::int32_t x, std::int32_t y, const TBitmap* bitmap);  // unchanged, clipped
   void DrawSurface(std::int32_t x, std::int32_t y, const TSurface& surface);
