@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <typeinfo>
 
@@ -61,12 +60,19 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
       if (i >= t - kShadeBand) return strongDark;
       return i >= kShadeBand ? weakLight : strongLight;
     };
-    std::int64_t from[] = {0, kShadeBand, kShadeMiddle, t - kShadeMiddle, t - kShadeBand};
-    std::sort(std::begin(from), std::end(from));
     TStripe stripes[5];
     std::size_t n = 0;
-    for (std::int64_t f : from)
-      if (f < t && (n == 0 || f != stripes[n - 1].From)) stripes[n++] = TStripe{f, colorAt(f)};
+    if (t >= 2 * kShadeMiddle) {
+      stripes[n++] = {0, strongLight};
+      stripes[n++] = {kShadeBand, weakLight};
+      if (t > 2 * kShadeMiddle) stripes[n++] = {kShadeMiddle, AColor};
+      stripes[n++] = {t - 2 * kShadeBand, weakDark};
+      stripes[n++] = {t - kShadeBand, strongDark};
+    } else {
+      // Four to seven pixels: the bands overlap; each pixel's colour, runs merged.
+      for (std::int64_t i = 0; i < t; ++i)
+        if (n == 0 || colorAt(i) != stripes[n - 1].Color) stripes[n++] = {i, colorAt(i)};
+    }
     ACanvas->FillStripes(ARect, horizontal, stripes, n);
     ACanvas->SetBrushColor(AColor);  // as the bands, the middle last, would leave it
     return;

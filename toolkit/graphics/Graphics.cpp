@@ -213,6 +213,39 @@ inline void CopySpan(TPixel* dst, const TPixel* src, std::size_t n) {
   std::memcpy(dst, src, n * sizeof(TPixel));
 }
 
+// rows spans of n pixels, stride pixels apart: the choice by width is made once.
+void FillSpans(TPixel* row, std::size_t stride, std::size_t rows, std::size_t n, TPixel value) {
+  if (n == 0) return;
+#if defined(__SSE2__)
+  if (n >= 4 && n <= 16) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    if (n <= 8) {
+      for (; rows != 0; --rows, row += stride) {
+        Store4(row, v);
+        Store4(row + n - 4, v);
+      }
+    } else {
+      for (; rows != 0; --rows, row += stride) {
+        Store4(row, v);
+        Store4(row + 4, v);
+        Store4(row + n - 8, v);
+        Store4(row + n - 4, v);
+      }
+    }
+    return;
+  }
+#endif
+  if (n < 4) {
+    for (; rows != 0; --rows, row += stride) {
+      row[0] = value;
+      row[n - 1] = value;
+      row[n / 2] = value;
+    }
+    return;
+  }
+  for (; rows != 0; --rows, row += stride) FillPixels(row, n, value);
+}
+
 }  // namespace
 
 void TSurface::FillClipped(const TRect& r, TPixel value) {
@@ -232,35 +265,29 @@ void TSurface::FillInside(const TRect& c, TPixel value) {
     FillPixels(row, w * rows, value);
     return;
   }
-  row += c.Left;
-  const auto stride = static_cast<std::size_t>(width_);
-  for (std::size_t y = 0; y < rows; ++y, row += stride) FillSpan(row, w, value);
+  FillSpans(row + c.Left, static_cast<std::size_t>(width_), rows, w, value);
 }
 
 void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first,
                                  const TStripe* stripes, std::size_t count) {
   const auto w = static_cast<std::size_t>(r.Right - r.Left);
   const auto stride = static_cast<std::size_t>(width_);
-  std::size_t k = 0;
-  // The stripe of offset i: the last one starting at or before it (the first one does).
-  auto stripeAt = [&](std::int64_t i) {
-    while (k + 1 < count && stripes[k + 1].From <= i) ++k;
-    return ColorToPixel(stripes[k].Color);
-  };
+  const std::int64_t extent = acrossRows ? r.Bottom - r.Top : r.Right - r.Left;
   TPixel* row = Row(r.Top) + r.Left;
-  if (acrossRows) {
-    for (std::int32_t y = r.Top; y < r.Bottom; ++y, row += stride)
-      FillSpan(row, w, stripeAt(first + (y - r.Top)));
-    return;
+  // Each stripe over its rows (or columns) of r: from its From to the next stripe's.
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int64_t from = std::max<std::int64_t>(stripes[k].From - first, 0);
+    const std::int64_t to = k + 1 < count ? std::min(stripes[k + 1].From - first, extent) : extent;
+    if (from >= to) continue;
+    const TPixel pixel = ColorToPixel(stripes[k].Color);
+    const auto a = static_cast<std::size_t>(from), n = static_cast<std::size_t>(to - from);
+    if (acrossRows) {
+      FillSpans(row + a * stride, stride, n, w, pixel);
+    } else {
+      FillSpan(row + a, n, pixel);  // the first row; the others copy it below
+    }
   }
-  // Stripes across columns: the first row is painted stripe by stripe, the others copy it.
-  for (std::size_t x = 0; x < w;) {
-    const TPixel pixel = stripeAt(first + static_cast<std::int64_t>(x));
-    const std::int64_t next = k + 1 < count ? stripes[k + 1].From - first : static_cast<std::int64_t>(w);
-    const auto end = static_cast<std::size_t>(std::min<std::int64_t>(next, static_cast<std::int64_t>(w)));
-    FillSpan(row + x, end - x, pixel);
-    x = end;
-  }
+  if (acrossRows) return;
   TPixel* copy = row;
   for (std::int32_t y = r.Top + 1; y < r.Bottom; ++y) {
     copy += stride;
