@@ -132,6 +132,40 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   }
 }
 
+// Whether the fills of the two bands can share no pixel: the bands lie apart across the
+// bar (fills grow only along it), and no shaded fill passes its band's edges, as the bands of
+// a fill exactly three pixels thick do.
+bool FillsKeepApart(const TkyProgressBar& bar, const TkyProgressBands& bands) {
+  const TRect& a = bands.Total;
+  const TRect& b = bands.Item;
+  const bool horizontal = bar.Orientation() == doHorisontal;
+  const bool apart = horizontal ? (a.Bottom <= b.Top || b.Bottom <= a.Top)
+                                : (a.Right <= b.Left || b.Right <= a.Left);
+  if (!apart) return false;
+  if (bar.UseWindowsThemes() || bar.Style() == dsFlat) return true;
+  const std::int64_t ta = horizontal ? a.Height() : a.Width();
+  const std::int64_t tb = horizontal ? b.Height() : b.Width();
+  return ta != kMinShadedThickness && tb != kMinShadedThickness;
+}
+
+// The items of a bar whose paint nothing watches, in one walk: those whose processed amount
+// scales to a pixel or more are painted, and every amount is summed as the list's
+// GetTotalProcessed sums it (wrapping).
+std::int64_t DrawItemsSummed(TkyProgressBar& bar, TkyResourceStateList* AState, TCanvas* ACanvas,
+                             const TRect& ABand) {
+  const TkyValueScaler scaler = BandScaler(ABand, bar.Orientation(), AState->TotalSize());
+  const auto none = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
+  std::uint64_t sum = 0;
+  AState->ForEachItem([&](TCollectionItem* each) {
+    auto* item = static_cast<TkyResourceStateItem*>(each);
+    const std::int64_t processed = item->Processed();
+    sum += static_cast<std::uint64_t>(processed);
+    if (!scaler.ScalesToZero(processed)) [[unlikely]]
+      PaintItem(bar, none, AState, item, ACanvas, ABand, scaler);
+  });
+  return static_cast<std::int64_t>(sum);
+}
+
 }  // namespace
 
 std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta) {
@@ -195,8 +229,17 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
 
   if (AState != nullptr && AState->TotalSize() > 0) {
     const TkyProgressBands bands = LayoutBands(r, Options(), Orientation(), ProgressSplit());
-    if (Options().Contains(dpDrawTotal)) DrawTotal(AState, canvas, bands.Total);
-    if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
+    const bool total = Options().Contains(dpDrawTotal), items = Options().Contains(dpDrawItems);
+    if (total && items && HooksUnobserved() && FillsKeepApart(*this, bands)) {
+      // Nothing watches the steps and no fill of one band reaches the other, so the items
+      // may paint first: the one walk that finds the items to paint also sums what the
+      // total shows, instead of a second walk over every item.
+      const std::int64_t processed = DrawItemsSummed(*this, AState, canvas, bands.Item);
+      DrawTotalOf(AState, canvas, bands.Total, processed);
+    } else {
+      if (total) DrawTotal(AState, canvas, bands.Total);
+      if (items) DrawItems(AState, canvas, bands.Item);
+    }
   }
 
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
@@ -208,8 +251,12 @@ bool TkyProgressBar::HooksUnobserved() const {
 
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
                                const TRect& ABand) {
-  const TRect fill =
-      TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
+  DrawTotalOf(AState, ACanvas, ABand, AState->GetTotalProcessed());
+}
+
+void TkyProgressBar::DrawTotalOf(TkyResourceStateList* AState, TCanvas* ACanvas,
+                                 const TRect& ABand, std::int64_t ATotalProcessed) {
+  const TRect fill = TotalFillRect(ABand, Orientation(), ATotalProcessed, AState->TotalSize());
   bool handled = false;
   DoCustomDraw(gitProcessTotal, ACanvas, fill,
                (*Colors()->TotalColors())[AState->GetStatus()], handled);

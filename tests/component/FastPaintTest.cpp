@@ -348,6 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
     Looks, ManyPartsBar,
     testing::Values(
         ManyPartsCase{"Classic3D", dsWindowsXP_1, false, ds3D, doHorisontal, 150, 20},
+        // A total band three pixels thick, whose shaded fill passes into the item band.
+        ManyPartsCase{"Classic3DThinTotalBand", dsWindowsXP_1, false, ds3D, doHorisontal, 150, 18},
         ManyPartsCase{"ClassicFlatVertical", dsWindowsXP_1, false, dsFlat, doVertical, 25, 181},
         ManyPartsCase{"Themed", dsWindowsTheme_1, true, ds3D, doHorisontal, 150, 20},
         ManyPartsCase{"ThemedVertical", dsWindowsTheme_1, true, ds3D, doVertical, 25, 181}),

@@ -59,6 +59,12 @@ public:
     return items_[static_cast<std::size_t>(Index)].get();
   }
   int Count() const { return static_cast<int>(items_.size()); }
+  // Calls visit(item) for each item in order. visit must not add or remove items; the walk
+  // keeps the list's bounds in registers, even when visit is not inlined.
+  template <typename Visit>
+  void ForEachItem(Visit visit) const {
+    for (const auto& item : items_) visit(item.get());
+  }
   // The index of the first item from From on (0 when From is negative) that Pred accepts,
   // or Count(). Pred must not change the collection and may be asked about a few items past
   // the one found: long scans test four items a step, without a bounds check per item.
