@@ -417,6 +417,24 @@ TEST(TBitmap, SetSizeKeepsWhatFitsAndARefusedSizeChangesNothing) {
 
 // --- Several rectangles in one call ------------------------------------------------------
 
+// What one call standing for many single fills must leave: the pixels of the single calls,
+// one change notice for their union (none when nothing changed) and the brush as it was.
+void ExpectSameAsSingleCalls(const Board& singles, const Board& batch, int round) {
+  TRect expected;
+  for (const TRect& c : singles.changes)
+    expected = expected.IsEmpty() ? c
+                                  : TRect{std::min(expected.Left, c.Left), std::min(expected.Top, c.Top),
+                                          std::max(expected.Right, c.Right),
+                                          std::max(expected.Bottom, c.Bottom)};
+  ASSERT_TRUE(std::equal(singles.surface.Bits(), singles.surface.Bits() + 40 * 30, batch.surface.Bits()))
+      << "round " << round;
+  ASSERT_EQ(batch.changes.size(), expected.IsEmpty() ? 0u : 1u) << "round " << round;
+  if (!expected.IsEmpty()) {
+    ASSERT_EQ(batch.changes[0], expected) << "round " << round;
+  }
+  ASSERT_EQ(batch.canvas.BrushColor(), clRed) << "round " << round;
+}
+
 // Random rectangles (overlapping, nested, past the clip, empty or inverted, sharing rows or
 // columns as shaded fills do), each in its own colour: FillRects must leave the pixels of
 // one FillRect per rectangle in the same order, report their union once and keep the brush.
@@ -449,25 +467,12 @@ TEST(TCanvas, FillRectsPaintsWhatFillRectsInOrderWould) {
     if (rng() % 5 == 0) rects.push_back(TRect{kMin, kMin, kMax, kMax}), colors.push_back(clLime);
 
     Board one, batch;
-    TRect expectedChange;
     for (std::size_t k = 0; k < rects.size(); ++k) {
       one.canvas.SetBrushColor(colors[k]);
       one.canvas.FillRect(rects[k]);
     }
-    for (const TRect& c : one.changes)
-      expectedChange = expectedChange.IsEmpty() ? c
-                                                : TRect{std::min(expectedChange.Left, c.Left),
-                                                        std::min(expectedChange.Top, c.Top),
-                                                        std::max(expectedChange.Right, c.Right),
-                                                        std::max(expectedChange.Bottom, c.Bottom)};
     batch.canvas.FillRects(rects.data(), colors.data(), rects.size());
-    ASSERT_TRUE(std::equal(one.surface.Bits(), one.surface.Bits() + 40 * 30, batch.surface.Bits()))
-        << "round " << round << ", " << rects.size() << " rectangles";
-    ASSERT_EQ(batch.changes.size(), expectedChange.IsEmpty() ? 0u : 1u) << "round " << round;
-    if (!expectedChange.IsEmpty()) {
-      ASSERT_EQ(batch.changes[0], expectedChange) << "round " << round;
-    }
-    ASSERT_EQ(batch.canvas.BrushColor(), clRed);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsSingleCalls(one, batch, round)) << rects.size() << " rectangles";
   }
 }
 
@@ -498,20 +503,7 @@ TEST(TCanvas, FillStripesPaintsEachRowOrColumnInItsStripesColour) {
       one.canvas.FillRect(acrossRows ? TRect{r.Left, r.Top + at, r.Right, r.Top + at + 1}
                                      : TRect{r.Left + at, r.Top, r.Left + at + 1, r.Bottom});
     }
-    TRect expectedChange;
-    for (const TRect& c : one.changes)
-      expectedChange = expectedChange.IsEmpty() ? c
-                                                : TRect{std::min(expectedChange.Left, c.Left),
-                                                        std::min(expectedChange.Top, c.Top),
-                                                        std::max(expectedChange.Right, c.Right),
-                                                        std::max(expectedChange.Bottom, c.Bottom)};
     striped.canvas.FillStripes(r, acrossRows, stripes.data(), stripes.size());
-    ASSERT_TRUE(std::equal(one.surface.Bits(), one.surface.Bits() + 40 * 30, striped.surface.Bits()))
-        << "round " << round;
-    ASSERT_EQ(striped.changes.size(), expectedChange.IsEmpty() ? 0u : 1u) << "round " << round;
-    if (!expectedChange.IsEmpty()) {
-      ASSERT_EQ(striped.changes[0], expectedChange) << "round " << round;
-    }
-    ASSERT_EQ(striped.canvas.BrushColor(), clRed);
+    ASSERT_NO_FATAL_FAILURE(ExpectSameAsSingleCalls(one, striped, round));
   }
 }
