@@ -520,10 +520,21 @@ bool IsPartiallyTransparent(std::int32_t part, std::int32_t state) {
   }
 }
 
-TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
-            const TRect* clip) {
-  if (dc.Surface == nullptr || dc.Surface->Empty()) return {};
-  TSurface& surface = *dc.Surface;
+namespace {
+
+// Where a drawing lands: its rectangle and visible part in surface coordinates, and its
+// geometry in its own coordinates. Empty when nothing is visible.
+struct Placement {
+  bool visible = false;
+  std::int64_t left = 0, top = 0, bottom = 0;
+  std::int64_t vl = 0, vt = 0, vr = 0, vb = 0;
+  Geometry g{};
+};
+
+Placement Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const TRect* clip) {
+  Placement p;
+  if (dc.Surface == nullptr || dc.Surface->Empty()) return p;
+  const TSurface& surface = *dc.Surface;
   // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
   const std::int64_t left = std::int64_t{rect.Left} + dc.Origin.X;
   const std::int64_t top = std::int64_t{rect.Top} + dc.Origin.Y;
@@ -539,15 +550,18 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
     vr = std::min(vr, std::int64_t{clip->Right} + dc.Origin.X);
     vb = std::min(vb, std::int64_t{clip->Bottom} + dc.Origin.Y);
   }
-  if (vl >= vr || vt >= vb) return {};
-
-  const bool vertical = IsVertical(part);
-  Geometry g{};
-  if (vertical) {
-    g = {bottom - top, right - left, bottom - vb, bottom - vt, vl - left, vr - left};
+  if (vl >= vr || vt >= vb) return p;
+  p = {true, left, top, bottom, vl, vt, vr, vb, {}};
+  if (IsVertical(part)) {
+    p.g = {bottom - top, right - left, bottom - vb, bottom - vt, vl - left, vr - left};
   } else {
-    g = {right - left, bottom - top, vl - left, vr - left, vt - top, vb - top};
+    p.g = {right - left, bottom - top, vl - left, vr - left, vt - top, vb - top};
   }
+  return p;
+}
+
+// The plan of a drawing, its profiles taken from this thread's cache or made anew.
+Plan& MakePlan(const Geometry& g, std::int32_t part, std::int32_t state) {
   // Reused between calls: the bar paints many small parts in a row.
   thread_local Plan plan;
   thread_local ProfileCache profiles;
@@ -560,13 +574,64 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
   plan.Reset(profiles, key);
   BuildPlan(plan, g, part, state);
   plan.profiles->key = key;
-  if (vertical) {
-    RenderColumns(surface, plan, g, bottom, vl);
+  return plan;
+}
+
+TRect VisibleRect(const Placement& p) {
+  return TRect{static_cast<std::int32_t>(p.vl), static_cast<std::int32_t>(p.vt),
+               static_cast<std::int32_t>(p.vr), static_cast<std::int32_t>(p.vb)};
+}
+
+}  // namespace
+
+TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+            const TRect* clip) {
+  const Placement p = Place(dc, part, rect, clip);
+  if (!p.visible) return {};
+  const Plan& plan = MakePlan(p.g, part, state);
+  if (IsVertical(part)) {
+    RenderColumns(*dc.Surface, plan, p.g, p.bottom, p.vl);
   } else {
-    RenderRows(surface, plan, g, left, top, vt, vb);
+    RenderRows(*dc.Surface, plan, p.g, p.left, p.top, p.vt, p.vb);
   }
-  return TRect{static_cast<std::int32_t>(vl), static_cast<std::int32_t>(vt),
-               static_cast<std::int32_t>(vr), static_cast<std::int32_t>(vb)};
+  return VisibleRect(p);
+}
+
+TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+                 const TRect* clip) {
+  const Placement p = Place(dc, part, rect, clip);
+  if (!p.visible) return {};
+  const Plan& plan = MakePlan(p.g, part, state);
+  const Geometry& g = p.g;
+  const std::vector<std::uint16_t>& scales = plan.Scale();
+  const bool vertical = IsVertical(part);
+  for (const Run& run : plan.runs) {
+    if (run.kind == kSkip) continue;
+    const std::vector<Argb>& profile = plan.Profile(run.kind);
+    for (std::int64_t a = run.a0; a < run.a1; ++a) {
+      const unsigned scale = scales.empty() ? 256u : scales[static_cast<std::size_t>(a - g.va0)];
+      // A vertical row of an opaque kind at full scale is the profile itself; one at scale 0
+      // is left alone. A horizontal pixel of alpha 0 is left alone.
+      if (vertical && scale == 0) continue;
+      for (std::int64_t c = g.vc0; c < g.vc1; ++c) {
+        const Argb color = profile[static_cast<std::size_t>(c - g.vc0)];
+        const std::int64_t x = vertical ? p.vl + (c - g.vc0) : p.left + a;
+        const std::int64_t y = vertical ? p.bottom - 1 - a : p.top + c;
+        TPixel& dst = dc.Surface->Row(static_cast<std::int32_t>(y))[x];
+        if (vertical) {
+          dst = scale == 256 && plan.Opaque(run.kind) ? color
+                                                      : BlendPixel(dst, color, ScaledAlpha(Alpha(color), scale));
+        } else if (Alpha(color) == 0) {
+          continue;
+        } else if (!scales.empty()) {
+          dst = BlendPixel(dst, color, ScaledAlpha(Alpha(color), scale));
+        } else {
+          dst = Alpha(color) == 255 ? color : BlendPixel(dst, color, Alpha(color));
+        }
+      }
+    }
+  }
+  return VisibleRect(p);
 }
 
 }  // namespace progress_art

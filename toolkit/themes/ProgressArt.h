@@ -21,4 +21,9 @@ bool IsPartiallyTransparent(std::int32_t part, std::int32_t state);
 TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
             const TRect* clip);
 
+// Paint's drawing made one pixel at a time from the same plan: the plain form of what Paint
+// computes, for tests that compare the two on any surface.
+TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+                 const TRect* clip);
+
 }  // namespace progress_art
