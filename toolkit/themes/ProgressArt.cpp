@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "toolkit/themes/ProgressArtBlend.h"
 #include "toolkit/themes/Themes.h"
 
@@ -452,18 +456,61 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
   }
 }
 
+// Rows of vertical parts are a few dozen pixels: too short to be worth a library call.
+// Whether n pixels at a and b are equal.
+inline bool SamePixels(const TPixel* a, const TPixel* b, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    auto differ = [&](std::size_t i) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != 0xFFFF;
+    };
+    for (std::size_t i = 0; i + 4 <= n; i += 4) {
+      if (differ(i)) return false;
+    }
+    return !differ(n - 4);  // the last pixels, overlapping the loop's last step
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// n pixels from src to dst, which do not overlap.
+inline void CopyPixels(TPixel* dst, const TPixel* src, std::size_t n) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    auto copy = [&](std::size_t i) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    };
+    for (std::size_t i = 0; i + 4 <= n; i += 4) copy(i);
+    copy(n - 4);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
 // Vertical parts: along runs bottom to top, so each row is one cross profile, copied or
 // blended as a whole. The runs cover the visible rows: they alone say which rows to paint.
 void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
                    std::int64_t colFrom) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
   // The row below the last blended one, what it held before, and how it was blended: a row
-  // that held the same pixels and is blended the same way gets the same result, copied.
-  thread_local std::vector<TPixel> lastBelow;
+  // that held the same pixels and is blended the same way gets the same result, copied. A
+  // row's old pixels are kept only when the next row is blended the same way (overlays
+  // change their scale on most rows); without them nothing is reused, which is always sound.
+  thread_local std::vector<TPixel> belowBuffer;
+  if (belowBuffer.size() < n) belowBuffer.resize(n);
+  TPixel* const lastBelow = belowBuffer.data();
   const TPixel* lastOut = nullptr;
   int lastKind = 0;
   unsigned lastScale = 0;
   const std::vector<std::uint16_t>& scales = plan.Scale();
+  const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data() - g.va0;
   for (const Run& run : plan.runs) {
     if (run.kind == kSkip) continue;
     const int kind = run.kind;
@@ -471,21 +518,21 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     const bool opaque = plan.Opaque(kind);
     for (std::int64_t a = run.a0; a < run.a1; ++a) {
       const std::int64_t y = bottom - 1 - a;
-      const unsigned scale = scales.empty() ? 256u : scales[static_cast<std::size_t>(a - g.va0)];
+      const unsigned scale = scaleAt == nullptr ? 256u : scaleAt[a];
       TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
       if (scale == 256 && opaque) {
-        std::memcpy(dst, profile, n * sizeof(TPixel));
+        CopyPixels(dst, profile, n);
         continue;
       }
       if (scale == 0) continue;
-      if (lastOut != nullptr && kind == lastKind && scale == lastScale &&
-          std::memcmp(dst, lastBelow.data(), n * sizeof(TPixel)) == 0) {
-        std::memcpy(dst, lastOut, n * sizeof(TPixel));
+      if (lastOut != nullptr && kind == lastKind && scale == lastScale && SamePixels(dst, lastBelow, n)) {
+        CopyPixels(dst, lastOut, n);
         lastOut = dst;
         continue;
       }
-      lastBelow.assign(dst, dst + n);
-      lastOut = dst;
+      const bool nextAlike = a + 1 == run.a1 || scaleAt == nullptr || scaleAt[a + 1] == scale;
+      if (nextAlike) CopyPixels(lastBelow, dst, n);
+      lastOut = nextAlike ? dst : nullptr;
       lastKind = kind;
       lastScale = scale;
       BlendPixelsScaled(kBlendPath, dst, n, profile, scale);
