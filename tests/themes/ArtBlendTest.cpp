@@ -147,6 +147,53 @@ TEST_P(ArtBlend, PixelsScaledMatchPixelFormula) {
   });
 }
 
+// The rows of a vertical run, bottom to top or top to bottom, over rows that repeat (which
+// the kernel reuses results for), rows that differ in one pixel and rows of noise, with one
+// scale for all or a scale per row (repeated ones and 0 among them).
+TEST_P(ArtBlend, RowsOfARunMatchPixelFormula) {
+  std::mt19937 rng(20261215);
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 12, stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
+      const Span base = MakeDestination(rng, 0, n);
+      for (std::size_t r = 0; r < rows; ++r) {
+        TPixel* row = surface.data() + (r + 1) * stride + kGuard;
+        const Span noise = MakeDestination(rng, 0, n);
+        for (std::size_t i = 0; i < n; ++i) row[i] = rng() % 4 == 0 ? noise.buffer[noise.start + i] : base.buffer[base.start + i];
+        if (n > 0 && rng() % 3 == 0) row[rng() % n] ^= 1u << (rng() % 32);
+      }
+      std::vector<Argb> sources(n + 3);
+      for (auto& c : sources) c = RandomColor(rng);
+      const Argb* src = sources.data() + rng() % 4;
+      const unsigned palette[] = {RandomScale(rng), RandomScale(rng), 0u};
+      std::vector<std::uint16_t> scales(rows);
+      for (auto& sc : scales) sc = static_cast<std::uint16_t>(palette[rng() % 3]);
+      const bool perRow = rng() % 2 == 0, upwards = rng() % 2 == 0;
+      const unsigned scale = RandomScale(rng);
+      std::vector<TPixel> expected = surface;
+      auto rowAt = [&](std::vector<TPixel>& pixels, std::size_t r) {
+        return pixels.data() + (upwards ? rows - r : r + 1) * stride + kGuard;
+      };
+      for (std::size_t r = 0; r < rows; ++r) {
+        const unsigned sc = perRow ? scales[r] : scale;
+        if (sc == 0) continue;
+        TPixel* row = rowAt(expected, r);
+        for (std::size_t i = 0; i < n; ++i)
+          row[i] = progress_art::BlendPixel(row[i], src[i], progress_art::ScaledAlpha(src[i] >> 24, sc));
+      }
+      const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
+      progress_art::BlendPixelsScaledRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, rows,
+                                          n, src, perRow ? scales.data() : nullptr, scale);
+      for (std::size_t i = 0; i < surface.size(); ++i) {
+        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
+                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ArtBlend,
                          testing::Values(TBlendPath::Sse2, TBlendPath::Avx2),
                          [](const testing::TestParamInfo<TBlendPath>& row) {

@@ -510,7 +510,25 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
   int lastKind = 0;
   unsigned lastScale = 0;
   const std::vector<std::uint16_t>& scales = plan.Scale();
-  const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data() - g.va0;
+  // The scale of each visible position along, from va0; null: all 256.
+  const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data();
+  if (BlendsRowsAtOnce(kBlendPath, n)) {
+    const auto step = -static_cast<std::ptrdiff_t>(s.Width());
+    for (const Run& run : plan.runs) {
+      if (run.kind == kSkip) continue;
+      const Argb* profile = plan.Profile(run.kind).data();
+      if (scaleAt == nullptr && plan.Opaque(run.kind)) {
+        for (std::int64_t a = run.a0; a < run.a1; ++a) {
+          CopyPixels(s.Row(static_cast<std::int32_t>(bottom - 1 - a)) + colFrom, profile, n);
+        }
+        continue;
+      }
+      TPixel* first = s.Row(static_cast<std::int32_t>(bottom - 1 - run.a0)) + colFrom;
+      BlendPixelsScaledRows(kBlendPath, first, step, static_cast<std::size_t>(run.a1 - run.a0), n, profile,
+                            scaleAt == nullptr ? nullptr : scaleAt + (run.a0 - g.va0), 256);
+    }
+    return;
+  }
   for (const Run& run : plan.runs) {
     if (run.kind == kSkip) continue;
     const int kind = run.kind;
@@ -518,7 +536,7 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     const bool opaque = plan.Opaque(kind);
     for (std::int64_t a = run.a0; a < run.a1; ++a) {
       const std::int64_t y = bottom - 1 - a;
-      const unsigned scale = scaleAt == nullptr ? 256u : scaleAt[a];
+      const unsigned scale = scaleAt == nullptr ? 256u : scaleAt[a - g.va0];
       TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
       if (scale == 256 && opaque) {
         CopyPixels(dst, profile, n);
@@ -530,7 +548,7 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
         lastOut = dst;
         continue;
       }
-      const bool nextAlike = a + 1 == run.a1 || scaleAt == nullptr || scaleAt[a + 1] == scale;
+      const bool nextAlike = a + 1 == run.a1 || scaleAt == nullptr || scaleAt[a + 1 - g.va0] == scale;
       if (nextAlike) CopyPixels(lastBelow, dst, n);
       lastOut = nextAlike ? dst : nullptr;
       lastKind = kind;

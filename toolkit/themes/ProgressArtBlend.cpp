@@ -1,5 +1,7 @@
 #include "toolkit/themes/ProgressArtBlend.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -299,6 +301,80 @@ KY_TARGET_AVX2 void BlendPixelsScaledAvx2(TPixel* dst, std::size_t n, const Argb
   if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
 }
 
+// A vertical run: the same src on every row, only the scale changes, so src is widened once.
+// G groups of eight pixels a row, the last one ending at the row's end (it may overlap the one
+// before); one group of 4 to 8 pixels is the first four and the last four. A row is loaded
+// whole before any of it is stored, and a row that holds what the last blended row held, at
+// the same scale, gets its result.
+template <std::size_t G>
+KY_TARGET_AVX2 void BlendRunRowsAvx2(TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                                     const Argb* src, const std::uint16_t* scales, unsigned scale) {
+  std::size_t at[G];
+  for (std::size_t g = 0; g < G; ++g) at[g] = std::min(8 * g, n - 8);
+  auto load = [&](const TPixel* p, std::size_t g) KY_TARGET_AVX2 {
+    if constexpr (G == 1) {
+      return Load8(p, p + n - 4);
+    } else {
+      return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[g]));
+    }
+  };
+  const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  __m256i sLo[G], sHi[G], aLo[G], aHi[G];
+  for (std::size_t g = 0; g < G; ++g) {
+    const __m256i s = load(src, g);
+    sLo[g] = WidenLo(s);
+    sHi[g] = WidenHi(s);
+    aLo[g] = _mm256_shuffle_epi8(sLo[g], spread);
+    aHi[g] = _mm256_shuffle_epi8(sHi[g], spread);
+  }
+  __m256i below[G], out[G];
+  for (std::size_t g = 0; g < G; ++g) below[g] = out[g] = _mm256_setzero_si256();
+  bool held = false;
+  unsigned heldScale = 0;
+  const __m256i c128 = _mm256_set1_epi16(128);
+  for (std::size_t r = 0; r < count; ++r) {
+    const unsigned sc = scales != nullptr ? scales[r] : scale;
+    if (sc == 0) continue;
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    __m256i d[G];
+    __m256i diff = _mm256_setzero_si256();
+    for (std::size_t g = 0; g < G; ++g) {
+      d[g] = load(p, g);
+      diff = _mm256_or_si256(diff, _mm256_xor_si256(d[g], below[g]));
+    }
+    if (!held || sc != heldScale || !_mm256_testz_si256(diff, diff)) {
+      // alpha * scale + 128 <= 255 * 256 + 128 fits 16 bits: ScaledAlpha in every channel.
+      const __m256i s16 = _mm256_set1_epi16(static_cast<short>(sc));
+      for (std::size_t g = 0; g < G; ++g) {
+        const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(aLo[g], s16), c128), 8);
+        const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(aHi[g], s16), c128), 8);
+        out[g] = Narrow(BlendHalf(WidenLo(d[g]), sLo[g], lo), BlendHalf(WidenHi(d[g]), sHi[g], hi));
+        below[g] = d[g];
+      }
+      held = true;
+      heldScale = sc;
+    }
+    if constexpr (G == 1) {
+      Store8(p, p + n - 4, out[0]);
+    } else {
+      for (std::size_t g = 0; g < G; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + at[g]), out[g]);
+    }
+  }
+}
+
+// Rows of 4 to 32 pixels.
+KY_TARGET_AVX2 void BlendPixelsScaledRowsAvx2(TPixel* first, std::ptrdiff_t step, std::size_t count,
+                                              std::size_t n, const Argb* src,
+                                              const std::uint16_t* scales, unsigned scale) {
+  switch ((n + 7) / 8) {
+    case 1: return BlendRunRowsAvx2<1>(first, step, count, n, src, scales, scale);
+    case 2: return BlendRunRowsAvx2<2>(first, step, count, n, src, scales, scale);
+    case 3: return BlendRunRowsAvx2<3>(first, step, count, n, src, scales, scale);
+    default: return BlendRunRowsAvx2<4>(first, step, count, n, src, scales, scale);
+  }
+}
+
 // A function's own static, not a global: the artwork picks its path while globals are
 // initialised, in an order between files that nothing fixes.
 bool HasAvx2() {
@@ -368,6 +444,27 @@ void BlendPixelsScaled(TBlendPath path, TPixel* dst, std::size_t n, const Argb* 
   if (path != TBlendPath::Scalar) return BlendPixelsScaledSse2(dst, n, src, scale);
 #endif
   BlendPixelsScaledScalar(dst, n, src, scale);
+}
+
+bool BlendsRowsAtOnce(TBlendPath path, std::size_t n) {
+#if defined(KY_ART_AVX2)
+  return path == TBlendPath::Avx2 && HasAvx2() && n >= 4 && n <= 32;
+#else
+  (void)path;
+  (void)n;
+  return false;
+#endif
+}
+
+void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+                           std::size_t n, const Argb* src, const std::uint16_t* scales, unsigned scale) {
+#if defined(KY_ART_AVX2)
+  if (BlendsRowsAtOnce(path, n)) return BlendPixelsScaledRowsAvx2(first, step, count, n, src, scales, scale);
+#endif
+  for (std::size_t r = 0; r < count; ++r) {
+    const unsigned sc = scales != nullptr ? scales[r] : scale;
+    if (sc != 0) BlendPixelsScaled(path, first + static_cast<std::ptrdiff_t>(r) * step, n, src, sc);
+  }
 }
 
 }  // namespace progress_art

@@ -65,4 +65,13 @@ void BlendColorScaled(TBlendPath path, TPixel* dst, std::size_t n, Argb color,
 void BlendPixelsScaled(TBlendPath path, TPixel* dst, std::size_t n, const Argb* src,
                        unsigned scale);
 
+// The rows of a vertical run: rows of n pixels at first, first + step, ... (count of them),
+// row r blended as BlendPixelsScaled with scale scales[r] (or with `scale` for every row when
+// scales is null), a row whose scale is 0 left as it is. The rows must not overlap.
+void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+                           std::size_t n, const Argb* src, const std::uint16_t* scales, unsigned scale);
+
+// Whether the path runs BlendPixelsScaledRows of n pixels a row without a call per row.
+bool BlendsRowsAtOnce(TBlendPath path, std::size_t n);
+
 }  // namespace progress_art
