@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -186,6 +187,48 @@ TEST_P(ArtBlend, RowsOfARunMatchPixelFormula) {
       const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
       progress_art::BlendPixelsScaledRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, rows,
                                           n, src, perRow ? scales.data() : nullptr, scale);
+      for (std::size_t i = 0; i < surface.size(); ++i) {
+        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
+                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
+      }
+    }
+  }
+}
+
+// Rows with distinct end pixels: each pixel with its own colour's alpha, at every width where
+// the ends and the middle meet or overlap in the vector form, over noise and uniform rows.
+TEST_P(ArtBlend, EndRowsMatchPixelFormula) {
+  std::mt19937 rng(20261216);
+  auto visibleColor = [&] {
+    const Argb c = RandomColor(rng);
+    return c >> 24 == 0 ? c | 0x01000000u : c;  // the kernel is never given alpha 0
+  };
+  for (int round = 0; round < 30; ++round) {
+    for (std::size_t n = 4; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
+      for (std::size_t r = 0; r < rows; ++r) {
+        const Span below = MakeDestination(rng, 0, n);
+        std::copy_n(below.buffer.begin() + static_cast<std::ptrdiff_t>(below.start), n,
+                    surface.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard));
+      }
+      std::vector<Argb> end(rows), inner(rows), middle(rows);
+      for (std::size_t r = 0; r < rows; ++r) {
+        end[r] = visibleColor();
+        inner[r] = visibleColor();
+        middle[r] = visibleColor();
+      }
+      std::vector<TPixel> expected = surface;
+      for (std::size_t r = 0; r < rows; ++r) {
+        TPixel* row = expected.data() + (r + 1) * stride + kGuard;
+        for (std::size_t x = 0; x < n; ++x) {
+          const Argb c = x == 0 || x == n - 1 ? end[r] : x == 1 || x == n - 2 ? inner[r] : middle[r];
+          row[x] = progress_art::BlendPixel(row[x], c, c >> 24);
+        }
+      }
+      progress_art::BlendEndRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
+                                 rows, n, end.data(), inner.data(), middle.data());
       for (std::size_t i = 0; i < surface.size(); ++i) {
         ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
                                            << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);

@@ -128,6 +128,7 @@ struct ProfileKey {
 struct Profiles {
   std::array<std::vector<Argb>, kMaxKinds> colors;
   std::array<bool, kMaxKinds> opaque{};
+  std::array<bool, kMaxKinds> someClear{};  // some colour of the kind has alpha 0
   std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
   ProfileKey key;  // whose profiles are complete; the default matches no drawing
 };
@@ -164,6 +165,7 @@ struct Plan {
     return profiles->colors[static_cast<std::size_t>(kind)];
   }
   bool Opaque(int kind) const { return profiles->opaque[static_cast<std::size_t>(kind)]; }
+  bool SomeClear(int kind) const { return profiles->someClear[static_cast<std::size_t>(kind)]; }
   const std::vector<std::uint16_t>& Scale() const { return profiles->scale; }
   // Fills the scale along, one value per visible position, unless the profiles are kept.
   template <typename F>
@@ -183,13 +185,15 @@ struct Plan {
     if (keepProfiles) return;
     auto& p = profiles->colors[static_cast<std::size_t>(kind)];
     p.reserve(static_cast<std::size_t>(g.vc1 - g.vc0));
-    bool allOpaque = true;
+    bool allOpaque = true, someClear = false;
     for (std::int64_t c = g.vc0; c < g.vc1; ++c) {
       const Argb color = colorAt(c);
       allOpaque = allOpaque && Alpha(color) == 255;
+      someClear = someClear || Alpha(color) == 0;
       p.push_back(color);
     }
     profiles->opaque[static_cast<std::size_t>(kind)] = allOpaque;
+    profiles->someClear[static_cast<std::size_t>(kind)] = someClear;
   }
 };
 
@@ -424,9 +428,32 @@ void BuildPlan(Plan& plan, const Geometry& g, std::int32_t part, std::int32_t st
 // The blending path for this processor; the same pixels on every path.
 const TBlendPath kBlendPath = FastestBlendPath();
 
+// Whether the runs are one pixel of a kind, one of another, a middle of any length, then the
+// same two single pixels mirrored, all painted and none with a clear colour: the visible
+// whole of a trough or a fill, which BlendEndRows paints a row at a time.
+bool IsEndLayout(const Plan& plan) {
+  const std::vector<Run>& r = plan.runs;
+  if (r.size() != 5 || !plan.Scale().empty()) return false;
+  for (std::size_t i = 0; i < 5; ++i) {
+    if (r[i].kind == kSkip || plan.SomeClear(r[i].kind)) return false;
+    if (i > 0 && r[i].a0 != r[i - 1].a1) return false;
+  }
+  const auto one = [&](std::size_t i) { return r[i].a1 - r[i].a0 == 1; };
+  return one(0) && one(1) && one(3) && one(4) && r[0].kind == r[4].kind && r[1].kind == r[3].kind;
+}
+
 // Horizontal parts: one pass per row, runs filled or blended as spans.
 void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
                 std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
+  if (IsEndLayout(plan)) {
+    const std::vector<Run>& r = plan.runs;
+    const auto c0 = static_cast<std::size_t>(rowFrom - top - g.vc0);
+    BlendEndRows(kBlendPath, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
+                 static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
+                 static_cast<std::size_t>(r[4].a1 - r[0].a0), &plan.Profile(r[0].kind)[c0],
+                 &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
+    return;
+  }
   const std::vector<std::uint16_t>& scale = plan.Scale();
   for (std::int64_t y = rowFrom; y < rowTo; ++y) {
     TPixel* row = s.Row(static_cast<std::int32_t>(y));

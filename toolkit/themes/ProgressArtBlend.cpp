@@ -375,6 +375,46 @@ KY_TARGET_AVX2 void BlendPixelsScaledRowsAvx2(TPixel* first, std::ptrdiff_t step
   }
 }
 
+// Rows of 8 pixels or more with distinct ends: the first eight and the last eight pixels
+// (which overlap under 16) are blended pixel by pixel, from the pixels as they were, and
+// stored after the middle, which is filled or blended as one colour.
+KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                                     const Argb* end, const Argb* inner, const Argb* middle) {
+  for (std::size_t r = 0; r < count; ++r) {
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    const int e = static_cast<int>(end[r]), i = static_cast<int>(inner[r]), m = static_cast<int>(middle[r]);
+    auto* head = reinterpret_cast<__m256i*>(p);
+    auto* tail = reinterpret_cast<__m256i*>(p + n - 8);
+    __m256i srcHead = _mm256_setr_epi32(e, i, m, m, m, m, m, m);
+    __m256i srcTail = _mm256_setr_epi32(m, m, m, m, m, m, i, e);
+    if (n < 16) {
+      // The two groups overlap: each names the other end's pixels too.
+      alignas(32) std::int32_t lanes[2][8];
+      for (std::size_t k = 0; k < 8; ++k) {
+        for (std::size_t half = 0; half < 2; ++half) {
+          const std::size_t x = half == 0 ? k : n - 8 + k;
+          lanes[half][k] = x == 0 || x == n - 1 ? e : x == 1 || x == n - 2 ? i : m;
+        }
+      }
+      srcHead = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes[0]));
+      srcTail = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes[1]));
+    }
+    const __m256i outHead = BlendPixels8(_mm256_loadu_si256(head), srcHead, 256);
+    const __m256i outTail = BlendPixels8(_mm256_loadu_si256(tail), srcTail, 256);
+    if (n > 16) {
+      if (middle[r] >> 24 == 255) {
+        // Stores past the middle land on the last eight, stored again below.
+        const __m256i fill = _mm256_set1_epi32(m);
+        for (std::size_t k = 8; k < n - 8; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), fill);
+      } else {
+        BlendColorAvx2(p + 8, n - 16, middle[r]);
+      }
+    }
+    _mm256_storeu_si256(head, outHead);
+    _mm256_storeu_si256(tail, outTail);
+  }
+}
+
 // A function's own static, not a global: the artwork picks its path while globals are
 // initialised, in an order between files that nothing fixes.
 bool HasAvx2() {
@@ -464,6 +504,26 @@ void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, 
   for (std::size_t r = 0; r < count; ++r) {
     const unsigned sc = scales != nullptr ? scales[r] : scale;
     if (sc != 0) BlendPixelsScaled(path, first + static_cast<std::ptrdiff_t>(r) * step, n, src, sc);
+  }
+}
+
+void BlendEndRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                  const Argb* end, const Argb* inner, const Argb* middle) {
+#if defined(KY_ART_AVX2)
+  if (path == TBlendPath::Avx2 && HasAvx2() && n >= 8) return BlendEndRowsAvx2(first, step, count, n, end, inner, middle);
+#endif
+  for (std::size_t r = 0; r < count; ++r) {
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    auto one = [](TPixel* q, Argb color) { *q = color >> 24 == 255 ? color : BlendPixel(*q, color, color >> 24); };
+    one(p, end[r]);
+    one(p + 1, inner[r]);
+    if (middle[r] >> 24 == 255) {
+      FillPixels(p + 2, n - 4, middle[r]);
+    } else {
+      BlendColor(path, p + 2, n - 4, middle[r]);
+    }
+    one(p + n - 2, inner[r]);
+    one(p + n - 1, end[r]);
   }
 }
 

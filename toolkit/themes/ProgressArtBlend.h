@@ -74,4 +74,12 @@ void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, 
 // Whether the path runs BlendPixelsScaledRows of n pixels a row without a call per row.
 bool BlendsRowsAtOnce(TBlendPath path, std::size_t n);
 
+// The rows of a horizontal drawing with distinct end pixels: rows of n >= 4 pixels at first,
+// first + step, ... (count of them), row r being end[r], inner[r], middle[r] on the n - 4
+// pixels between, inner[r], end[r], each pixel blended with its colour's own alpha as
+// BlendPixel does (alpha 255 stores the colour). No colour may have alpha 0. The rows must
+// not overlap.
+void BlendEndRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                  const Argb* end, const Argb* inner, const Argb* middle);
+
 }  // namespace progress_art
