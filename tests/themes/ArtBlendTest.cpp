@@ -237,6 +237,42 @@ TEST_P(ArtBlend, EndRowsMatchPixelFormula) {
   }
 }
 
+// Rows of a horizontal overlay: one colour a row (alpha 0 among them: the row is left alone)
+// and the same scales along every row, at every width the vector form groups differently.
+TEST_P(ArtBlend, ScaledRowsMatchPixelFormula) {
+  std::mt19937 rng(20261217);
+  for (int round = 0; round < 30; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
+      for (std::size_t r = 0; r < rows; ++r) {
+        const Span below = MakeDestination(rng, 0, n);
+        std::copy_n(below.buffer.begin() + static_cast<std::ptrdiff_t>(below.start), n,
+                    surface.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard));
+      }
+      std::vector<Argb> colors(rows);
+      for (auto& c : colors) c = RandomColor(rng);
+      std::vector<std::uint16_t> scales(n + 3);
+      for (auto& sc : scales) sc = static_cast<std::uint16_t>(RandomScale(rng));
+      const std::uint16_t* scale = scales.data() + rng() % 4;
+      std::vector<TPixel> expected = surface;
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (colors[r] >> 24 == 0) continue;
+        TPixel* row = expected.data() + (r + 1) * stride + kGuard;
+        for (std::size_t x = 0; x < n; ++x)
+          row[x] = progress_art::BlendPixel(row[x], colors[r], progress_art::ScaledAlpha(colors[r] >> 24, scale[x]));
+      }
+      progress_art::BlendColorScaledRows(GetParam(), surface.data() + stride + kGuard,
+                                         static_cast<std::ptrdiff_t>(stride), rows, n, colors.data(), scale);
+      for (std::size_t i = 0; i < surface.size(); ++i) {
+        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
+                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ArtBlend,
                          testing::Values(TBlendPath::Sse2, TBlendPath::Avx2),
                          [](const testing::TestParamInfo<TBlendPath>& row) {

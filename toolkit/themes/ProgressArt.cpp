@@ -455,6 +455,15 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
     return;
   }
   const std::vector<std::uint16_t>& scale = plan.Scale();
+  if (!scale.empty() && plan.runs.size() == 1 && plan.runs[0].kind != kSkip) {
+    const Run& run = plan.runs[0];
+    BlendColorScaledRows(kBlendPath, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0),
+                         static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
+                         static_cast<std::size_t>(run.a1 - run.a0),
+                         &plan.Profile(run.kind)[static_cast<std::size_t>(rowFrom - top - g.vc0)],
+                         scale.data() + (run.a0 - g.va0));
+    return;
+  }
   for (std::int64_t y = rowFrom; y < rowTo; ++y) {
     TPixel* row = s.Row(static_cast<std::int32_t>(y));
     const auto ci = static_cast<std::size_t>(y - top - g.vc0);

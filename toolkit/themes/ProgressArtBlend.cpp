@@ -388,16 +388,15 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
     __m256i srcHead = _mm256_setr_epi32(e, i, m, m, m, m, m, m);
     __m256i srcTail = _mm256_setr_epi32(m, m, m, m, m, m, i, e);
     if (n < 16) {
-      // The two groups overlap: each names the other end's pixels too.
-      alignas(32) std::int32_t lanes[2][8];
-      for (std::size_t k = 0; k < 8; ++k) {
-        for (std::size_t half = 0; half < 2; ++half) {
-          const std::size_t x = half == 0 ? k : n - 8 + k;
-          lanes[half][k] = x == 0 || x == n - 1 ? e : x == 1 || x == n - 2 ? i : m;
-        }
-      }
-      srcHead = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes[0]));
-      srcTail = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes[1]));
+      // The two groups overlap: each takes the other end's colours where it covers them. A
+      // head lane k is n - 1 - k pixels from the last pixel, a tail lane n - 8 + k from the first.
+      const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+      auto pick = [&](__m256i distance, __m256i src) KY_TARGET_AVX2 {
+        src = _mm256_blendv_epi8(src, _mm256_set1_epi32(i), _mm256_cmpeq_epi32(distance, _mm256_set1_epi32(1)));
+        return _mm256_blendv_epi8(src, _mm256_set1_epi32(e), _mm256_cmpeq_epi32(distance, _mm256_setzero_si256()));
+      };
+      srcHead = pick(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(n - 1)), lane), srcHead);
+      srcTail = pick(_mm256_add_epi32(lane, _mm256_set1_epi32(static_cast<int>(n - 8))), srcTail);
     }
     const __m256i outHead = BlendPixels8(_mm256_loadu_si256(head), srcHead, 256);
     const __m256i outTail = BlendPixels8(_mm256_loadu_si256(tail), srcTail, 256);
@@ -412,6 +411,39 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
     }
     _mm256_storeu_si256(head, outHead);
     _mm256_storeu_si256(tail, outTail);
+  }
+}
+
+// A horizontal overlay: the scales along are the same on every row, only the colour changes,
+// so they are loaded once. Groups as BlendRunRowsAvx2; a row is loaded whole before any of it
+// is stored.
+template <std::size_t G>
+KY_TARGET_AVX2 void BlendColorScaledRowsOf(TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                                           const Argb* colors, const std::uint16_t* scale) {
+  std::size_t at[G];
+  for (std::size_t g = 0; g < G; ++g) at[g] = std::min(8 * g, n - 8);
+  __m128i scales[G];
+  if constexpr (G == 1) {
+    scales[0] = LoadScales(scale, scale + n - 4);
+  } else {
+    for (std::size_t g = 0; g < G; ++g) scales[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + at[g]));
+  }
+  for (std::size_t r = 0; r < count; ++r) {
+    const Argb color = colors[r];
+    if (color >> 24 == 0) continue;
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(color >> 24));
+    if constexpr (G == 1) {
+      Store8(p, p + n - 4, BlendColorScaled8(Load8(p, p + n - 4), s, alpha, scales[0]));
+    } else {
+      __m256i out[G];
+      for (std::size_t g = 0; g < G; ++g) {
+        out[g] = BlendColorScaled8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at[g])), s, alpha,
+                                   scales[g]);
+      }
+      for (std::size_t g = 0; g < G; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + at[g]), out[g]);
+    }
   }
 }
 
@@ -524,6 +556,23 @@ void BlendEndRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size
     }
     one(p + n - 2, inner[r]);
     one(p + n - 1, end[r]);
+  }
+}
+
+void BlendColorScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+                          std::size_t n, const Argb* colors, const std::uint16_t* scale) {
+#if defined(KY_ART_AVX2)
+  if (path == TBlendPath::Avx2 && HasAvx2() && n >= 4 && n <= 32) {
+    switch ((n + 7) / 8) {
+      case 1: return BlendColorScaledRowsOf<1>(first, step, count, n, colors, scale);
+      case 2: return BlendColorScaledRowsOf<2>(first, step, count, n, colors, scale);
+      case 3: return BlendColorScaledRowsOf<3>(first, step, count, n, colors, scale);
+      default: return BlendColorScaledRowsOf<4>(first, step, count, n, colors, scale);
+    }
+  }
+#endif
+  for (std::size_t r = 0; r < count; ++r) {
+    if (colors[r] >> 24 != 0) BlendColorScaled(path, first + static_cast<std::ptrdiff_t>(r) * step, n, colors[r], scale);
   }
 }
 

@@ -74,6 +74,12 @@ void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, 
 // Whether the path runs BlendPixelsScaledRows of n pixels a row without a call per row.
 bool BlendsRowsAtOnce(TBlendPath path, std::size_t n);
 
+// The rows of a horizontal overlay: rows of n pixels at first, first + step, ... (count of
+// them), row r blended as BlendColorScaled with colour colors[r] and the same scales along,
+// a row whose colour has alpha 0 left as it is. The rows must not overlap.
+void BlendColorScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+                          std::size_t n, const Argb* colors, const std::uint16_t* scale);
+
 // The rows of a horizontal drawing with distinct end pixels: rows of n >= 4 pixels at first,
 // first + step, ... (count of them), row r being end[r], inner[r], middle[r] on the n - 4
 // pixels between, inner[r], end[r], each pixel blended with its colour's own alpha as
