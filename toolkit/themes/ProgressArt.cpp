@@ -632,33 +632,40 @@ struct Placement {
   Geometry g{};
 };
 
-Placement Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const TRect* clip) {
-  Placement p;
-  if (dc.Surface == nullptr || dc.Surface->Empty()) return p;
+// False when nothing is visible; p is then left incomplete.
+bool Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const TRect* clip, Placement& p) {
+  if (dc.Surface == nullptr || dc.Surface->Empty()) return false;
   const TSurface& surface = *dc.Surface;
   // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
   const std::int64_t left = std::int64_t{rect.Left} + dc.Origin.X;
   const std::int64_t top = std::int64_t{rect.Top} + dc.Origin.Y;
   const std::int64_t right = std::int64_t{rect.Right} + dc.Origin.X;
   const std::int64_t bottom = std::int64_t{rect.Bottom} + dc.Origin.Y;
-  std::int64_t vl = std::max({left, std::int64_t{dc.Clip.Left}, std::int64_t{0}});
-  std::int64_t vt = std::max({top, std::int64_t{dc.Clip.Top}, std::int64_t{0}});
-  std::int64_t vr = std::min({right, std::int64_t{dc.Clip.Right}, std::int64_t{surface.Width()}});
-  std::int64_t vb = std::min({bottom, std::int64_t{dc.Clip.Bottom}, std::int64_t{surface.Height()}});
+  std::int64_t vl = std::max(std::max(left, std::int64_t{dc.Clip.Left}), std::int64_t{0});
+  std::int64_t vt = std::max(std::max(top, std::int64_t{dc.Clip.Top}), std::int64_t{0});
+  std::int64_t vr = std::min(std::min(right, std::int64_t{dc.Clip.Right}), std::int64_t{surface.Width()});
+  std::int64_t vb = std::min(std::min(bottom, std::int64_t{dc.Clip.Bottom}), std::int64_t{surface.Height()});
   if (clip != nullptr) {
     vl = std::max(vl, std::int64_t{clip->Left} + dc.Origin.X);
     vt = std::max(vt, std::int64_t{clip->Top} + dc.Origin.Y);
     vr = std::min(vr, std::int64_t{clip->Right} + dc.Origin.X);
     vb = std::min(vb, std::int64_t{clip->Bottom} + dc.Origin.Y);
   }
-  if (vl >= vr || vt >= vb) return p;
-  p = {true, left, top, bottom, vl, vt, vr, vb, {}};
+  if (vl >= vr || vt >= vb) return false;
+  p.visible = true;
+  p.left = left;
+  p.top = top;
+  p.bottom = bottom;
+  p.vl = vl;
+  p.vt = vt;
+  p.vr = vr;
+  p.vb = vb;
   if (IsVertical(part)) {
     p.g = {bottom - top, right - left, bottom - vb, bottom - vt, vl - left, vr - left};
   } else {
     p.g = {right - left, bottom - top, vl - left, vr - left, vt - top, vb - top};
   }
-  return p;
+  return true;
 }
 
 // The plan of a drawing, its profiles taken from this thread's cache or made anew.
@@ -687,8 +694,8 @@ TRect VisibleRect(const Placement& p) {
 
 TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
             const TRect* clip) {
-  const Placement p = Place(dc, part, rect, clip);
-  if (!p.visible) return {};
+  Placement p;
+  if (!Place(dc, part, rect, clip, p)) return {};
   const Plan& plan = MakePlan(p.g, part, state);
   if (IsVertical(part)) {
     RenderColumns(*dc.Surface, plan, p.g, p.bottom, p.vl);
@@ -700,8 +707,8 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
 
 TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
                  const TRect* clip) {
-  const Placement p = Place(dc, part, rect, clip);
-  if (!p.visible) return {};
+  Placement p;
+  if (!Place(dc, part, rect, clip, p)) return {};
   const Plan& plan = MakePlan(p.g, part, state);
   const Geometry& g = p.g;
   const std::vector<std::uint16_t>& scales = plan.Scale();

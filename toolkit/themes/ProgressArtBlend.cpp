@@ -384,6 +384,10 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
     TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
     const int e = static_cast<int>(end[r]), i = static_cast<int>(inner[r]), m = static_cast<int>(middle[r]);
     auto* head = reinterpret_cast<__m256i*>(p);
+    if (n == 8) {  // one group is the whole row
+      _mm256_storeu_si256(head, BlendPixels8(_mm256_loadu_si256(head), _mm256_setr_epi32(e, i, m, m, m, m, i, e), 256));
+      continue;
+    }
     auto* tail = reinterpret_cast<__m256i*>(p + n - 8);
     __m256i srcHead = _mm256_setr_epi32(e, i, m, m, m, m, m, m);
     __m256i srcTail = _mm256_setr_epi32(m, m, m, m, m, m, i, e);
