@@ -550,17 +550,23 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
   const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data();
   if (BlendsRowsAtOnce(kBlendPath, n)) {
     const auto step = -static_cast<std::ptrdiff_t>(s.Width());
-    for (const Run& run : plan.runs) {
+    const std::vector<Run>& runs = plan.runs;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      const Run& run = runs[k];
       if (run.kind == kSkip) continue;
+      // Runs of one kind that meet are one run here (a fill's middle and the columns next to
+      // its ends), so that repeated rows are reused across them.
+      std::int64_t a1 = run.a1;
+      while (k + 1 < runs.size() && runs[k + 1].kind == run.kind && runs[k + 1].a0 == a1) a1 = runs[++k].a1;
       const Argb* profile = plan.Profile(run.kind).data();
       if (scaleAt == nullptr && plan.Opaque(run.kind)) {
-        for (std::int64_t a = run.a0; a < run.a1; ++a) {
+        for (std::int64_t a = run.a0; a < a1; ++a) {
           CopyPixels(s.Row(static_cast<std::int32_t>(bottom - 1 - a)) + colFrom, profile, n);
         }
         continue;
       }
       TPixel* first = s.Row(static_cast<std::int32_t>(bottom - 1 - run.a0)) + colFrom;
-      BlendPixelsScaledRows(kBlendPath, first, step, static_cast<std::size_t>(run.a1 - run.a0), n, profile,
+      BlendPixelsScaledRows(kBlendPath, first, step, static_cast<std::size_t>(a1 - run.a0), n, profile,
                             scaleAt == nullptr ? nullptr : scaleAt + (run.a0 - g.va0), 256);
     }
     return;
