@@ -409,6 +409,21 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
         // Stores past the middle land on the last eight, stored again below.
         const __m256i fill = _mm256_set1_epi32(m);
         for (std::size_t k = 8; k < n - 8; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), fill);
+      } else if (n >= 24) {
+        // A middle of one colour below (a cleared bitmap, a background) is one blend; the
+        // stores may overlap, the loads are all done first.
+        const __m256i below = _mm256_set1_epi32(static_cast<int>(p[8]));
+        __m256i diff = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 16)), below);
+        for (std::size_t k = 8; k + 16 <= n; k += 8) {
+          diff = _mm256_or_si256(diff, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)), below));
+        }
+        if (_mm256_testz_si256(diff, diff)) {
+          const __m256i out = BlendColor8(below, ColorTerms(middle[r]));
+          for (std::size_t k = 8; k + 16 <= n; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), out);
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), out);
+        } else {
+          BlendColorAvx2(p + 8, n - 16, middle[r]);
+        }
       } else {
         BlendColorAvx2(p + 8, n - 16, middle[r]);
       }
