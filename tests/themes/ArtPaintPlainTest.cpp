@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "tests/themes/ThemeTestSupport.h"
 #include "toolkit/themes/ProgressArt.h"
@@ -139,6 +140,43 @@ TEST(ArtPaintPlain, BarSequencesMatchThePlainForm) {
       for (std::int32_t y = 0; y < c.h; ++y) {
         for (std::int32_t x = 0; x < c.w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
       }
+    }
+  }
+}
+
+// What a thread painted before does not change a drawing: a drawing painted right after one
+// of the same part and size elsewhere, clipped otherwise (which shares what is kept), equals
+// the same drawing painted by a new thread, whose kept profiles and runs start empty.
+TEST(ArtPaintPlain, EarlierDrawingsDoNotChangeALaterOne) {
+  std::mt19937 rng(20261218);
+  const std::vector<PartState> all = AllPartStates();
+  const std::int32_t w = 60, h = 60;
+  for (int round = 0; round < 400; ++round) {
+    const std::int32_t sizes[] = {1, 3, 5, 8, 16, 25};
+    const std::int32_t rw = sizes[rng() % 6], rh = sizes[rng() % 6];
+    const PartState ps = all[rng() % all.size()];
+    auto drawing = [&] {
+      const std::int32_t left = Between(rng, -3, 30), top = Between(rng, -3, 30);
+      Drawing d{ps, TRect{left, top, left + rw, top + rh}, {0, 0}, {0, 0, w, h}, false, {}};
+      if (rng() % 2 == 0) {
+        d.withClip = true;
+        d.clip = TRect{left + Between(rng, -1, rw), top + Between(rng, -1, rh), left + Between(rng, 1, rw + 1),
+                       top + Between(rng, 1, rh + 1)};
+      }
+      return d;
+    };
+    const Drawing before = drawing(), d = drawing();
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(before) + " then " + Describe(d));
+    TSurface warm(w, h);
+    FillBelow(warm, Below::Noise, rng);
+    TSurface fresh = warm, scratch = warm;
+    Paint(scratch, before, false);
+    const TRect warmChanged = Paint(warm, d, false);
+    TRect freshChanged;
+    std::thread([&] { freshChanged = Paint(fresh, d, false); }).join();
+    ASSERT_EQ(warmChanged, freshChanged);
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(warm.Pixel(x, y), fresh.Pixel(x, y)) << x << "," << y;
     }
   }
 }

@@ -131,6 +131,11 @@ struct Profiles {
   std::array<bool, kMaxKinds> someClear{};  // some colour of the kind has alpha 0
   std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
   ProfileKey key;  // whose profiles are complete; the default matches no drawing
+  // The runs of the last drawing with these profiles, which also depend on its length and
+  // visible range along (parts of one size share them wherever they lie); runsLength -1: none.
+  std::vector<Run> runs;
+  std::int64_t runsLength = -1, runsVa0 = 0, runsVa1 = 0;
+  bool endLayout = false;  // IsEndLayout of these runs and profiles
 };
 
 // Kept between calls on each thread: the bar paints a fill and an overlay for each of its
@@ -141,26 +146,34 @@ struct ProfileCache {
 };
 
 struct Plan {
-  std::vector<Run> runs;  // ascending, covering the visible range along
   Profiles* profiles = nullptr;
-  bool keepProfiles = false;
+  bool keepProfiles = false, keepRuns = false;
 
-  void Reset(ProfileCache& cache, const ProfileKey& next) {
-    runs.clear();
+  void Reset(ProfileCache& cache, const ProfileKey& next, const Geometry& g) {
     for (Profiles& set : cache.sets) {
       if (set.key == next) {
         profiles = &set;
         keepProfiles = true;
+        keepRuns = set.runsLength == g.length && set.runsVa0 == g.va0 && set.runsVa1 == g.va1;
+        if (!keepRuns) ClearRuns();
         return;
       }
     }
     profiles = &cache.sets[cache.next];
     cache.next = (cache.next + 1) % cache.sets.size();
     keepProfiles = false;
+    keepRuns = false;
     for (auto& p : profiles->colors) p.clear();
     profiles->scale.clear();
     profiles->key = ProfileKey{};  // until the new profiles are complete
+    ClearRuns();
   }
+  void ClearRuns() {
+    profiles->runs.clear();
+    profiles->runsLength = -1;
+  }
+  // Ascending, covering the visible range along.
+  const std::vector<Run>& Runs() const { return profiles->runs; }
   const std::vector<Argb>& Profile(int kind) const {
     return profiles->colors[static_cast<std::size_t>(kind)];
   }
@@ -176,9 +189,10 @@ struct Plan {
   }
   // A run of the whole rectangle's along coordinates, kept only where visible.
   void AddRun(const Geometry& g, std::int64_t a0, std::int64_t a1, int kind) {
+    if (keepRuns) return;
     a0 = std::max(a0, g.va0);
     a1 = std::min(a1, g.va1);
-    if (a0 < a1) runs.push_back({a0, a1, kind});
+    if (a0 < a1) profiles->runs.push_back({a0, a1, kind});
   }
   template <typename F>
   void SetProfile(const Geometry& g, int kind, F colorAt) {
@@ -432,7 +446,7 @@ const TBlendPath kBlendPath = FastestBlendPath();
 // same two single pixels mirrored, all painted and none with a clear colour: the visible
 // whole of a trough or a fill, which BlendEndRows paints a row at a time.
 bool IsEndLayout(const Plan& plan) {
-  const std::vector<Run>& r = plan.runs;
+  const std::vector<Run>& r = plan.Runs();
   if (r.size() != 5 || !plan.Scale().empty()) return false;
   for (std::size_t i = 0; i < 5; ++i) {
     if (r[i].kind == kSkip || plan.SomeClear(r[i].kind)) return false;
@@ -445,8 +459,8 @@ bool IsEndLayout(const Plan& plan) {
 // Horizontal parts: one pass per row, runs filled or blended as spans.
 void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
                 std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
-  if (IsEndLayout(plan)) {
-    const std::vector<Run>& r = plan.runs;
+  if (plan.profiles->endLayout) {
+    const std::vector<Run>& r = plan.Runs();
     const auto c0 = static_cast<std::size_t>(rowFrom - top - g.vc0);
     BlendEndRows(kBlendPath, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
                  static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
@@ -455,8 +469,8 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
     return;
   }
   const std::vector<std::uint16_t>& scale = plan.Scale();
-  if (!scale.empty() && plan.runs.size() == 1 && plan.runs[0].kind != kSkip) {
-    const Run& run = plan.runs[0];
+  if (!scale.empty() && plan.Runs().size() == 1 && plan.Runs()[0].kind != kSkip) {
+    const Run& run = plan.Runs()[0];
     BlendColorScaledRows(kBlendPath, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0),
                          static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
                          static_cast<std::size_t>(run.a1 - run.a0),
@@ -467,7 +481,7 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
   for (std::int64_t y = rowFrom; y < rowTo; ++y) {
     TPixel* row = s.Row(static_cast<std::int32_t>(y));
     const auto ci = static_cast<std::size_t>(y - top - g.vc0);
-    for (const Run& run : plan.runs) {
+    for (const Run& run : plan.Runs()) {
       if (run.kind == kSkip) continue;
       const Argb color = plan.Profile(run.kind)[ci];
       const unsigned alpha = Alpha(color);
@@ -550,7 +564,7 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
   const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data();
   if (BlendsRowsAtOnce(kBlendPath, n)) {
     const auto step = -static_cast<std::ptrdiff_t>(s.Width());
-    const std::vector<Run>& runs = plan.runs;
+    const std::vector<Run>& runs = plan.Runs();
     for (std::size_t k = 0; k < runs.size(); ++k) {
       const Run& run = runs[k];
       if (run.kind == kSkip) continue;
@@ -571,7 +585,7 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
     }
     return;
   }
-  for (const Run& run : plan.runs) {
+  for (const Run& run : plan.Runs()) {
     if (run.kind == kSkip) continue;
     const int kind = run.kind;
     const Argb* profile = plan.Profile(kind).data();
@@ -685,9 +699,17 @@ Plan& MakePlan(const Geometry& g, std::int32_t part, std::int32_t state) {
     key.va0 = g.va0;
     key.va1 = g.va1;
   }
-  plan.Reset(profiles, key);
+  plan.Reset(profiles, key, g);
+  // Kept profiles and runs are all a drawing is made of.
+  if (plan.keepProfiles && plan.keepRuns) return plan;
   BuildPlan(plan, g, part, state);
   plan.profiles->key = key;
+  if (!plan.keepRuns) {
+    plan.profiles->runsLength = g.length;
+    plan.profiles->runsVa0 = g.va0;
+    plan.profiles->runsVa1 = g.va1;
+    plan.profiles->endLayout = IsEndLayout(plan);
+  }
   return plan;
 }
 
@@ -719,7 +741,7 @@ TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, cons
   const Geometry& g = p.g;
   const std::vector<std::uint16_t>& scales = plan.Scale();
   const bool vertical = IsVertical(part);
-  for (const Run& run : plan.runs) {
+  for (const Run& run : plan.Runs()) {
     if (run.kind == kSkip) continue;
     const std::vector<Argb>& profile = plan.Profile(run.kind);
     for (std::int64_t a = run.a0; a < run.a1; ++a) {
