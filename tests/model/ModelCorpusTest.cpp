@@ -2,28 +2,18 @@
 // same checks the fuzzer runs; a broken invariant aborts the test binary with its reason.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <cstddef>
+
+#include "tests/support/Corpus.h"
 
 // The fuzzer's checks are built into this test, so that the normal build needs nothing
 // from the fuzz folder's own build.
 #include "fuzz/ModelOps.cpp"
 
 TEST(ModelCorpus, EveryInputKeepsTheModelsPromises) {
-  const std::filesystem::path dir = std::filesystem::path(KY_SOURCE_DIR) / "fuzz" / "corpus-model";
-  ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
-  int files = 0;
   std::size_t ops = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    SCOPED_TRACE(entry.path().filename().string());
-    ++files;
-    ops += RunModelOps(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
-  }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(ReplayCorpus("corpus-model",
+                         [&](const std::uint8_t* data, std::size_t size) { ops += RunModelOps(data, size); }),
+            0);
   EXPECT_GT(ops, 0u);
 }
