@@ -41,9 +41,12 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
 }
 
 // The shaded look of a fill at least kMinShadedThickness thick: bands 1 and 2 light the
-// leading edge (top, or left), bands 3 and 4 darken the trailing one. The order matters: on
-// thin fills the later bands cover the earlier ones. Out of line, so that the empty fills
-// of a many-part bar return from DrawClassicFill without setting up all of this.
+// leading edge (top, or left), bands 3 and 4 darken the trailing one, the middle keeps the
+// colour. They are painted as stripes across the fill, each in the colour of the last band
+// over it: on thin fills the later bands cover the earlier ones, and a fill three pixels
+// thick has bands 2 and 4 pass its edges by a pixel, which is painted too. Out of line, so
+// that the empty fills of a many-part bar return from DrawClassicFill without setting up all
+// of this.
 [[gnu::noinline]] void FillShaded(const TkyProgressBar& bar, TCanvas* ACanvas, const TRect& ARect,
                                   TColor AColor, bool horizontal) {
   const TColor strongLight = bar.ShiftColor(AColor, kStrongShift);
@@ -51,60 +54,46 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
   const TColor strongDark = bar.ShiftColor(AColor, -kStrongShift);
   const TColor weakDark = bar.ShiftColor(AColor, -kWeakShift);
   const std::int64_t t = horizontal ? ARect.Height() : ARect.Width();
-  if (t >= 2 * kShadeBand) {
-    // Every band lies inside the fill (none saturates): the fill is stripes across it, each
-    // in the colour of the last band over it, painted in one call.
-    auto colorAt = [&](std::int64_t i) {
-      if (i >= kShadeMiddle && i < t - kShadeMiddle) return AColor;
-      if (i >= t - 2 * kShadeBand && i < t - kShadeBand) return weakDark;
-      if (i >= t - kShadeBand) return strongDark;
-      return i >= kShadeBand ? weakLight : strongLight;
-    };
-    TStripe stripes[5];
-    std::size_t n = 0;
-    if (t >= 2 * kShadeMiddle) {
-      stripes[n++] = {0, strongLight};
-      stripes[n++] = {kShadeBand, weakLight};
-      if (t > 2 * kShadeMiddle) stripes[n++] = {kShadeMiddle, AColor};
-      stripes[n++] = {t - 2 * kShadeBand, weakDark};
-      stripes[n++] = {t - kShadeBand, strongDark};
-    } else {
-      // Four to seven pixels: the bands overlap; each pixel's colour, runs merged.
-      for (std::int64_t i = 0; i < t; ++i)
-        if (n == 0 || colorAt(i) != stripes[n - 1].Color) stripes[n++] = {i, colorAt(i)};
-    }
-    ACanvas->FillStripes(ARect, horizontal, stripes, n);
-    ACanvas->SetBrushColor(AColor);  // as the bands, the middle last, would leave it
-    return;
-  }
-  TRect band1 = ARect, band2, band3 = ARect, band4, middle = ARect;
-  if (horizontal) {
-    band1.Bottom = SaturateAdd(ARect.Top, kShadeBand);
-    band2 = band1;
-    band2.Top = SaturateAdd(band1.Top, kShadeBand);
-    band2.Bottom = SaturateAdd(band1.Bottom, kShadeBand);
-    band3.Top = SaturateAdd(ARect.Bottom, -kShadeBand);
-    band4 = band3;
-    band4.Top = SaturateAdd(band3.Top, -kShadeBand);
-    band4.Bottom = SaturateAdd(band3.Bottom, -kShadeBand);
-    middle.Top = SaturateAdd(ARect.Top, kShadeMiddle);
-    middle.Bottom = SaturateAdd(ARect.Bottom, -kShadeMiddle);
+  TRect r = ARect;
+  TStripe stripes[2 * kShadeMiddle];
+  std::size_t n = 0;
+  if (t >= 2 * kShadeMiddle) {
+    // The bands lie apart, inside the fill.
+    stripes[n++] = {0, strongLight};
+    stripes[n++] = {kShadeBand, weakLight};
+    if (t > 2 * kShadeMiddle) stripes[n++] = {kShadeMiddle, AColor};
+    stripes[n++] = {t - 2 * kShadeBand, weakDark};
+    stripes[n++] = {t - kShadeBand, strongDark};
   } else {
-    band1.Right = SaturateAdd(ARect.Left, kShadeBand);
-    band2 = band1;
-    band2.Left = SaturateAdd(band1.Left, kShadeBand);
-    band2.Right = SaturateAdd(band1.Right, kShadeBand);
-    band3.Left = SaturateAdd(ARect.Right, -kShadeBand);
-    band4 = band3;
-    band4.Left = SaturateAdd(band3.Left, -kShadeBand);
-    band4.Right = SaturateAdd(band3.Right, -kShadeBand);
-    middle.Left = SaturateAdd(ARect.Left, kShadeMiddle);
-    middle.Right = SaturateAdd(ARect.Right, -kShadeMiddle);
+    // Three to seven pixels: each pixel the bands reach, in painting order, across offsets
+    // lo..hi from the fill's leading edge; equal neighbours make one stripe.
+    struct Band {
+      std::int64_t from, to;
+      TColor color;
+    };
+    const Band bands[] = {{0, kShadeBand, strongLight},
+                          {kShadeBand, 2 * kShadeBand, weakLight},
+                          {t - kShadeBand, t, strongDark},
+                          {t - 2 * kShadeBand, t - kShadeBand, weakDark},
+                          {kShadeMiddle, t - kShadeMiddle, AColor}};
+    const std::int64_t lo = std::min<std::int64_t>(0, t - 2 * kShadeBand);
+    const std::int64_t hi = std::max<std::int64_t>(2 * kShadeBand, t);
+    // The rectangle grows to what the bands reach; at the 32-bit limits it cannot, and what
+    // lies past them is not painted.
+    std::int32_t& lead = horizontal ? r.Top : r.Left;
+    std::int32_t& trail = horizontal ? r.Bottom : r.Right;
+    const std::int64_t edge = lead;
+    lead = SaturateAdd(lead, static_cast<std::int32_t>(lo));
+    trail = SaturateAdd(trail, static_cast<std::int32_t>(hi - t));
+    for (std::int64_t i = lo; i < hi; ++i) {
+      TColor color = AColor;
+      for (const Band& band : bands)
+        if (band.from <= i && i < band.to) color = band.color;
+      if (n == 0 || color != stripes[n - 1].Color) stripes[n++] = {i + edge - lead, color};
+    }
   }
-  const TRect bands[] = {band1, band2, band3, band4, middle};
-  const TColor colors[] = {strongLight, weakLight, strongDark, weakDark, AColor};
-  ACanvas->FillRects(bands, colors, 5);
-  ACanvas->SetBrushColor(AColor);  // as five fills in a row would leave it
+  ACanvas->FillStripes(r, horizontal, stripes, n);
+  ACanvas->SetBrushColor(AColor);  // as the bands, the middle last, would leave it
 }
 
 // One item: its fill rectangle, the hook (DoCustomDraw, through hook) and the fill. Shared by
@@ -132,6 +121,9 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   }
 }
 
+// The hook of a walk that nothing watches (see HooksUnobserved).
+constexpr auto kNoHook = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
+
 // Whether the fills of the two bands can share no pixel: the bands lie apart across the
 // bar (fills grow only along it), and no shaded fill passes its band's edges, as the bands of
 // a fill exactly three pixels thick do.
@@ -154,14 +146,13 @@ bool FillsKeepApart(const TkyProgressBar& bar, const TkyProgressBands& bands) {
 std::int64_t DrawItemsSummed(TkyProgressBar& bar, TkyResourceStateList* AState, TCanvas* ACanvas,
                              const TRect& ABand) {
   const TkyValueScaler scaler = BandScaler(ABand, bar.Orientation(), AState->TotalSize());
-  const auto none = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
   std::uint64_t sum = 0;
   AState->ForEachItem([&](TCollectionItem* each) {
     auto* item = static_cast<TkyResourceStateItem*>(each);
     const std::int64_t processed = item->Processed();
     sum += static_cast<std::uint64_t>(processed);
     if (!scaler.ScalesToZero(processed)) [[unlikely]]
-      PaintItem(bar, none, AState, item, ACanvas, ABand, scaler);
+      PaintItem(bar, kNoHook, AState, item, ACanvas, ABand, scaler);
   });
   return static_cast<std::int64_t>(sum);
 }
@@ -283,12 +274,11 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
     // to no pixel (the fill is empty along the bar, wherever it starts) is passed over: it
     // would paint nothing. The brush ends as the classic fills leave it, in the last
     // item's colour.
-    const auto none = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
     const auto paints = [&scaler](const TCollectionItem* item) {
       return !scaler.ScalesToZero(static_cast<const TkyResourceStateItem*>(item)->Processed());
     };
     for (std::int32_t i = AState->FindFrom(0, paints); i < count; i = AState->FindFrom(i + 1, paints))
-      PaintItem(*this, none, AState, AState->Items(i), ACanvas, ABand, scaler);
+      PaintItem(*this, kNoHook, AState, AState->Items(i), ACanvas, ABand, scaler);
     if (count > 0 && !UseWindowsThemes())
       ACanvas->SetBrushColor((*Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
     return;

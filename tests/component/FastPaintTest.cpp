@@ -358,41 +358,54 @@ INSTANTIATE_TEST_SUITE_P(
 // --- The shaded fill as stripes ---------------------------------------------------------------
 
 // The shaded look is five bands painted in order, later ones over earlier ones; thin fills
-// let bands pass their edges. The stripes that stand for them must leave the same pixels,
-// wherever the fill lies against the canvas region, and the brush in the fill's colour.
+// let bands pass their edges, and at the 32-bit limits the bands saturate. The stripes that
+// stand for them must leave the same pixels, wherever the fill lies against the canvas
+// region and the limits of the plane, and the brush in the fill's colour.
 TEST(ShadedFill, PaintsWhatItsFiveBandsInOrderWould) {
   std::mt19937 rng(21);
   const TColor colors[] = {clLime, 0x05FA14, clBtnFace, 0x808080, 0x01000000 + 0x336699};
+  auto sat = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, kMin32, kMax32));
+  };
   for (TkyDrawOrientation orientation : {doHorisontal, doVertical}) {
     TkyProgressBar bar(nullptr);
     bar.SetStyle(ds3D);
     bar.SetOrientation(orientation);
     const bool horizontal = orientation == doHorisontal;
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
       const std::int32_t thickness = 3 + static_cast<std::int32_t>(rng() % 14);
       const std::int32_t length = 1 + static_cast<std::int32_t>(rng() % 12);
-      const std::int32_t x = static_cast<std::int32_t>(rng() % 40) - 10;
-      const std::int32_t y = static_cast<std::int32_t>(rng() % 40) - 10;
-      const TRect fill = horizontal ? Rect(x, y, x + length, y + thickness)
-                                    : Rect(x, y, x + thickness, y + length);
+      const std::int32_t along = static_cast<std::int32_t>(rng() % 40) - 10;
+      // Across the bar: in the region, at the top (or left) limit of the plane, or at the
+      // bottom (or right) one; the canvas origin brings the limits into view.
+      const int place = static_cast<int>(rng() % 3);
+      const auto k = static_cast<std::int32_t>(rng() % 3);
+      const std::int32_t lead = place == 0   ? static_cast<std::int32_t>(rng() % 40) - 10
+                                : place == 1 ? kMin32 + k
+                                             : kMax32 - k - thickness;
+      const std::int32_t trail = lead + thickness;
+      const std::int32_t shift = place == 0 ? 3 : place == 1 ? kMax32 : kMin32 + 40;
+      const TPoint origin = horizontal ? TPoint{3, shift} : TPoint{shift, 2};
+      const TRect clip = place == 0 ? Rect(5, 4, 33, 30) : Rect(0, 0, 40, 40);
+      const TRect fill = horizontal ? Rect(along, lead, along + length, trail)
+                                    : Rect(lead, along, trail, along + length);
       const TColor color = colors[rng() % 5];
 
       // The bands, as rectangles of their own: leading edge light, trailing edge dark.
-      auto band = [&](std::int32_t from, std::int32_t to) {
-        return horizontal ? Rect(fill.Left, from, fill.Right, to) : Rect(from, fill.Top, to, fill.Bottom);
+      auto band = [&](std::int64_t from, std::int64_t to) {
+        return horizontal ? Rect(fill.Left, sat(from), fill.Right, sat(to))
+                          : Rect(sat(from), fill.Top, sat(to), fill.Bottom);
       };
-      const std::int32_t lead = horizontal ? fill.Top : fill.Left;
-      const std::int32_t trail = horizontal ? fill.Bottom : fill.Right;
       const std::pair<TRect, TColor> bands[] = {
-          {band(lead, lead + 2), bar.ShiftColor(color, 30)},
-          {band(lead + 2, lead + 4), bar.ShiftColor(color, 10)},
-          {band(trail - 2, trail), bar.ShiftColor(color, -30)},
-          {band(trail - 4, trail - 2), bar.ShiftColor(color, -10)},
-          {band(lead + 4, trail - 4), color}};
+          {band(lead, std::int64_t{lead} + 2), bar.ShiftColor(color, 30)},
+          {band(std::int64_t{lead} + 2, std::int64_t{lead} + 4), bar.ShiftColor(color, 10)},
+          {band(std::int64_t{trail} - 2, trail), bar.ShiftColor(color, -30)},
+          {band(std::int64_t{trail} - 4, std::int64_t{trail} - 2), bar.ShiftColor(color, -10)},
+          {band(std::int64_t{lead} + 4, std::int64_t{trail} - 4), color}};
 
       TSurface expected(40, 40), got(40, 40);
-      TCanvas reference(&expected, TPoint{3, 2}, Rect(5, 4, 33, 30));
-      TCanvas canvas(&got, TPoint{3, 2}, Rect(5, 4, 33, 30));
+      TCanvas reference(&expected, origin, clip);
+      TCanvas canvas(&got, origin, clip);
       for (const auto& [rect, bandColor] : bands) {
         reference.SetBrushColor(bandColor);
         reference.FillRect(rect);
@@ -404,7 +417,7 @@ TEST(ShadedFill, PaintsWhatItsFiveBandsInOrderWould) {
           << (horizontal ? "horizontal " : "vertical ") << "fill " << fill.Left << ", " << fill.Top
           << ", " << fill.Right << ", " << fill.Bottom;
       EXPECT_EQ(canvas.BrushColor(), color);
-      EXPECT_LE(changes.size(), 5u);
+      EXPECT_LE(changes.size(), 1u);
     }
   }
 }

@@ -415,7 +415,7 @@ TEST(TBitmap, SetSizeKeepsWhatFitsAndARefusedSizeChangesNothing) {
 
 }  // namespace
 
-// --- Several rectangles in one call ------------------------------------------------------
+// --- Stripes ---------------------------------------------------------------------------------
 
 // What one call standing for many single fills must leave: the pixels of the single calls,
 // one change notice for their union (none when nothing changed) and the brush as it was.
@@ -433,47 +433,6 @@ void ExpectSameAsSingleCalls(const Board& singles, const Board& batch, int round
     ASSERT_EQ(batch.changes[0], expected) << "round " << round;
   }
   ASSERT_EQ(batch.canvas.BrushColor(), clRed) << "round " << round;
-}
-
-// Random rectangles (overlapping, nested, past the clip, empty or inverted, sharing rows or
-// columns as shaded fills do), each in its own colour: FillRects must leave the pixels of
-// one FillRect per rectangle in the same order, report their union once and keep the brush.
-TEST(TCanvas, FillRectsPaintsWhatFillRectsInOrderWould) {
-  std::mt19937 rng(7);
-  auto coordinate = [&](std::int32_t span) {
-    return static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(span)) - 4;
-  };
-  for (int round = 0; round < 3000; ++round) {
-    const std::size_t count = 1 + rng() % 11;
-    std::vector<TRect> rects;
-    std::vector<TColor> colors;
-    const std::int32_t top = coordinate(20), bottom = top + coordinate(16);
-    const std::int32_t left = coordinate(24), right = left + coordinate(20);
-    const bool allOnTheSameRows = rng() % 3 == 0;  // as the bands of a vertical fill
-    for (std::size_t k = 0; k < count; ++k) {
-      TRect r{coordinate(24), coordinate(20), 0, 0};
-      r.Right = r.Left + coordinate(26);
-      r.Bottom = r.Top + coordinate(12);
-      if (allOnTheSameRows || rng() % 3 == 0) {  // shared rows: a band of a vertical fill
-        r.Top = top;
-        r.Bottom = bottom;
-      } else if (rng() % 3 == 0) {  // its columns: a band of a horizontal fill
-        r.Left = left;
-        r.Right = right;
-      }
-      rects.push_back(r);
-      colors.push_back(static_cast<TColor>(rng() & 0xFFFFFF));
-    }
-    if (rng() % 5 == 0) rects.push_back(TRect{kMin, kMin, kMax, kMax}), colors.push_back(clLime);
-
-    Board one, batch;
-    for (std::size_t k = 0; k < rects.size(); ++k) {
-      one.canvas.SetBrushColor(colors[k]);
-      one.canvas.FillRect(rects[k]);
-    }
-    batch.canvas.FillRects(rects.data(), colors.data(), rects.size());
-    ASSERT_NO_FATAL_FAILURE(ExpectSameAsSingleCalls(one, batch, round)) << rects.size() << " rectangles";
-  }
 }
 
 // Random stripes (the first may start inside the rectangle) across rows or columns of a

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -48,60 +47,6 @@ void TCanvas::FillRect(const TRect& r) {
   if (s.IsEmpty()) return;
   dc_.Surface->FillClipped(s, brushPixel_);
   if (dc_.Changed) dc_.Changed(s);
-}
-
-void TCanvas::FillRects(const TRect* rects, const TColor* colors, std::size_t count) {
-  constexpr std::size_t kBatch = 8;
-  // Left uninitialised: zeroing eight rectangles per call costs more than the small fills
-  // of a shaded band. Each slot is assigned before it is read.
-  union Slots {
-    Slots() {}
-    TRect rects[kBatch];
-  } slots;
-  TRect* clipped = slots.rects;
-  TPixel values[kBatch];
-  TRect changed;
-  for (std::size_t first = 0; first < count; first += kBatch) {
-    const std::size_t last = std::min(count, first + kBatch);
-    // The bands of one fill lie next to each other: when the box around them lies inside
-    // the clip, no rectangle needs clipping and each is only moved by the origin.
-    std::int32_t l = std::numeric_limits<std::int32_t>::max(), t = l;
-    std::int32_t r = std::numeric_limits<std::int32_t>::min(), b = r;
-    for (std::size_t k = first; k < last; ++k) {
-      if (rects[k].IsEmpty()) continue;
-      l = std::min(l, rects[k].Left);
-      t = std::min(t, rects[k].Top);
-      r = std::max(r, rects[k].Right);
-      b = std::max(b, rects[k].Bottom);
-    }
-    if (l >= r) continue;  // all empty
-    const bool inside = dc_.Surface != nullptr &&
-                        std::int64_t{l} + dc_.Origin.X >= dc_.Clip.Left &&
-                        std::int64_t{t} + dc_.Origin.Y >= dc_.Clip.Top &&
-                        std::int64_t{r} + dc_.Origin.X <= dc_.Clip.Right &&
-                        std::int64_t{b} + dc_.Origin.Y <= dc_.Clip.Bottom;
-    std::size_t n = 0;
-    for (std::size_t k = first; k < last; ++k) {
-      TRect s;
-      if (inside) {
-        if (rects[k].IsEmpty()) continue;
-        // Inside the clip, so every sum fits the 32-bit range.
-        s = TRect{rects[k].Left + dc_.Origin.X, rects[k].Top + dc_.Origin.Y,
-                  rects[k].Right + dc_.Origin.X, rects[k].Bottom + dc_.Origin.Y};
-      } else {
-        s = DeviceToClipped(rects[k], dc_);
-        if (s.IsEmpty()) continue;
-      }
-      clipped[n] = s;
-      values[n] = ColorToPixel(colors[k]);
-      ++n;
-    }
-    if (n == 0) continue;
-    dc_.Surface->FillInsideInOrder(clipped, values, n);
-    if (dc_.Changed)
-      for (std::size_t m = 0; m < n; ++m) changed = Union(changed, clipped[m]);
-  }
-  if (!changed.IsEmpty()) dc_.Changed(changed);
 }
 
 void TCanvas::FillStripes(const TRect& r, bool acrossRows, const TStripe* stripes,

@@ -163,29 +163,6 @@ inline void Store4(TPixel* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m
 inline __m128i Load4(const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 #endif
 
-inline void FillSpan(TPixel* dst, std::size_t n, TPixel value) {
-#if defined(__SSE2__)
-  if (n >= 4 && n <= 16) {
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    Store4(dst, v);
-    Store4(dst + n - 4, v);
-    if (n > 8) {
-      Store4(dst + 4, v);
-      Store4(dst + n - 8, v);
-    }
-    return;
-  }
-#endif
-  if (n < 4) {
-    if (n == 0) return;
-    dst[0] = value;  // 1 to 3 pixels: first, last and middle
-    dst[n - 1] = value;
-    dst[n / 2] = value;
-    return;
-  }
-  FillPixels(dst, n, value);
-}
-
 // dst and src do not overlap.
 inline void CopySpan(TPixel* dst, const TPixel* src, std::size_t n) {
 #if defined(__SSE2__)
@@ -253,10 +230,6 @@ void TSurface::FillClipped(const TRect& r, TPixel value) {
   // writing outside the block.
   const TRect c = IntersectRect(r, TRect{0, 0, width_, height_});
   if (c.IsEmpty()) return;
-  FillInside(c, value);
-}
-
-void TSurface::FillInside(const TRect& c, TPixel value) {
   const auto w = static_cast<std::size_t>(c.Right - c.Left);
   TPixel* row = Row(c.Top);
   const auto rows = static_cast<std::size_t>(c.Bottom - c.Top);
@@ -284,7 +257,7 @@ void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t f
     if (acrossRows) {
       FillSpans(row + a * stride, stride, n, w, pixel);
     } else {
-      FillSpan(row + a, n, pixel);  // the first row; the others copy it below
+      FillSpans(row + a, stride, 1, n, pixel);  // the first row; the others copy it below
     }
   }
   if (acrossRows) return;
@@ -292,49 +265,6 @@ void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t f
   for (std::int32_t y = r.Top + 1; y < r.Bottom; ++y) {
     copy += stride;
     CopySpan(copy, row, w);
-  }
-}
-
-void TSurface::FillInsideInOrder(const TRect* r, const TPixel* v, std::size_t n) {
-  constexpr std::size_t kMax = 8;
-  bool sameRows = n > 1 && n <= kMax;
-  for (std::size_t k = 1; k < n && sameRows; ++k)
-    sameRows = r[k].Top == r[0].Top && r[k].Bottom == r[0].Bottom;
-  if (!sameRows) {
-    for (std::size_t k = 0; k < n; ++k) FillInside(r[k], v[k]);
-    return;
-  }
-  // Every rectangle crosses the same rows: the first row gets all of them in order, the
-  // other rows a copy of what they cover. Spans sorted by their left edge show whether that
-  // is one run of pixels (as the bands of a fill are) or several.
-  TPixel* first = Row(r[0].Top);
-  std::int32_t lo[kMax], hi[kMax];
-  for (std::size_t k = 0; k < n; ++k) {
-    FillSpan(first + r[k].Left, static_cast<std::size_t>(r[k].Right - r[k].Left), v[k]);
-    std::size_t at = k;
-    for (; at > 0 && lo[at - 1] > r[k].Left; --at) {
-      lo[at] = lo[at - 1];
-      hi[at] = hi[at - 1];
-    }
-    lo[at] = r[k].Left;
-    hi[at] = r[k].Right;
-  }
-  std::size_t spans = 1;
-  for (std::size_t k = 1; k < n; ++k) {
-    if (lo[k] <= hi[spans - 1]) {
-      hi[spans - 1] = std::max(hi[spans - 1], hi[k]);
-    } else {
-      lo[spans] = lo[k];
-      hi[spans] = hi[k];
-      ++spans;
-    }
-  }
-  const auto stride = static_cast<std::size_t>(width_);
-  TPixel* row = first;
-  for (std::int32_t y = r[0].Top + 1; y < r[0].Bottom; ++y) {
-    row += stride;
-    for (std::size_t m = 0; m < spans; ++m)
-      CopySpan(row + lo[m], first + lo[m], static_cast<std::size_t>(hi[m] - lo[m]));
   }
 }
 

@@ -162,12 +162,6 @@ public:
 private:
   friend class TCanvas;  // clips to its own region, which lies inside the surface
 
-  void FillInside(const TRect& r, TPixel value);  // r inside the surface and not empty
-  // Rectangles inside the surface and not empty, at most 8, filled one after another, each
-  // with its own value. When they all cross the same rows (the bands of a shaded vertical
-  // fill), the first row gets all of them and the other rows a copy of it: about one narrow
-  // copy a row instead of a store loop per rectangle and row.
-  void FillInsideInOrder(const TRect* rects, const TPixel* values, std::size_t count);
   // TCanvas::FillStripes on a rectangle inside the surface whose first row (or column) lies
   // `first` rows (or columns) past the fill's edge; the stripes cover all of it.
   void FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first,
@@ -253,9 +247,6 @@ public:
   }
 
   void FillRect(const TRect& r);   // the rectangle with the brush
-  // Rectangles in order, each in its own colour: the pixels of as many FillRect calls, and
-  // one change notice for all of them. The brush is left as it was.
-  void FillRects(const TRect* rects, const TColor* colors, std::size_t count);
   // Fills r with stripes in their own colours: each row of r (acrossRows) or each column
   // takes the colour of the last stripe whose From is at or before it; rows or columns before
   // the first stripe are left as they are. Stripes ascend strictly by From. One change notice;
