@@ -277,7 +277,11 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
     const auto paints = [&scaler](const TCollectionItem* item) {
       return !scaler.ScalesToZero(static_cast<const TkyResourceStateItem*>(item)->Processed());
     };
-    for (std::int32_t i = AState->FindFrom(0, paints); i < count; i = AState->FindFrom(i + 1, paints))
+    // The list knows the largest amount of any part: when even that scales to no pixel (parts
+    // far narrower than a pixel), no part is visited at all.
+    const std::int32_t first =
+        scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : AState->FindFrom(0, paints);
+    for (std::int32_t i = first; i < count; i = AState->FindFrom(i + 1, paints))
       PaintItem(*this, kNoHook, AState, AState->Items(i), ACanvas, ABand, scaler);
     if (count > 0 && !UseWindowsThemes())
       ACanvas->SetBrushColor((*Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
