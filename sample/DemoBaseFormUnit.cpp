@@ -18,7 +18,7 @@ namespace {
   Register<TkyDemoBaseForm, TForm>({
       Method("imLogoLeftClick", &TkyDemoBaseForm::imLogoLeftClick),
   });
-  RegisterFormText<TkyDemoBaseForm>(EmbeddedFile("DemoBaseFormUnit.form").Text());
+  RegisterFormText<TkyDemoBaseForm>(EmbeddedFile("DemoBaseFormUnit.form").Text(), "DemoBaseFormUnit.form");
   return true;
 }();
 
