@@ -229,7 +229,8 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
       DrawTotalOf(AState, canvas, bands.Total, processed);
     } else {
       if (total) DrawTotal(AState, canvas, bands.Total);
-      if (items) DrawItems(AState, canvas, bands.Item);
+      // The total's hook may have changed Options; whether items are painted is read after it.
+      if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
     }
   }
 
@@ -287,9 +288,9 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
                            TColor color, bool& handled) {
     DoCustomDraw(type, canvas, rect, color, handled);
   };
-  // A handler that removes items while they are painted ends the walk early instead of
-  // reaching past the end of the list.
-  for (std::int32_t i = 0; i < count && i < AState->Count(); ++i)
+  // Every index of the count read above is asked for: when a handler has removed items, the
+  // list's range check raises EListError and DrawProgress leaves the target untouched.
+  for (std::int32_t i = 0; i < count; ++i)
     PaintItem(*this, hook, AState, AState->Items(i), ACanvas, ABand, scaler);
 }
 
