@@ -181,6 +181,7 @@ struct OrientationCase {
   TkyDrawScheme scheme;  // in force before the change
   TkyDrawScheme expected;
 };
+void PrintTo(const OrientationCase& row, std::ostream* os) { *os << row.name; }
 
 class OrientationChange : public ::testing::TestWithParam<OrientationCase> {};
 
