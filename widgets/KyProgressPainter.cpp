@@ -84,6 +84,13 @@ int Severity(TkyResourceStatus status) {
   }
 }
 
+std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum))
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return sum;
+}
+
 bool Inside(const TRect& r, QPoint p) {
   return p.x() >= r.Left && p.x() < r.Right && p.y() >= r.Top && p.y() < r.Bottom;
 }
@@ -105,6 +112,14 @@ QString AmountText(std::int64_t processed, std::int64_t size) {
 }
 
 }  // namespace
+
+void KyDeclareVisualStylesOnce() {
+  static const bool declared = [] {
+    if (!ThemeServices().ThemesEnabled()) ThemeServices().SetManifest(kVisualStylesManifest);
+    return true;
+  }();
+  (void)declared;
+}
 
 QRect KyDeviceRect(const QRect& logical, double ratio) {
   const auto at = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
@@ -171,11 +186,12 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
     const int count = list->Count();
     for (int i = 0; i < count; ++i) {
       const TkyResourceStateItem* item = list->Items(i);
-      // A part covers the pixels a complete fill of it would start on, at least one.
+      // A part covers the pixels from where its offset scales to up to where its end does, at
+      // least one, so that the parts of a list share out the bar without overlapping.
       const std::int64_t start = kyprogress_layout::LowPixels(scaler.Scale(item->Offset()));
-      const std::int64_t extent =
-          std::max<std::int64_t>(1, kyprogress_layout::LowPixels(scaler.Scale(item->Size())));
-      if (along < start || along >= start + extent) continue;
+      const std::int64_t end = kyprogress_layout::LowPixels(
+          scaler.Scale(SaturatingSum(item->Offset(), item->Size())));
+      if (along < start || along >= std::max(end, start + 1)) continue;
       ++sharing;
       const int severity = Severity(item->Status());
       if (severity > bestSeverity) {

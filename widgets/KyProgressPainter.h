@@ -35,6 +35,11 @@ private:
   TSurface surface_;
 };
 
+// A Qt program has no application manifest, so the toolkit's visual styles are declared
+// once, at the first widget or delegate, for the themed looks to paint. A program may still
+// switch them off afterwards (TThemeServices::SetThemesAvailable).
+void KyDeclareVisualStylesOnce();
+
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
 QRect KyDeviceRect(const QRect& logical, double ratio);

@@ -9,27 +9,11 @@
 #include <utility>
 
 #include "toolkit/controls/Controls.h"
-#include "toolkit/themes/Themes.h"
 #include "widgets/KyProgressAccessible.h"
-
-namespace {
-
-// A Qt program has no application manifest, so the toolkit's visual styles are declared
-// once, at the first widget, for the themed looks to paint. A program may still switch them
-// off afterwards (TThemeServices::SetThemesAvailable).
-void DeclareVisualStylesOnce() {
-  static const bool declared = [] {
-    if (!ThemeServices().ThemesEnabled()) ThemeServices().SetManifest(kVisualStylesManifest);
-    return true;
-  }();
-  (void)declared;
-}
-
-}  // namespace
 
 KyProgressWidget::KyProgressWidget(QWidget* parent)
     : QWidget(parent), bar_(std::make_unique<TkyProgressBar>(nullptr)) {
-  DeclareVisualStylesOnce();
+  KyDeclareVisualStylesOnce();
   KyInstallProgressAccessibleFactory();
   // The bar has no parent control: it never paints by itself, it only reports.
   bar_->SetOnChanged([this](TObject*) { Changed(); });
@@ -112,14 +96,20 @@ QSize KyProgressWidget::minimumSizeHint() const {
 void KyProgressWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter_.Paint(painter, rect(), *bar_, GetStateList(), palette().color(QPalette::Window));
-  if (QAccessible::isActive()) {
+  if (AccessibilityActive()) {
     const int percent = KyProgressPercent(GetStateList());
     if (percent != announcedPercent_) {
       announcedPercent_ = percent;
-      QAccessibleValueChangeEvent event(this, percent);
-      QAccessible::updateAccessibility(&event);
+      AnnounceValue(percent);
     }
   }
+}
+
+bool KyProgressWidget::AccessibilityActive() const { return QAccessible::isActive(); }
+
+void KyProgressWidget::AnnounceValue(int percent) {
+  QAccessibleValueChangeEvent event(this, percent);
+  QAccessible::updateAccessibility(&event);
 }
 
 QString KyProgressWidget::ToolTipAt(QPoint pos) {

@@ -79,6 +79,13 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
 
+  // Whether assistive technology listens, so that a paint works out the percent to announce
+  // only then. QAccessible::isActive() by default.
+  virtual bool AccessibilityActive() const;
+  // Announces a new total percent (a QAccessibleValueChangeEvent). A paint calls it at most
+  // once, and only when the percent differs from the one announced last.
+  virtual void AnnounceValue(int percent);
+
 private:
   void Changed();
   void ReleaseGivenList();
