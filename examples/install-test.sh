@@ -15,9 +15,9 @@ step() { echo "install-test: $*"; }
 step "configure and build without tests"
 cmake -S . -B "$work/build" -G Ninja -DKY_BUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
   > "$work/configure.log" 2>&1 || { cat "$work/configure.log"; exit 1; }
-if grep -qiE "gtest|benchmark|Qt6Test" "$work/build/CMakeCache.txt"; then
+if grep -qE "^(GTest_DIR|GTEST_[A-Z_]*|benchmark_DIR|Qt6Test_DIR)[:=]" "$work/build/CMakeCache.txt"; then
   echo "install-test: a build without tests looked for a test package:" >&2
-  grep -iE "gtest|benchmark|Qt6Test" "$work/build/CMakeCache.txt" >&2
+  grep -E "^(GTest_DIR|GTEST_[A-Z_]*|benchmark_DIR|Qt6Test_DIR)[:=]" "$work/build/CMakeCache.txt" >&2
   exit 1
 fi
 cmake --build "$work/build" -j"$jobs"
