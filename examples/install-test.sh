@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project as a user would (without its tests: no GoogleTest, Benchmark or Qt
 # Test), installs it into a temporary prefix, then configures, builds and runs the two
-# programs beside this script against that prefix with find_package, and checks the
-# pkg-config files and the Debian package.
+# programs beside this script against that prefix with find_package; builds the widget
+# program again with the project as its subproject; and checks the pkg-config files and the
+# Debian package.
 #   examples/install-test.sh [WORK_DIR]      (default: build-install)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +51,17 @@ if cmake -S "$work/too-new" -B "$work/too-new/build" -DCMAKE_PREFIX_PATH="$work/
   echo "install-test: find_package(kyProgress 2.0) accepted version 1" >&2
   exit 1
 fi
+
+step "the project as a subproject (FetchContent)"
+cmake -S examples/consumer-subproject -B "$work/consumer-subproject" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release > "$work/consumer-subproject.configure.log" 2>&1 ||
+  { cat "$work/consumer-subproject.configure.log"; exit 1; }
+if grep -qE "^(GTest_DIR|GTEST_[A-Z_]*|benchmark_DIR|Qt6Test_DIR)[:=]" "$work/consumer-subproject/CMakeCache.txt"; then
+  echo "install-test: the subproject looked for a test package" >&2
+  exit 1
+fi
+cmake --build "$work/consumer-subproject" -j"$jobs" --target consumer-subproject
+QT_QPA_PLATFORM=offscreen "$work/consumer-subproject/consumer-subproject" --screenshot "$work/subproject.png"
 
 step "pkg-config"
 export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig:$work/prefix/lib/$(gcc -print-multiarch)/pkgconfig"

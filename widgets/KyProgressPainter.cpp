@@ -12,6 +12,7 @@
 #include <limits>
 #include <utility>
 
+#include "toolkit/core/SysUtils.h"
 #include "toolkit/themes/Themes.h"
 
 namespace {
@@ -153,7 +154,17 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
-  const TSurface& surface = Render(pixels.size(), ratio, bar, list, backdrop);
+  // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
+  // toolkit's surface limits shows the backdrop instead.
+  const TSurface* rendered = nullptr;
+  try {
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop);
+  } catch (const EOutOfResources&) {
+    surface_ = TSurface();
+    painter.fillRect(rect, backdrop);
+    return;
+  }
+  const TSurface& surface = *rendered;
   // The surface's pixels are Format_RGB32 already; the image only looks at them.
   QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(),
                surface.Height(), static_cast<qsizetype>(surface.StrideBytes()),

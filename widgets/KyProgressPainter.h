@@ -22,12 +22,13 @@ public:
   // Paints `list` (may be null: the empty bar) with `bar`'s look into the logical rectangle
   // `rect`. At the painter's device pixel ratio the bar is laid out over the device pixels
   // (never a 1x picture scaled up) with its frame and shading scaled to match, and put on
-  // the device one pixel for one. `backdrop` shows through a see-through themed trough.
+  // the device one pixel for one. `backdrop` shows through a see-through themed trough, and
+  // fills a rectangle past the toolkit's surface limits, which has no picture.
   void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
              TkyResourceStateList* list, const QColor& backdrop);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
-  // at a device pixel ratio of `ratio`.
+  // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
                          TkyResourceStateList* list, const QColor& backdrop);
 

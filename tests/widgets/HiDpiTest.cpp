@@ -128,6 +128,20 @@ TEST_P(HiDpi, PaintPutsThePictureOnTheDeviceOnePixelForOne) {
           << "at (" << x << ", " << y << ")";
 }
 
+// A rectangle past the toolkit's surface limits has no picture: the paint shows the backdrop
+// instead of letting an exception into Qt's event loop.
+TEST(HugePaint, ShowsTheBackdrop) {
+  TkyProgressBar bar(nullptr);
+  ApplyLook(bar, Classic3D, doHorisontal);
+  QImage image(64, 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter qp(&image);
+  KyProgressPainter painter;
+  EXPECT_NO_THROW(painter.Paint(qp, QRect(0, 0, 40000, 8), bar, nullptr, QColor(0x12, 0x34, 0x56)));
+  qp.end();
+  EXPECT_EQ(QColor(image.pixel(10, 4)), QColor(0x12, 0x34, 0x56));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Ratios, HiDpi,
     ::testing::Values(RatioCase{"Two", 2.0, doHorisontal, QRect(0, 0, 259, 13)},
