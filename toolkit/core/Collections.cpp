@@ -41,6 +41,7 @@ TCollectionItem* TCollection::Add() {
 
 void TCollection::Delete(int Index) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
+  ++removalEpoch_;
   items_.erase(items_.begin() + Index);
   for (std::size_t i = static_cast<std::size_t>(Index); i < items_.size(); ++i)
     items_[i]->index_ = static_cast<int>(i);
@@ -49,6 +50,7 @@ void TCollection::Delete(int Index) {
 
 void TCollection::Clear() {
   if (items_.empty()) return;
+  ++removalEpoch_;
   BeginUpdate();
   while (!items_.empty()) items_.pop_back();
   EndUpdate();
@@ -79,6 +81,7 @@ void TCollection::Assign(const TPersistent* Source) {
     copies.push_back(MakeItem(static_cast<int>(copies.size())));
     copies.back()->Assign(from.get());
   }
+  ++removalEpoch_;
   BeginUpdate();
   while (!items_.empty()) items_.pop_back();
   items_ = std::move(copies);
