@@ -30,7 +30,9 @@ def medians(path):
             continue
         if name not in result:
             order.append(name)
-        result[name] = b["cpu_time"] * UNIT_NS[b.get("time_unit", "ns")]
+        # A case that times only part of each iteration reports that time as real time.
+        time = b["real_time"] if name.endswith("/manual_time") else b["cpu_time"]
+        result[name] = time * UNIT_NS[b.get("time_unit", "ns")]
     return result, order, errors
 
 
@@ -90,7 +92,7 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "model", "scale_value"]
+    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "model", "feed", "scale_value"]
     sizes = ["518x25", "25x181", "76x16"]
     looks = ["3d", "flat", "themed"]
 
@@ -149,6 +151,10 @@ def main():
                                      "model/draw_progress_visible/518x25/parts:5"), 1.2)
     hidden = "model/set_processed_hidden/518x25/parts:10000"
     goal("hidden bar, ns a part:", t[hidden] / 10000 if hidden in t else None, 2.0)
+
+    goal("feed Add, ns:", t.get("feed/add/own_part/threads:1"), 10)
+    goal("feed Add 2 threads, ns:", t.get("feed/add/own_part/threads:2"), 10)
+    goal("drain 10 of 1M, ns:", t.get("feed/drain/changed:10/parts:1000000/manual_time"), 2000)
 
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
     parts = []
