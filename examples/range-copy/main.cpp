@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -56,7 +57,16 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   try {
 #if RANGE_COPY_WITH_WINDOW
-    if (line.Window) return rangecopy::CopyInWindow(argc, argv, line, interrupted);
+    if (line.Window) {
+      const char* platform = std::getenv("QT_QPA_PLATFORM");
+      const char* x = std::getenv("DISPLAY");
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      if (!(platform && *platform) && !(x && *x) && !(wayland && *wayland)) {
+        std::cerr << "range-copy: no display to show the window on; use --no-window\n";
+        return 2;
+      }
+      return rangecopy::CopyInWindow(argc, argv, line, interrupted);
+    }
 #else
     if (line.Window) {
       std::cerr << "range-copy: this build has no window; use --no-window\n";
