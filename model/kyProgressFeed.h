@@ -40,6 +40,8 @@
 //   parts.
 // - The list must outlive every call of Drain(); the feed never touches the list otherwise.
 //
+// The producers must have stopped calling before the feed is destroyed.
+//
 // The feed takes 64 bytes per part for its slots and 8 bytes per part for its queue.
 class TkyProgressFeed : public TObject {
 public:
