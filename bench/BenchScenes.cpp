@@ -33,8 +33,8 @@ const char* LookName(TLook look) {
 }
 
 void FillList(TkyResourceStateList& list, std::int64_t parts) {
-  // Every SetProcessed sums all parts, so a list of many parts is built once per part count
-  // and copied; Assign keeps the parts as they are and notifies the bar once.
+  // A list is built once per part count and copied: Assign keeps the parts as they are and
+  // notifies the bar once, where building would notify it once a part.
   static std::vector<std::pair<std::int64_t, std::unique_ptr<TkyResourceStateList>>> built;
   TkyResourceStateList* source = nullptr;
   for (auto& [count, l] : built)

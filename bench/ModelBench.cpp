@@ -1,5 +1,5 @@
 // The model: SetProcessed on one part, on a bar shown in a window (every call repaints the
-// bar at once) and on a hidden bar (no paint; the call still sums every part once). Beside
+// bar at once) and on a hidden bar (no paint: the model's own cost, whatever the parts). Beside
 // them, one DrawProgress of the same bar on its own canvas, what a repaint should cost.
 #include <benchmark/benchmark.h>
 
@@ -72,6 +72,10 @@ void DrawOnOwnCanvas(benchmark::State& state, std::int64_t parts) {
 }
 
 [[maybe_unused]] const bool registered = [] {
+  // A hidden bar measures the model alone, at every size up to a million parts.
+  for (std::int64_t parts : {std::int64_t{1000}, std::int64_t{100000}, std::int64_t{1000000}})
+    benchmark::RegisterBenchmark(("model/set_processed_hidden/518x25/parts:" + std::to_string(parts)).c_str(),
+                                 SetProcessed, parts, false);
   for (std::int64_t parts : {std::int64_t{5}, std::int64_t{10000}}) {
     const std::string suffix = "/518x25/parts:" + std::to_string(parts);
     benchmark::RegisterBenchmark(("model/set_processed_visible" + suffix).c_str(), SetProcessed,

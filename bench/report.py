@@ -13,6 +13,9 @@ UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 SIZE = re.compile(r"^\d+x\d+$")
 
 
+COUNTERS = {}  # case name -> the counters of its median (or only) run
+
+
 def medians(path):
     with open(path) as f:
         data = json.load(f)
@@ -33,6 +36,7 @@ def medians(path):
         # A case that times only part of each iteration reports that time as real time.
         time = b["real_time"] if name.endswith("/manual_time") else b["cpu_time"]
         result[name] = time * UNIT_NS[b.get("time_unit", "ns")]
+        COUNTERS[name] = {k: v for k, v in b.items() if k in ("bytes_per_part",)}
     return result, order, errors
 
 
@@ -83,7 +87,12 @@ def main():
             ref = t.get(name.replace("set_processed_visible", "draw_progress_visible"))
             return f"{t[name] / ref:.2f}x one DrawProgress" if ref else ""
         if name.startswith("model/set_processed_hidden/"):
-            return f"{t[name] / parts_of(name):.2f} ns per part"
+            return f"{t[name] / parts_of(name):.4f} ns per part"
+        if name.startswith("model/init_items/"):
+            b = COUNTERS.get(name, {}).get("bytes_per_part")
+            return f"{t[name] / parts_of(name):.1f} ns a part" + (f", {b:.1f} bytes a part" if b else "")
+        if name.startswith("model/batch_visible/"):
+            return f"{t[name] / 1000:.1f} ns a change, one repaint"
         if name.startswith("scale_value/"):
             m = re.search(r"inputs:(\d+)", name)
             per = t[name] / int(m.group(1))
@@ -94,7 +103,7 @@ def main():
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
     kinds = ["floor", "ours", "qt_fusion", "qt_painter", "model", "feed", "scale_value"]
     sizes = ["518x25", "25x181", "76x16"]
-    looks = ["3d", "flat", "themed"]
+    looks = ["3d", "flat", "themed", "dense3d"]
 
     def key(name):
         fields = name.split("/")
@@ -152,6 +161,21 @@ def main():
     hidden = "model/set_processed_hidden/518x25/parts:10000"
     goal("hidden bar, ns a part:", t[hidden] / 10000 if hidden in t else None, 2.0)
 
+    # Operations of many parts.
+    goal("SetProcessed 1M/1k", ratio("model/set_processed_hidden/518x25/parts:1000000",
+                                      "model/set_processed_hidden/518x25/parts:1000"), 1.5)
+    init = "model/init_items/parts:1000000"
+    goal("InitItems ns/part", t[init] / 1e6 if init in t else None, 60)
+    goal("InitItems bytes/part", COUNTERS.get(init, {}).get("bytes_per_part"), 64)
+    for case, label in (("ours/3d/518x25/parts:1000000", "1M 3d ms"),
+                        ("ours/dense3d/518x25/parts:1000000", "1M dense ms")):
+        goal(label, t[case] / 1e6 if case in t else None, 1.0)
+    goal("10k cell 3d", ratio("ours/3d/76x16/parts:10000", "floor/76x16"), 15)
+    goal("themed 100p", ratio("ours/themed/518x25/parts:100", "floor/518x25"), 6)
+    goal("painter/3d 10k",
+         ratio("qt_painter/3d/518x25/parts:10000", "ours/3d/518x25/parts:10000"), 1, False)
+
+    # Progress from worker threads.
     goal("feed Add, ns:", t.get("feed/add/own_part/threads:1"), 10)
     goal("feed Add 2 threads, ns:", t.get("feed/add/own_part/threads:2"), 10)
     goal("drain 10 of 1M, ns:", t.get("feed/drain/changed:10/parts:1000000/manual_time"), 2000)

@@ -301,9 +301,6 @@ private:
   // paint can be watched, replaced or interrupted from outside, so steps that paint nothing
   // may be left out.
   bool HooksUnobserved() const;
-  // DrawTotal with the list's total processed amount already summed.
-  void DrawTotalOf(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand,
-                   std::int64_t ATotalProcessed);
   void StateListChanged(TObject* Sender);
 
   TkyDrawScheme drawScheme_ = dsCustom;

@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "component/kyProgressBar.h"
+#include "component/kyProgressSummary.h"
 #include "toolkit/themes/Themes.h"
 
 namespace {
@@ -124,37 +125,35 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
 // The hook of a walk that nothing watches (see HooksUnobserved).
 constexpr auto kNoHook = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
 
-// Whether the fills of the two bands can share no pixel: the bands lie apart across the
-// bar (fills grow only along it), and no shaded fill passes its band's edges, as the bands of
-// a fill exactly three pixels thick do.
-bool FillsKeepApart(const TkyProgressBar& bar, const TkyProgressBands& bands) {
-  const TRect& a = bands.Total;
-  const TRect& b = bands.Item;
-  const bool horizontal = bar.Orientation() == doHorisontal;
-  const bool apart = horizontal ? (a.Bottom <= b.Top || b.Bottom <= a.Top)
-                                : (a.Right <= b.Left || b.Right <= a.Left);
-  if (!apart) return false;
-  if (bar.UseWindowsThemes() || bar.Style() == dsFlat) return true;
-  const std::int64_t ta = horizontal ? a.Height() : a.Width();
-  const std::int64_t tb = horizontal ? b.Height() : b.Width();
-  return ta != kMinShadedThickness && tb != kMinShadedThickness;
-}
-
-// The items of a bar whose paint nothing watches, in one walk: those whose processed amount
-// scales to a pixel or more are painted, and every amount is summed as the list's
-// GetTotalProcessed sums it (wrapping).
-std::int64_t DrawItemsSummed(TkyProgressBar& bar, TkyResourceStateList* AState, TCanvas* ACanvas,
-                             const TRect& ABand) {
-  const TkyValueScaler scaler = BandScaler(ABand, bar.Orientation(), AState->TotalSize());
-  std::uint64_t sum = 0;
-  AState->ForEachItem([&](TCollectionItem* each) {
-    auto* item = static_cast<TkyResourceStateItem*>(each);
-    const std::int64_t processed = item->Processed();
-    sum += static_cast<std::uint64_t>(processed);
-    if (!scaler.ScalesToZero(processed)) [[unlikely]]
-      PaintItem(bar, kNoHook, AState, item, ACanvas, ABand, scaler);
-  });
-  return static_cast<std::int64_t>(sum);
+// The parts of a list summarised over the pixels of the band (SummarizeParts): each run of
+// pixels that show one status is offered to the hook as an item and filled as one.
+template <typename Hook>
+void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState,
+                     TCanvas* ACanvas, const TRect& ABand) {
+  const TkyDrawOrientation orientation = bar.Orientation();
+  const std::vector<TkyDenseRun> runs =
+      SummarizeParts(*AState, kyprogress_layout::BandLength(ABand, orientation));
+  for (const TkyDenseRun& run : runs) {
+    TRect fill = ABand;
+    if (orientation == doVertical) {
+      fill.Bottom = WrapSub(ABand.Bottom, run.Start);
+      fill.Top = WrapSub(fill.Bottom, run.Length);
+    } else {
+      fill.Left = WrapAdd(ABand.Left, run.Start);
+      fill.Right = WrapAdd(fill.Left, run.Length);
+    }
+    bool handled = false;
+    hook(gitProcessItem, ACanvas, fill, (*bar.Colors()->ItemColors())[run.Status], handled);
+    if (handled) continue;
+    // What is painted is read afresh, as for single items: the handler may change the look.
+    if (bar.UseWindowsThemes()) {
+      const TkyThemedDrawStyles* styles = bar.ThemedStyles();
+      bar.DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[run.Status],
+                         styles->MoveOverlay(), styles->PulseOverlay());
+    } else {
+      bar.DrawClassicFill(ACanvas, fill, (*bar.Colors()->ItemColors())[run.Status]);
+    }
+  }
 }
 
 }  // namespace
@@ -221,16 +220,8 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   if (AState != nullptr && AState->TotalSize() > 0) {
     const TkyProgressBands bands = LayoutBands(r, Options(), Orientation(), ProgressSplit());
     const bool total = Options().Contains(dpDrawTotal), items = Options().Contains(dpDrawItems);
-    if (total && items && HooksUnobserved() && FillsKeepApart(*this, bands)) {
-      // Nothing watches the steps and no fill of one band reaches the other, so the items
-      // may paint first: the one walk that finds the items to paint also sums what the
-      // total shows, instead of a second walk over every item.
-      const std::int64_t processed = DrawItemsSummed(*this, AState, canvas, bands.Item);
-      DrawTotalOf(AState, canvas, bands.Total, processed);
-    } else {
-      if (total) DrawTotal(AState, canvas, bands.Total);
-      if (items) DrawItems(AState, canvas, bands.Item);
-    }
+    if (total) DrawTotal(AState, canvas, bands.Total);
+    if (items) DrawItems(AState, canvas, bands.Item);
   }
 
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
@@ -242,12 +233,8 @@ bool TkyProgressBar::HooksUnobserved() const {
 
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
                                const TRect& ABand) {
-  DrawTotalOf(AState, ACanvas, ABand, AState->GetTotalProcessed());
-}
-
-void TkyProgressBar::DrawTotalOf(TkyResourceStateList* AState, TCanvas* ACanvas,
-                                 const TRect& ABand, std::int64_t ATotalProcessed) {
-  const TRect fill = TotalFillRect(ABand, Orientation(), ATotalProcessed, AState->TotalSize());
+  const TRect fill =
+      TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
   bool handled = false;
   DoCustomDraw(gitProcessTotal, ACanvas, fill,
                (*Colors()->TotalColors())[AState->GetStatus()], handled);
@@ -266,6 +253,19 @@ void TkyProgressBar::DrawTotalOf(TkyResourceStateList* AState, TCanvas* ACanvas,
 void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
                                const TRect& ABand) {
   const std::int32_t count = AState->Count();
+  if (Options().Contains(dpDenseSummary) &&
+      count > kyprogress_layout::BandLength(ABand, Orientation())) {
+    // More parts than pixels: each pixel shows what its share of the whole holds.
+    if (HooksUnobserved()) {
+      PaintDenseItems(*this, kNoHook, AState, ACanvas, ABand);
+    } else {
+      PaintDenseItems(*this, [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
+                                    TColor color, bool& handled) {
+        DoCustomDraw(type, canvas, rect, color, handled);
+      }, AState, ACanvas, ABand);
+    }
+    return;
+  }
   // One scaler for the whole band; ItemFillRect checks that it still fits, should a handler
   // change the orientation or the list's TotalSize while the items are painted.
   const TkyValueScaler scaler = BandScaler(ABand, Orientation(), AState->TotalSize());

@@ -85,7 +85,7 @@ void RegisterProgressBarClasses() {
   RegisterEnum<TkyDrawStyle>({"ds3D", "dsFlat"});
   RegisterEnum<TkyBorderStyle>({"bsNone", "bsFrame"});
   RegisterEnum<TkyDrawOrientation>({"doHorisontal", "doVertical"});
-  RegisterEnum<TkyDrawPaintOption>({"dpDrawTotal", "dpDrawItems"});
+  RegisterEnum<TkyDrawPaintOption>({"dpDrawTotal", "dpDrawItems", "dpDenseSummary"});
   RegisterEnum<TkyProgressBarItemType>(
       {"gitFrame", "gitBackGround", "gitProcessTotal", "gitProcessItem"});
 

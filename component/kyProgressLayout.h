@@ -7,7 +7,10 @@
 #include "toolkit/core/Sets.h"
 #include "toolkit/graphics/Graphics.h"
 
-enum TkyDrawPaintOption : std::uint8_t { dpDrawTotal, dpDrawItems };
+// dpDenseSummary: a list with more parts than the item band has pixels along the bar is
+// painted as a summary per pixel (SummarizeParts), so that parts narrower than a pixel,
+// and above all failed ones, still show.
+enum TkyDrawPaintOption : std::uint8_t { dpDrawTotal, dpDrawItems, dpDenseSummary };
 using TkyDrawPaintOptions = TSet<TkyDrawPaintOption, std::uint8_t>;
 
 // doHorisontal fills left to right, doVertical bottom to top.

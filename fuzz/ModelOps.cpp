@@ -317,6 +317,11 @@ private:
     }
     Check(list.GetTotalProcessed() == sum, "GetTotalProcessed is the wrapping sum");
     Check(list.GetStatus() == ExpectedStatus(list), "GetStatus");
+    for (int status = rsUnknown; status <= rsTerminated; ++status) {
+      int count = 0;
+      for (int i = 0; i < list.Count(); ++i) count += list.Items(i)->Status() == status ? 1 : 0;
+      Check(list.StatusCount(static_cast<TkyResourceStatus>(status)) == count, "StatusCount");
+    }
     Check(std::isfinite(list.Speed()), "Speed is finite");
     Check(std::isfinite(list.ElapsedTime()), "ElapsedTime is finite");
   }
@@ -478,7 +483,7 @@ private:
             sh.common = status;
           error = Attempt([&] { list.SetStatus(p.item, status); });
         }
-        expected = 1;
+        expected = sh.depth > 0 ? 0 : 1;  // a batch holds the notification back
         ExpectError(error, "");
         break;
       }
@@ -586,7 +591,8 @@ private:
     Check(other.calls == 0, "an operation notifies only its own list");
     if (perturbed_) {
       // The handler's own changes come on top; the operation itself still notified as it
-      // promises, except that InitItems stops adding once the handler changed the list.
+      // promises, except InitItems: a handler that raises ends it, and one that opens a
+      // batch silences the Adds that follow.
       if (initItems)
         Check(side.calls <= expected && (expected == 0) == (side.calls == 0),
               "InitItems notifications with a handler that changes the list");

@@ -9,12 +9,8 @@
 
 namespace {
 
-// Signed 64-bit sums and differences wrap as two's complement, like the counters and
+// Signed 64-bit differences wrap as two's complement, like the counters and
 // amounts they combine; going through unsigned keeps that free of undefined behaviour.
-std::int64_t WrappingAdd(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-
 std::int64_t WrappingSub(std::int64_t a, std::int64_t b) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
 }
@@ -37,10 +33,17 @@ void TkyResourceStateItem::SetSize(std::int64_t value) {
 
 void TkyResourceStateItem::Assign(const TPersistent* Source) {
   if (const auto* source = dynamic_cast<const TkyResourceStateItem*>(Source)) {
+    const TkyResourceStatus status = source->status_;
+    const std::int64_t processed = source->processed_;
     offset_ = source->offset_;
     size_ = source->size_;
-    status_ = source->status_;
-    processed_ = source->processed_;
+    if (TkyResourceStateList* list = TkyResourceStateList::Holder(this)) {
+      list->StoreStatus(this, status);
+      list->StoreProcessed(this, processed);
+    } else {
+      status_ = status;
+      processed_ = processed;
+    }
     return;
   }
   TCollectionItem::Assign(Source);
@@ -49,6 +52,34 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
 // --- TkyResourceStateList --------------------------------------------------------------
 
 TkyResourceStateList::TkyResourceStateList() : TCollection(ItemClass<TkyResourceStateItem>()) {}
+
+TkyResourceStateList* TkyResourceStateList::Holder(const TkyResourceStateItem* item) {
+  auto* list = dynamic_cast<TkyResourceStateList*>(item->Collection());
+  if (list == nullptr) return nullptr;
+  const int index = item->Index();
+  return index >= 0 && index < list->Count() && list->Items(index) == item ? list : nullptr;
+}
+
+void TkyResourceStateList::Tally(const TkyResourceStateItem* item, int sign) {
+  const std::uint64_t processed = static_cast<std::uint64_t>(item->processed_);
+  totalProcessed_ += sign > 0 ? processed : 0 - processed;
+  if (item->status_ < kStatusCount) statusCounts_[item->status_] += sign;
+}
+
+void TkyResourceStateList::StoreProcessed(TkyResourceStateItem* item, std::int64_t value) {
+  totalProcessed_ += static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(item->processed_);
+  item->processed_ = value;
+}
+
+void TkyResourceStateList::StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status) {
+  if (item->status_ < kStatusCount) --statusCounts_[item->status_];
+  if (status < kStatusCount) ++statusCounts_[status];
+  item->status_ = status;
+}
+
+void TkyResourceStateList::Notify(TCollectionItem* Item, TCollectionNotification Action) {
+  Tally(static_cast<TkyResourceStateItem*>(Item), Action == cnAdded ? 1 : -1);
+}
 
 TkyResourceStateItem* TkyResourceStateList::Add() {
   return static_cast<TkyResourceStateItem*>(TCollection::Add());
@@ -66,7 +97,7 @@ void TkyResourceStateList::Assign(const TPersistent* Source) {
   for (int i = 0; i < Count(); ++i) savedStatuses.push_back(Items(i)->status_);
   auto restoreStatuses = [&] {
     for (int i = 0; i < Count() && static_cast<std::size_t>(i) < savedStatuses.size(); ++i)
-      Items(i)->status_ = savedStatuses[static_cast<std::size_t>(i)];
+      StoreStatus(Items(i), savedStatuses[static_cast<std::size_t>(i)]);
   };
 
   const auto* sourceList = dynamic_cast<const TkyResourceStateList*>(Source);
@@ -104,11 +135,14 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
   if (count <= 0) return;
   const int n = static_cast<int>(count);
   const std::int64_t chunk = totalSize > 0 ? totalSize / count : 0;
+  // Room for every part at once: the items come from one block. A change handler that
+  // adds items of its own only makes the store take another block.
+  Reserve(n);
   for (int i = 0; i < n; ++i) {
     TkyResourceStateItem* item = Add();
-    // The change handler runs inside Add and may itself change the list; the split no
-    // longer applies then, and the item may be gone.
-    if (item == nullptr || Count() != i + 1) return;
+    // The change handler runs inside Add and may change the list; the split goes on, and
+    // only an item that the handler removed is skipped.
+    if (item == nullptr) continue;
     if (totalSize > 0) {
       const std::int64_t offset = i * chunk;  // at most totalSize: no overflow
       item->SetOffset(offset);
@@ -118,33 +152,35 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
 }
 
 void TkyResourceStateList::SetProcessed(TkyResourceStateItem* item, std::int64_t value) {
-  if (item) item->processed_ = value;
+  if (item) {
+    // An item of another list changes that list's total.
+    TkyResourceStateList* holder = item->Collection() == this ? this : Holder(item);
+    if (holder)
+      holder->StoreProcessed(item, value);
+    else
+      item->processed_ = value;
+  }
   UpdateStatistics();
-  DoChanged();
+  if (UpdateCount() == 0) DoChanged();
 }
 
 void TkyResourceStateList::SetStatus(TkyResourceStateItem* item, TkyResourceStatus status) {
-  if (item)
-    item->status_ = status;
-  else
+  if (item) {
+    TkyResourceStateList* holder = item->Collection() == this ? this : Holder(item);
+    if (holder)
+      holder->StoreStatus(item, status);
+    else
+      item->status_ = status;
+  } else {
     commonStatus_ = status;
-  DoChanged();
+  }
+  if (UpdateCount() == 0) DoChanged();
 }
 
 TkyResourceStatus TkyResourceStateList::GetStatus() const {
-  // One pass collects the statuses that occur; rsProcess, which outranks all, ends it.
-  std::uint32_t seen = 0;
-  for (int i = 0, count = Count(); i < count; ++i) {
-    const unsigned status = Items(i)->status_;
-    if (status == rsProcess) {
-      seen = 1u << rsProcess;
-      break;
-    }
-    if (status < 32) seen |= 1u << status;
-  }
   TkyResourceStatus result = rsUnknown;
   for (TkyResourceStatus status : {rsProcess, rsTerminated, rsFailed, rsErrors, rsSuccess})
-    if ((seen & (1u << status)) != 0) {
+    if (statusCounts_[status] > 0) {
       result = status;
       break;
     }
@@ -152,14 +188,10 @@ TkyResourceStatus TkyResourceStateList::GetStatus() const {
   return result;
 }
 
-std::int64_t TkyResourceStateList::GetTotalProcessed() const {
-  std::int64_t total = 0;
-  for (int i = 0; i < Count(); ++i) total = WrappingAdd(total, Items(i)->processed_);
-  return total;
-}
-
 void TkyResourceStateList::ResetStatistics() {
   for (int i = 0; i < Count(); ++i) Items(i)->status_ = rsUnknown;
+  for (int& count : statusCounts_) count = 0;
+  statusCounts_[rsUnknown] = Count();
   commonStatus_ = rsUnknown;
   lastTick_ = 0;
   startTick_ = 0;

@@ -30,20 +30,29 @@ public:
   void SetSize(std::int64_t value);
 
   // Copies Offset, Size, Status and Processed from another TkyResourceStateItem as they
-  // are, without notifying; any other source raises EConvertError.
+  // are, without notifying (the owning list's totals follow); any other source raises
+  // EConvertError.
   void Assign(const TPersistent* Source) override;
 
 private:
   friend class TkyResourceStateList;
+  // Status sits beside the collection's index in the base's padding: 48 bytes an item.
+  TkyResourceStatus status_ = rsUnknown;
   std::int64_t offset_ = 0;
   std::int64_t size_ = 0;
-  TkyResourceStatus status_ = rsUnknown;
   std::int64_t processed_ = 0;
 };
 
 // The ordered parts of one operation, the size of the whole, a status for the whole and
 // the statistics since the last reset. Every change of the model calls OnChanged once,
 // synchronously (see each operation). Single-threaded.
+//
+// Batches: between BeginUpdate and the EndUpdate that closes the outermost batch,
+// SetProcessed and SetStatus store their values and update the statistics but do not
+// notify; closing the batch notifies once (through Update). The list keeps its total
+// processed amount and a count of parts per status as it goes, so no operation but the
+// ones that touch every part (InitItems, Assign, ResetStatistics) costs time in proportion
+// to the number of parts.
 class TkyResourceStateList : public TCollection {
 public:
   TkyResourceStateList();
@@ -67,9 +76,11 @@ public:
   // TotalSize or the items change.
   void InitItems(std::int64_t count, std::int64_t totalSize);
 
-  // Stores the item's Processed (none: no item changes), updates the statistics, notifies.
+  // Stores the item's Processed (none: no item changes), updates the statistics, notifies
+  // (outside a batch).
   void SetProcessed(TkyResourceStateItem* item, std::int64_t value);
-  // Stores the item's Status, or CommonStatus when there is no item; notifies.
+  // Stores the item's Status, or CommonStatus when there is no item; notifies (outside a
+  // batch).
   void SetStatus(TkyResourceStateItem* item, TkyResourceStatus status);
 
   // The status of the whole: a part in process outranks everything, then terminated,
@@ -77,7 +88,11 @@ public:
   // success.
   TkyResourceStatus GetStatus() const;
   // The sum of every part's Processed, wrapping as signed 64-bit.
-  std::int64_t GetTotalProcessed() const;
+  std::int64_t GetTotalProcessed() const { return static_cast<std::int64_t>(totalProcessed_); }
+  // How many parts have this status; 0 for a status outside the six.
+  int StatusCount(TkyResourceStatus status) const {
+    return status < kStatusCount ? statusCounts_[status] : 0;
+  }
 
   // Sets every status to rsUnknown, clears the timing fields, takes the total processed
   // as StartProcessed and reads the counter into StartTick. Notifies nothing.
@@ -110,8 +125,22 @@ public:
 protected:
   // After a change of the sequence: an empty list restarts its statistics; then notifies.
   void Update(TCollectionItem* Item) override;
+  // Keeps the total and the status counts when parts join or leave.
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
 
 private:
+  friend class TkyResourceStateItem;
+  static constexpr unsigned kStatusCount = 6;
+  // The list that holds item in its sequence, or nullptr (an item of no list, or a copy
+  // that Assign has not put in place yet).
+  static TkyResourceStateList* Holder(const TkyResourceStateItem* item);
+  // Store one field of an item of this list, keeping the total and the counts.
+  void StoreProcessed(TkyResourceStateItem* item, std::int64_t value);
+  void StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status);
+  void Tally(const TkyResourceStateItem* item, int sign);
+
+  std::uint64_t totalProcessed_ = 0;  // wraps, as the signed sum it stands for
+  int statusCounts_[kStatusCount] = {};
   std::int64_t totalSize_ = 0;
   TkyResourceStatus commonStatus_ = rsUnknown;
   std::int64_t lastTick_ = 0;

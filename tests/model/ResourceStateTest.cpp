@@ -204,7 +204,9 @@ TEST_F(ResourceStateTest, InitItemsRefusesCountsBeyondIndicesWithTheListUnchange
   }
 }
 
-TEST_F(ResourceStateTest, InitItemsSurvivesAHandlerThatClearsTheList) {
+TEST_F(ResourceStateTest, InitItemsGoesOnSplittingAfterAHandlerChangesTheList) {
+  // Each Add is followed by that item's Offset and Size for its own index, whatever the
+  // handler did to the list; only an item the handler destroyed is skipped.
   bool cleared = false;
   list.SetOnChanged([&](TObject*) {
     if (list.Count() == 2 && !cleared) {
@@ -214,7 +216,26 @@ TEST_F(ResourceStateTest, InitItemsSurvivesAHandlerThatClearsTheList) {
   });
   list.InitItems(4, 400);  // the second part is destroyed inside its own Add
   EXPECT_TRUE(cleared);
-  EXPECT_EQ(list.Count(), 0);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Items(0)->Offset(), 200);
+  EXPECT_EQ(list.Items(0)->Size(), 100);
+  EXPECT_EQ(list.Items(1)->Offset(), 300);
+  EXPECT_EQ(list.Items(1)->Size(), 100);
+
+  // A handler that adds a part of its own: the split still places every part it made.
+  TkyResourceStateList other;
+  bool added = false;
+  other.SetOnChanged([&](TObject*) {
+    if (!added) {
+      added = true;
+      other.Add();  // lands after the first part, as index 1
+    }
+  });
+  other.InitItems(3, 30);
+  ASSERT_EQ(other.Count(), 4);
+  std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+  for (int i = 0; i < other.Count(); ++i) parts.emplace_back(other.Items(i)->Offset(), other.Items(i)->Size());
+  EXPECT_EQ(parts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 10}, {0, 0}, {10, 10}, {20, 10}}));
 }
 
 TEST_F(ResourceStateTest, ItemSettersIgnoreNegativeValuesOnly) {

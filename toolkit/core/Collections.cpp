@@ -3,48 +3,142 @@
 #include <string>
 #include <utility>
 
+// --- TCollection::TItemStore -------------------------------------------------------------
+
+TCollection::TItemStore::TItemStore(std::size_t size, std::size_t align)
+    : slotSize_((size + align - 1) / align * align), align_(align) {}
+
+TCollection::TItemStore::~TItemStore() { FreeAll(); }
+
+void TCollection::TItemStore::AddBlock(std::size_t slots) {
+  // The slots the last block has not handed out stay usable.
+  if (!blocks_.empty()) {
+    auto* base = static_cast<std::byte*>(blocks_.back().first);
+    for (std::size_t i = used_; i < blocks_.back().second; ++i) free_.push_back(base + i * slotSize_);
+  }
+  blocks_.reserve(blocks_.size() + 1);
+  void* storage = ::operator new(slots * slotSize_, std::align_val_t(align_));
+  blocks_.emplace_back(storage, slots);
+  used_ = 0;
+}
+
+void* TCollection::TItemStore::Allocate() {
+  if (!free_.empty()) {
+    void* slot = free_.back();
+    free_.pop_back();
+    return slot;
+  }
+  if (blocks_.empty() || used_ == blocks_.back().second) {
+    // Blocks double the capacity, as a vector would, from 16 slots on.
+    std::size_t capacity = 0;
+    for (const auto& block : blocks_) capacity += block.second;
+    AddBlock(capacity < 16 ? 16 : capacity);
+  }
+  return static_cast<std::byte*>(blocks_.back().first) + used_++ * slotSize_;
+}
+
+void TCollection::TItemStore::Release(void* slot) { free_.push_back(slot); }
+
+void TCollection::TItemStore::Reserve(std::size_t extra) {
+  const std::size_t left = blocks_.empty() ? 0 : blocks_.back().second - used_;
+  if (free_.size() + left < extra) AddBlock(extra - free_.size() - left);
+}
+
+void TCollection::TItemStore::FreeAll() {
+  for (const auto& block : blocks_) ::operator delete(block.first, std::align_val_t(align_));
+  blocks_.clear();
+  free_.clear();
+  used_ = 0;
+}
+
+// --- TCollection -------------------------------------------------------------------------
+
+namespace {
+
+TCollectionItemClass OrDefault(TCollectionItemClass itemClass) {
+  return itemClass.construct ? itemClass : TCollection::ItemClass<TCollectionItem>();
+}
+
+}  // namespace
+
 void TCollection::IndexError(int index) {
   throw EListError(FormatMessage("List index out of bounds (%d)", {std::to_string(index)}));
 }
 
-TCollection::TCollection(TCollectionItemFactory itemClass)
-    : itemClass_(itemClass ? std::move(itemClass) : ItemClass<TCollectionItem>()) {}
+TCollection::TCollection(TCollectionItemClass itemClass)
+    : itemClass_(OrDefault(itemClass)), store_(itemClass_.size, itemClass_.align) {}
 
 TCollection::~TCollection() {
   // Last first, as Clear does; no Update while the collection goes away.
-  while (!items_.empty()) items_.pop_back();
+  while (!items_.empty()) {
+    TCollectionItem* item = items_.back();
+    items_.pop_back();
+    DestroyItem(item);
+  }
 }
 
-std::unique_ptr<TCollectionItem> TCollection::MakeItem(int index) {
-  std::unique_ptr<TCollectionItem> item = itemClass_();
-  if (!item) throw Exception("The item class of " + ClassName() + " made no item");
+TCollectionItem* TCollection::MakeItem(int index) {
+  void* storage = store_.Allocate();
+  TCollectionItem* item = nullptr;
+  try {
+    item = itemClass_.construct(storage);
+  } catch (...) {
+    store_.Release(storage);
+    throw;
+  }
   item->collection_ = this;
   item->index_ = index;
   return item;
+}
+
+void TCollection::DestroyItem(TCollectionItem* item) {
+  void* storage = dynamic_cast<void*>(item);  // the start of the most derived object
+  item->~TCollectionItem();
+  store_.Release(storage);
+}
+
+void TCollection::FreeStoreIfEmpty() {
+  if (items_.empty()) store_.FreeAll();
 }
 
 void TCollection::Changed() {
   if (updateCount_ == 0) Update(nullptr);
 }
 
+void TCollection::Reserve(int Extra) {
+  if (Extra <= 0) return;
+  items_.reserve(items_.size() + static_cast<std::size_t>(Extra));
+  store_.Reserve(static_cast<std::size_t>(Extra));
+}
+
 TCollectionItem* TCollection::Add() {
   if (Count() == MaxCount)
     throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(MaxCount)}));
   const int index = Count();
-  items_.push_back(MakeItem(index));
-  TCollectionItem* item = items_.back().get();
+  TCollectionItem* item = MakeItem(index);
+  try {
+    items_.push_back(item);
+  } catch (...) {
+    DestroyItem(item);
+    throw;
+  }
+  Notify(item, cnAdded);
   Changed();
-  // Only compares addresses: a handler that removed the item has freed it.
-  const bool kept = index < Count() && items_[static_cast<std::size_t>(index)].get() == item;
+  // Only compares addresses: a handler that removed the item has destroyed it.
+  const bool kept = index < Count() && items_[static_cast<std::size_t>(index)] == item;
   return kept ? item : nullptr;
 }
 
 void TCollection::Delete(int Index) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
   ++removalEpoch_;
+  TCollectionItem* item = items_[static_cast<std::size_t>(Index)];
+  Notify(item, cnDeleting);
   items_.erase(items_.begin() + Index);
+  DestroyItem(item);
   for (std::size_t i = static_cast<std::size_t>(Index); i < items_.size(); ++i)
     items_[i]->index_ = static_cast<int>(i);
+  FreeStoreIfEmpty();
   Changed();
 }
 
@@ -52,7 +146,13 @@ void TCollection::Clear() {
   if (items_.empty()) return;
   ++removalEpoch_;
   BeginUpdate();
-  while (!items_.empty()) items_.pop_back();
+  while (!items_.empty()) {
+    TCollectionItem* item = items_.back();
+    Notify(item, cnDeleting);
+    items_.pop_back();
+    DestroyItem(item);
+  }
+  FreeStoreIfEmpty();
   EndUpdate();
 }
 
@@ -75,17 +175,38 @@ void TCollection::Assign(const TPersistent* Source) {
     EndUpdate();
     return;
   }
-  std::vector<std::unique_ptr<TCollectionItem>> copies;
-  copies.reserve(source->items_.size());
-  for (const auto& from : source->items_) {
-    copies.push_back(MakeItem(static_cast<int>(copies.size())));
-    copies.back()->Assign(from.get());
+  // Every copy is made before anything is replaced; a failed copy destroys the copies
+  // made so far and leaves the collection as it was.
+  std::vector<TCollectionItem*> copies;
+  try {
+    copies.reserve(source->items_.size());
+    for (TCollectionItem* from : source->items_) {
+      copies.push_back(MakeItem(static_cast<int>(copies.size())));
+      copies.back()->Assign(from);
+    }
+  } catch (...) {
+    while (!copies.empty()) {
+      DestroyItem(copies.back());
+      copies.pop_back();
+    }
+    FreeStoreIfEmpty();
+    throw;
   }
   ++removalEpoch_;
   BeginUpdate();
-  while (!items_.empty()) items_.pop_back();
+  std::vector<TCollectionItem*> old = std::move(items_);
   items_ = std::move(copies);
+  while (!old.empty()) {
+    TCollectionItem* item = old.back();
+    old.pop_back();
+    Notify(item, cnDeleting);
+    DestroyItem(item);
+  }
+  FreeStoreIfEmpty();
+  for (TCollectionItem* item : items_) Notify(item, cnAdded);
   EndUpdate();
 }
 
 void TCollection::Update(TCollectionItem* /*Item*/) {}
+
+void TCollection::Notify(TCollectionItem* /*Item*/, TCollectionNotification /*Action*/) {}

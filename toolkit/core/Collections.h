@@ -1,9 +1,11 @@
 // Ordered, owning collections of persistent items with batched change notification.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "toolkit/core/Classes.h"
@@ -27,8 +29,19 @@ private:
   int index_ = -1;
 };
 
-// Makes a new item of a collection's item class, with every field at its default.
-using TCollectionItemFactory = std::function<std::unique_ptr<TCollectionItem>()>;
+// How a collection makes the items of its item class: the size and alignment of one item
+// and a function that constructs one, every field at its default, in storage of that size.
+// Collections keep their items in blocks of such storage, so an item's address stays the
+// same for its whole life and adding an item costs no allocation of its own.
+struct TCollectionItemClass {
+  std::size_t size = 0;
+  std::size_t align = 0;
+  TCollectionItem* (*construct)(void* storage) = nullptr;
+};
+
+// Why TCollection::Notify is called: an item has just joined the sequence, or is about to
+// leave it and be destroyed.
+enum TCollectionNotification : std::uint8_t { cnAdded, cnDeleting };
 
 // An ordered sequence of owned items of one item class, indices 0 to Count() - 1 in the
 // order of addition. Every change of the sequence calls the virtual Update(nullptr),
@@ -39,13 +52,15 @@ public:
   // Indices are signed 32-bit, so a collection never holds more than this many items.
   static constexpr int MaxCount = 2147483647;
 
-  explicit TCollection(TCollectionItemFactory itemClass);
+  // An item class without a constructor stands for TCollectionItem itself.
+  explicit TCollection(TCollectionItemClass itemClass);
   ~TCollection() override;
 
-  // A factory for the item class T, which must derive from TCollectionItem.
+  // The item class T, which must derive from TCollectionItem.
   template <typename T>
-  static TCollectionItemFactory ItemClass() {
-    return [] { return std::unique_ptr<TCollectionItem>(std::make_unique<T>()); };
+  static TCollectionItemClass ItemClass() {
+    static_assert(std::is_base_of_v<TCollectionItem, T>);
+    return {sizeof(T), alignof(T), [](void* storage) -> TCollectionItem* { return new (storage) T(); }};
   }
 
   // Appends a new item of the item class, then notifies (outside a batch, before the
@@ -57,14 +72,16 @@ public:
   // Inline, with its bounds check: per-item loops of the model and of painting call it.
   TCollectionItem* Items(int Index) const {
     if (Index < 0 || Index >= Count()) [[unlikely]] IndexError(Index);
-    return items_[static_cast<std::size_t>(Index)].get();
+    return items_[static_cast<std::size_t>(Index)];
   }
   int Count() const { return static_cast<int>(items_.size()); }
+  // Makes room for Count() + Extra items, so that adding them allocates nothing more.
+  void Reserve(int Extra);
   // Calls visit(item) for each item in order. visit must not add or remove items; the walk
   // keeps the list's bounds in registers, even when visit is not inlined.
   template <typename Visit>
   void ForEachItem(Visit visit) const {
-    for (const auto& item : items_) visit(item.get());
+    for (TCollectionItem* item : items_) visit(item);
   }
   // The index of the first item from From on (0 when From is negative) that Pred accepts,
   // or Count(). Pred must not change the collection and may be asked about a few items past
@@ -74,12 +91,12 @@ public:
     const std::size_t n = items_.size();
     auto i = static_cast<std::size_t>(From < 0 ? 0 : From);
     for (; i + 4 <= n; i += 4) {
-      const bool a = pred(items_[i].get()), b = pred(items_[i + 1].get());
-      const bool c = pred(items_[i + 2].get()), d = pred(items_[i + 3].get());
+      const bool a = pred(items_[i]), b = pred(items_[i + 1]);
+      const bool c = pred(items_[i + 2]), d = pred(items_[i + 3]);
       if (a | b | c | d) return static_cast<int>(a ? i : b ? i + 1 : c ? i + 2 : i + 3);
     }
     for (; i < n; ++i)
-      if (pred(items_[i].get())) return static_cast<int>(i);
+      if (pred(items_[i])) return static_cast<int>(i);
     return static_cast<int>(n);
   }
 
@@ -112,14 +129,45 @@ protected:
   // The change hook: Item is the changed item or nullptr for a change of the sequence.
   // The base does nothing.
   virtual void Update(TCollectionItem* Item);
+  // Called for each item that joins the sequence (Add, Assign; before Add notifies) and
+  // for each item about to leave it (Delete, Clear, Assign), never while the collection
+  // is destroyed. It must not change the sequence. The base does nothing.
+  virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
 
 private:
+  // Storage for items: fixed-size slots in blocks that never move. Released slots are
+  // reused; when the last item goes, every block is freed.
+  class TItemStore {
+  public:
+    TItemStore(std::size_t size, std::size_t align);
+    ~TItemStore();
+    TItemStore(const TItemStore&) = delete;
+    TItemStore& operator=(const TItemStore&) = delete;
+    void* Allocate();
+    void Release(void* slot);
+    // Makes sure that the next Extra allocations take no new block.
+    void Reserve(std::size_t extra);
+    void FreeAll();
+
+  private:
+    void AddBlock(std::size_t slots);
+    std::size_t slotSize_, align_;
+    std::vector<std::pair<void*, std::size_t>> blocks_;  // storage, slots in it
+    std::size_t used_ = 0;      // slots of the last block handed out
+    std::vector<void*> free_;   // released slots
+  };
+
   [[noreturn]] static void IndexError(int index);
-  std::unique_ptr<TCollectionItem> MakeItem(int index);
+  TCollectionItem* MakeItem(int index);
+  // Destroys an item that is no longer in the sequence and releases its slot.
+  void DestroyItem(TCollectionItem* item);
+  // An empty collection gives its storage back.
+  void FreeStoreIfEmpty();
   void Changed();
 
-  TCollectionItemFactory itemClass_;
-  std::vector<std::unique_ptr<TCollectionItem>> items_;
+  TCollectionItemClass itemClass_;
+  TItemStore store_;
+  std::vector<TCollectionItem*> items_;
   int updateCount_ = 0;
   std::uint64_t removalEpoch_ = 0;
 };

@@ -1,7 +1,8 @@
 // kyprogress-render: paints one TkyProgressBar with a given list into a picture file.
 //
 //   kyprogress-render [--form FILE] [--size WxH] [--total N] [--common STATUS]
-//                     [--item OFFSET,SIZE,PROCESSED,STATUS]... [--no-list] -o OUT
+//                     [--item OFFSET,SIZE,PROCESSED,STATUS]... [--items FILE]... [--no-list]
+//                     -o OUT
 //
 // The picture is exactly what DrawProgress copies to a target of the given size. Bad
 // arguments or a bad description end with one line on standard error, exit status 2 and no
@@ -43,12 +44,16 @@ struct RenderError {
 
 const char* const kUsage =
     "usage: kyprogress-render [--form FILE] [--size WxH] [--total N] [--common STATUS]\n"
-    "                         [--item OFFSET,SIZE,PROCESSED,STATUS]... [--no-list] -o OUT\n"
+    "                         [--item OFFSET,SIZE,PROCESSED,STATUS]... [--items FILE]...\n"
+    "                         [--no-list] -o OUT\n"
     "  --form FILE   a stored TkyProgressBar description ('-': standard input)\n"
     "  --size WxH    target size (default: the bar's Width x Height)\n"
     "  --total N     the list's TotalSize (default 0)\n"
     "  --common S    the list's common status\n"
     "  --item ...    one item; STATUS is a name (rsProcess) or its number (4)\n"
+    "  --items FILE  items, one OFFSET,SIZE,PROCESSED,STATUS a line ('-': standard input);\n"
+    "                empty lines and lines starting with # are skipped. Items are added in\n"
+    "                the order of the arguments.\n"
     "  --no-list     paint with no list\n"
     "  -o OUT        OUT.png (8-bit RGB) or OUT.ppm (binary P6)\n";
 
@@ -96,24 +101,50 @@ TkyResourceStatus ParseStatus(std::string_view text) {
                     "or 0 to 5)"};
 }
 
-ItemArgs ParseItem(std::string_view text) {
-  std::vector<std::string_view> fields;
-  std::size_t start = 0;
+// One OFFSET,SIZE,PROCESSED,STATUS; `where` names its source in messages ("--item",
+// "items.txt line 3").
+ItemArgs ParseItem(std::string_view text, const std::string& where) {
+  std::string_view fields[4];
+  std::size_t count = 0, start = 0;
   for (;;) {
     const std::size_t comma = text.find(',', start);
-    fields.push_back(text.substr(start, comma - start));
+    if (count < 4) fields[count] = text.substr(start, comma - start);
+    ++count;
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  if (fields.size() != 4)
-    throw RenderError{"--item needs OFFSET,SIZE,PROCESSED,STATUS, got '" + std::string(text) +
+  if (count != 4)
+    throw RenderError{where + " needs OFFSET,SIZE,PROCESSED,STATUS, got '" + std::string(text) +
                       "'"};
-  ItemArgs item;
-  item.offset = ParseInt<std::int64_t>(fields[0], "--item offset");
-  item.size = ParseInt<std::int64_t>(fields[1], "--item size");
-  item.processed = ParseInt<std::int64_t>(fields[2], "--item processed");
-  item.status = ParseStatus(fields[3]);
-  return item;
+  try {
+    ItemArgs item;
+    item.offset = ParseInt<std::int64_t>(fields[0], where + " offset");
+    item.size = ParseInt<std::int64_t>(fields[1], where + " size");
+    item.processed = ParseInt<std::int64_t>(fields[2], where + " processed");
+    item.status = ParseStatus(fields[3]);
+    return item;
+  } catch (const RenderError& e) {
+    if (e.message.rfind(where, 0) == 0) throw;
+    throw RenderError{where + ": " + e.message};
+  }
+}
+
+std::string ReadAll(const std::string& path);
+
+// Every item line of a file, in order.
+void ParseItemsFile(const std::string& path, std::vector<ItemArgs>& items) {
+  const std::string text = ReadAll(path);
+  const std::string name = path == "-" ? std::string("standard input") : "'" + path + "'";
+  std::size_t start = 0;
+  for (std::size_t line = 1; start < text.size(); ++line) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view row(text.data() + start, end - start);
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    start = end + 1;
+    if (row.empty() || row.front() == '#') continue;
+    items.push_back(ParseItem(row, name + " line " + std::to_string(line)));
+  }
 }
 
 void ParseSize(std::string_view text, Args& args) {
@@ -151,7 +182,9 @@ Args ParseArgs(int argc, char** argv) {
     } else if (arg == "--common") {
       args.common = ParseStatus(value());
     } else if (arg == "--item") {
-      args.items.push_back(ParseItem(value()));
+      args.items.push_back(ParseItem(value(), "--item"));
+    } else if (arg == "--items") {
+      ParseItemsFile(std::string(value()), args.items);
     } else if (arg == "--no-list") {
       args.noList = true;
     } else if (arg == "-o") {
@@ -164,7 +197,7 @@ Args ParseArgs(int argc, char** argv) {
   if (!EndsWith(args.out, ".png") && !EndsWith(args.out, ".ppm"))
     throw RenderError{"output file '" + args.out + "' must end in .png or .ppm"};
   if (args.noList && (!args.items.empty() || args.totalGiven || args.common))
-    throw RenderError{"--no-list cannot be combined with --total, --common or --item"};
+    throw RenderError{"--no-list cannot be combined with --total, --common, --item or --items"};
   return args;
 }
 
@@ -219,7 +252,7 @@ void WritePicture(const TSurface& surface, const std::string& out) {
   }
 }
 
-void FillList(TkyResourceStateList* list, const Args& args) {
+void AddItems(TkyResourceStateList* list, const Args& args) {
   list->InitItems(static_cast<std::int64_t>(args.items.size()), args.total);
   for (std::size_t i = 0; i < args.items.size(); ++i) {
     TkyResourceStateItem* item = list->Items(static_cast<std::int32_t>(i));
@@ -229,6 +262,19 @@ void FillList(TkyResourceStateList* list, const Args& args) {
     list->SetStatus(item, args.items[i].status);
   }
   if (args.common) list->SetStatus(nullptr, *args.common);
+}
+
+// In one batch: a list of a million parts repaints the bar once, not once a change. The
+// batch is closed on every path; closing it paints, which may raise in turn.
+void FillList(TkyResourceStateList* list, const Args& args) {
+  list->BeginUpdate();
+  try {
+    AddItems(list, args);
+  } catch (...) {
+    list->EndUpdate();
+    throw;
+  }
+  list->EndUpdate();
 }
 
 int Run(int argc, char** argv) {

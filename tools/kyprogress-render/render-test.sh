@@ -53,7 +53,24 @@ else
   fail "the 518x25 run failed"
 fi
 
-# 4. Failures: exit status 2, one line naming the problem, no output file.
+# 4. The E1 list from an items file (with a comment, a blank line and a CRLF line), and
+# from standard input: the same picture as the --item arguments.
+printf '# offset,size,processed,status\n0,1000,120,rsProcess\n\n1000,1000,100,rsErrors\r\n' > "$work/e1.items"
+printf '2000,1000,50,0\n3000,1000,200,2\n4000,1000,130,rsUnknown' > "$work/e1-rest.items"
+if "$render" --form "$work/xp1.txt" --size 150x20 --total 5000 --items "$work/e1.items" \
+     --items "$work/e1-rest.items" -o "$work/e1-file.png"; then
+  cmp -s "$work/e1-file.png" "$work/e1.png" || fail "E1 from items files differs from E1"
+else
+  fail "the items-file run failed"
+fi
+if cat "$work/e1.items" "$work/e1-rest.items" |
+     "$render" --form "$work/xp1.txt" --size 150x20 --total 5000 --items - -o "$work/e1-stdin.png"; then
+  cmp -s "$work/e1-stdin.png" "$work/e1.png" || fail "E1 from standard input differs from E1"
+else
+  fail "the items-from-standard-input run failed"
+fi
+
+# 5. Failures: exit status 2, one line naming the problem, no output file.
 expect_error() {
   expected_text=$1
   shift
@@ -79,6 +96,14 @@ expect_error "no-list" "$render" --no-list --item 0,1,1,0 -o "$work/err.png"
 expect_error ".png or .ppm" "$render" -o "$work/err.gif"
 expect_error "no output" "$render" --total 5
 expect_error "unknown argument" "$render" --colour red -o "$work/err.png"
+printf '0,10,5,rsSuccess\n10,10,x,rsSuccess\n' > "$work/bad.items"
+expect_error "bad.items' line 2 processed" "$render" --total 20 --items "$work/bad.items" -o "$work/err.png"
+printf '0,10,5,rsSuccess\n\n# fine\n10,10\n' > "$work/short.items"
+expect_error "short.items' line 4 needs OFFSET" "$render" --total 20 --items "$work/short.items" -o "$work/err.png"
+printf '0,10,5,rsDone\n' > "$work/status.items"
+expect_error "line 1: unknown status" "$render" --total 20 --items "$work/status.items" -o "$work/err.png"
+expect_error "cannot read" "$render" --items "$work/none.items" -o "$work/err.png"
+expect_error "no-list" "$render" --no-list --items "$work/e1.items" -o "$work/err.png"
 
 [ "$failures" -eq 0 ] && echo "kyprogress-render: all checks passed"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,118 @@
+// Operations of many parts: making a list of N parts (time and heap bytes a part), one
+// SetProcessed on a hidden bar at every size, a batch of 1000 changes on a shown bar with
+// its one repaint, and painting a million parts with and without the per-pixel summary.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bench/BenchScenes.h"
+#include "toolkit/controls/Controls.h"
+
+namespace {
+
+constexpr std::int64_t kScaleCounts[] = {1000, 100000, 1000000};
+
+// Bytes the C heap holds right now, from the arena and from mapped blocks.
+std::int64_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+}
+
+void InitItems(benchmark::State& state, std::int64_t parts) {
+  std::int64_t bytes = 0;
+  {
+    const std::int64_t before = HeapInUse();
+    TkyResourceStateList list;
+    list.InitItems(parts, parts * 1000);
+    bytes = HeapInUse() - before;
+  }
+  for (auto _ : state) {
+    TkyResourceStateList list;
+    list.InitItems(parts, parts * 1000);
+    benchmark::DoNotOptimize(list.Items(0));
+    state.PauseTiming();  // the list's destruction is not part of making it
+    list.Clear();
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_part"] = static_cast<double>(bytes) / static_cast<double>(parts);
+  state.counters["parts"] = static_cast<double>(parts);
+}
+
+// A parent window that shows nothing and counts what reaches it.
+class TCountingPeer : public IWindowPeer {
+public:
+  void Invalidate(const TRect&, bool) override {}
+  void Flush(const TRect&) override { ++flushes; }
+  void Update() override {}
+  std::int64_t flushes = 0;
+};
+
+// 1000 SetProcessed calls inside one batch of a shown 518 x 25 bar: one repaint in all.
+void BatchOnVisibleBar(benchmark::State& state, std::int64_t parts) {
+  TCountingPeer* peer = nullptr;
+  TWinControl::SetPeerFactory([&peer](TWinControl*) {
+    auto p = std::make_unique<TCountingPeer>();
+    peer = p.get();
+    return std::unique_ptr<IWindowPeer>(std::move(p));
+  });
+  TWinControl window(nullptr);
+  window.SetBounds(0, 0, 540, 45);
+  window.Handle();
+  TWinControl::SetPeerFactory(nullptr);
+  auto* bar = new TkyProgressBar(&window);
+  bar->SetUseWindowsThemes(false);
+  bar->SetDrawScheme(dsWindowsXP_1);
+  bar->SetBounds(10, 10, 518, 25);
+  bar->SetParent(&window);
+  TkyResourceStateList* list = bar->GetStateList();
+  kybench::FillList(*list, parts);
+  const std::int64_t before = peer->flushes;
+  std::int64_t round = 0;
+  for (auto _ : state) {
+    ++round;
+    list->BeginUpdate();
+    for (int i = 0; i < 1000; ++i) {
+      TkyResourceStateItem* item = list->Items(static_cast<int>((round * 1000 + i) % parts));
+      list->SetProcessed(item, item->Processed() + 1);
+    }
+    list->EndUpdate();
+  }
+  if (peer->flushes - before != static_cast<std::int64_t>(state.iterations()))
+    state.SkipWithError("a batch did not repaint exactly once");
+  state.counters["parts"] = static_cast<double>(parts);
+}
+
+void PaintMany(benchmark::State& state, bool dense, std::int64_t parts) {
+  const kybench::TTarget& t = kybench::TargetNamed("518x25");
+  auto bar = kybench::MakeBar(kybench::lk3D, t.Orientation, parts);
+  if (dense) bar->SetOptions({dpDrawTotal, dpDrawItems, dpDenseSummary});
+  TkyResourceStateList* list = bar->GetStateList();
+  TSurface target(t.SurfaceWidth, t.SurfaceHeight);
+  TCanvas canvas(&target, TPoint{}, TRect{0, 0, t.SurfaceWidth, t.SurfaceHeight});
+  for (auto _ : state) {
+    bar->DrawProgress(list, &canvas, t.Rect());
+    benchmark::DoNotOptimize(target.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+
+[[maybe_unused]] const bool registered = [] {
+  for (std::int64_t parts : kScaleCounts) {
+    const std::string suffix = "/parts:" + std::to_string(parts);
+    benchmark::RegisterBenchmark(("model/init_items" + suffix).c_str(), InitItems, parts)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("model/batch_visible/518x25" + suffix).c_str(),
+                                 BatchOnVisibleBar, parts);
+  }
+  for (std::int64_t parts : {std::int64_t{10000}, std::int64_t{1000000}})
+    benchmark::RegisterBenchmark(("ours/dense3d/518x25/parts:" + std::to_string(parts)).c_str(),
+                                 PaintMany, true, parts);
+  benchmark::RegisterBenchmark("ours/3d/518x25/parts:1000000", PaintMany, false,
+                               std::int64_t{1000000});
+  return true;
+}();
+
+}  // namespace
