@@ -77,8 +77,9 @@ TEST_P(FeedStressTest, TotalsAndLastStatusesAreExact) {
     if (feed.Drain() > 0) ++drainsWithChanges;
     for (int t = 0; t < c.producers; ++t) {
       const TkyResourceStateItem* own = list.Items(shared + t);
-      if (own->Status() == rsSuccess)
+      if (own->Status() == rsSuccess) {
         ASSERT_EQ(own->Processed(), shared + t + counted) << "producer " << t << " after drain " << drains;
+      }
     }
   };
   while (running.load() > 0) {
