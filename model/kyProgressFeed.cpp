@@ -67,9 +67,11 @@ int TkyProgressFeed::Drain() {
       // Unqueued first: a change made after this point queues the part again. The status
       // is taken before the amount, so that the amounts its producer added before setting it
       // come with it.
+      // A load that finds nothing spares the exchange: a change that lands after it finds
+      // the part unqueued and queues it again.
       slot.queued.exchange(0);
-      const std::uint32_t status = slot.status.exchange(0);
-      const std::uint64_t amount = slot.pending.exchange(0);
+      const std::uint32_t status = slot.status.load() != 0 ? slot.status.exchange(0) : 0;
+      const std::uint64_t amount = slot.pending.load() != 0 ? slot.pending.exchange(0) : 0;
       if (status == 0 && amount == 0) continue;
       // A change handler that ran inside this batch despite it (a list that notifies per
       // change) may have removed items: then nothing more is applied.
