@@ -33,7 +33,9 @@ def medians(path):
             continue
         if name not in result:
             order.append(name)
-        result[name] = b["cpu_time"] * UNIT_NS[b.get("time_unit", "ns")]
+        # A case that times only part of each iteration reports that time as real time.
+        time = b["real_time"] if name.endswith("/manual_time") else b["cpu_time"]
+        result[name] = time * UNIT_NS[b.get("time_unit", "ns")]
         COUNTERS[name] = {k: v for k, v in b.items() if k in ("bytes_per_part",)}
     return result, order, errors
 
@@ -99,7 +101,7 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model",
+    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
              "scale_value"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d"]
@@ -173,6 +175,11 @@ def main():
     goal("themed 100p", ratio("ours/themed/518x25/parts:100", "floor/518x25"), 6)
     goal("painter/3d 10k",
          ratio("qt_painter/3d/518x25/parts:10000", "ours/3d/518x25/parts:10000"), 1, False)
+
+    # Progress from worker threads.
+    goal("feed Add, ns:", t.get("feed/add/own_part/threads:1"), 10)
+    goal("feed Add 2 threads, ns:", t.get("feed/add/own_part/threads:2"), 10)
+    goal("drain 10 of 1M, ns:", t.get("feed/drain/changed:10/parts:1000000/manual_time"), 2000)
 
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
     parts = []

@@ -2,8 +2,9 @@ include(GoogleTest)
 
 # One GoogleTest executable; its tests are discovered when CTest runs, not at build time,
 # so a test binary that needs a display or a sanitizer runtime never runs during the build.
+# LABELS tag its tests for `ctest -L` ("threads": run again under ThreadSanitizer).
 function(ky_test name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   if(NOT ARG_QT)
@@ -15,5 +16,9 @@ function(ky_test name)
   if(ARG_QT)
     list(APPEND env QT_QPA_PLATFORM=offscreen)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ENVIRONMENT "${env}")
+  set(properties ENVIRONMENT "${env}")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

@@ -215,3 +215,41 @@ TEST(TCollection, FindFromGivesTheFirstMatchAtOrAfterTheStart) {
   TRecordingCollection empty;
   EXPECT_EQ(empty.FindFrom(0, marked), 0);
 }
+
+// Whoever keeps indices into a collection learns from the epoch whether they may now name
+// other items: only a removal or a replacement changes it.
+TEST(TCollection, RemovalEpochChangesWhenItemsGoOrAreReplaced) {
+  struct TCase {
+    const char* name;
+    std::function<void(TRecordingCollection&)> change;
+    bool changes;
+  };
+  const TCase cases[] = {
+      {"Add", [](TRecordingCollection& c) { c.AddTagged("d"); }, false},
+      {"BatchWithoutRemoval", [](TRecordingCollection& c) { c.BeginUpdate(); c.EndUpdate(); }, false},
+      {"AssignToItself", [](TRecordingCollection& c) { c.Assign(&c); }, false},
+      {"DeleteLast", [](TRecordingCollection& c) { c.Delete(2); }, true},
+      {"DeleteFirst", [](TRecordingCollection& c) { c.Delete(0); }, true},
+      {"Clear", [](TRecordingCollection& c) { c.Clear(); }, true},
+      {"AssignFromAnother",
+       [](TRecordingCollection& c) {
+         TRecordingCollection other;
+         other.AddTagged("x");
+         other.AddTagged("y");
+         other.AddTagged("z");
+         c.Assign(&other);
+       },
+       true},
+  };
+  for (const TCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    TRecordingCollection c;
+    for (const char* tag : {"a", "b", "c"}) c.AddTagged(tag);
+    const std::uint64_t before = c.RemovalEpoch();
+    test.change(c);
+    EXPECT_EQ(c.RemovalEpoch() != before, test.changes);
+  }
+  TRecordingCollection empty;
+  empty.Clear();
+  EXPECT_EQ(empty.RemovalEpoch(), 0u) << "clearing nothing removes nothing";
+}

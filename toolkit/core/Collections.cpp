@@ -139,6 +139,7 @@ TCollectionItem* TCollection::Add() {
 
 void TCollection::Delete(int Index) {
   if (Index < 0 || Index >= Count()) IndexError(Index);
+  ++removalEpoch_;
   TCollectionItem* item = items_[static_cast<std::size_t>(Index)];
   Notify(item, cnDeleting);
   items_.erase(items_.begin() + Index);
@@ -151,6 +152,7 @@ void TCollection::Delete(int Index) {
 
 void TCollection::Clear() {
   if (items_.empty()) return;
+  ++removalEpoch_;
   BeginUpdate();
   while (!items_.empty()) {
     TCollectionItem* item = items_.back();
@@ -198,6 +200,7 @@ void TCollection::Assign(const TPersistent* Source) {
     FreeStoreIfEmpty();
     throw;
   }
+  ++removalEpoch_;
   BeginUpdate();
   std::vector<TCollectionItem*> old = std::move(items_);
   items_ = std::move(copies);

@@ -112,6 +112,11 @@ public:
   void EndUpdate();
   int UpdateCount() const { return updateCount_; }
 
+  // Changes whenever items are removed or replaced (Delete, Clear, Assign), never when one
+  // is appended. Whoever keeps indices into the collection can tell from it whether an
+  // index still names the item it named: while it is unchanged, it does.
+  std::uint64_t RemovalEpoch() const { return removalEpoch_; }
+
   // From another collection: its items are replaced by copies of the source's items,
   // made by each new item's Assign, and Update runs exactly once, also for an empty
   // source. All copies are made before anything is replaced, so a source item that this
@@ -169,4 +174,5 @@ private:
   TItemStore store_;
   std::vector<TCollectionItem*> items_;
   int updateCount_ = 0;
+  std::uint64_t removalEpoch_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "toolkit/qt/ExtCtrls.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTimer>
 
 #include "toolkit/core/Properties.h"
 #include "toolkit/qt/QtPeers.h"
@@ -37,6 +39,11 @@ namespace {
       Prop("Stretch", &TImage::Stretch, &TImage::SetStretch).Default(false),
       Republish("Visible"),
       Republish("OnClick"),
+  });
+  Register<TTimer, TComponent>({
+      Prop("Enabled", &TTimer::Enabled, &TTimer::SetEnabled).Default(true),
+      Prop("Interval", &TTimer::Interval, &TTimer::SetInterval).Default(1000),
+      Prop("OnTimer", &TTimer::OnTimer, &TTimer::SetOnTimer),
   });
   Register<TBevel, TGraphicControl>({
       Republish("Align"),
@@ -292,4 +299,59 @@ void TBevel::Paint() {
       break;
     case bsSpacer: break;
   }
+}
+
+// --- TTimer ------------------------------------------------------------------------------
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+
+TTimer::~TTimer() {
+  *destroyed_ = true;
+  if (timer_) {
+    timer_->stop();
+    QObject::disconnect(timer_.get(), nullptr, nullptr, nullptr);
+    // Inside its own timeout signal the QTimer goes once the signal has returned.
+    if (ticking_) timer_.release()->deleteLater();
+  }
+}
+
+void TTimer::SetEnabled(bool v) {
+  if (v == enabled_) return;
+  enabled_ = v;
+  UpdateTimer();
+}
+
+void TTimer::SetInterval(std::uint32_t v) {
+  if (v == interval_) return;
+  interval_ = v;
+  UpdateTimer();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent e) {
+  onTimer_ = std::move(e);
+  UpdateTimer();
+}
+
+bool TTimer::Running() const { return timer_ && timer_->isActive(); }
+
+void TTimer::UpdateTimer() {
+  if (timer_) timer_->stop();
+  if (!enabled_ || interval_ == 0 || !onTimer_ || QCoreApplication::instance() == nullptr) return;
+  if (!timer_) {
+    timer_ = std::make_unique<QTimer>();
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
+  }
+  // QTimer counts in int milliseconds; longer intervals wait as long as it can.
+  timer_->start(static_cast<int>(std::min<std::uint32_t>(interval_, 0x7FFFFFFF)));
+}
+
+void TTimer::Tick() {
+  const std::shared_ptr<bool> destroyed = destroyed_;
+  ticking_ = true;
+  // A copy: the handler may replace itself.
+  const TNotifyEvent handler = onTimer_;
+  Guarded([&] {
+    if (handler) handler(this);
+  });
+  if (!*destroyed) ticking_ = false;
 }

@@ -1,7 +1,8 @@
-// Panels, images and bevels.
+// Panels, images, bevels and timers.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "toolkit/controls/Controls.h"
@@ -123,4 +124,40 @@ public:
 private:
   TBevelShape shape_ = bsBox;
   TBevelStyle style_ = bsLowered;
+};
+
+class QTimer;
+
+// Calls OnTimer every Interval milliseconds from the application's event loop, while it is
+// Enabled, Interval is above 0 and OnTimer is set. Setting any of the three starts the count
+// of the interval again. Ticks come only while the loop runs (Run or ProcessMessages); a
+// tick the loop could not take in time is not made up for later. OnTimer may change or
+// destroy the timer itself; an exception it raises is reported and the timer goes on.
+class TTimer : public TComponent {
+public:
+  explicit TTimer(TComponent* AOwner);
+  ~TTimer() override;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool v);
+  std::uint32_t Interval() const { return interval_; }
+  void SetInterval(std::uint32_t v);
+  const TNotifyEvent& OnTimer() const { return onTimer_; }
+  void SetOnTimer(TNotifyEvent e);
+
+  // Whether the timer is counting now: enabled, with an interval and a handler, and an
+  // application to tick in.
+  bool Running() const;
+
+private:
+  void UpdateTimer();
+  void Tick();
+
+  bool enabled_ = true;
+  std::uint32_t interval_ = 1000;
+  TNotifyEvent onTimer_;
+  std::unique_ptr<QTimer> timer_;
+  // Shared with the tick in progress, which must not touch a timer its handler destroyed.
+  std::shared_ptr<bool> destroyed_ = std::make_shared<bool>(false);
+  bool ticking_ = false;
 };

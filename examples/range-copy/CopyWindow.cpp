@@ -1,0 +1,167 @@
+#include "examples/range-copy/CopyWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <iostream>
+
+#include "widgets/KyProgressWidget.h"
+
+namespace rangecopy {
+
+namespace {
+
+// How often the window takes what the workers sent: thirty times a second is smooth to the
+// eye and costs the workers nothing.
+constexpr int kDrainMilliseconds = 33;
+constexpr int kPollMilliseconds = 50;
+
+QString Bytes(double bytes) { return QString::fromStdString(HumanBytes(bytes)); }
+
+}  // namespace
+
+TCopyWindow::TCopyWindow(const TCommandLine& line, volatile std::sig_atomic_t& interrupted)
+    : line_(line), interrupted_(interrupted) {
+  progress_ = new KyProgressWidget(this);
+  progress_->SetDrawScheme(dsWindowsXP_3);
+  copy_ = std::make_unique<TRangeCopy>(line_.Request, *progress_->GetStateList());
+  progress_->setFeed(&copy_->Feed(), kDrainMilliseconds);
+
+  setWindowTitle(QStringLiteral("range-copy: %1").arg(QFileInfo(QString::fromStdString(line_.Request.Source)).fileName()));
+  heading_ = new QLabel(
+      QStringLiteral("Copying %1\nto %2 in %3 %4")
+          .arg(QString::fromStdString(line_.Request.Source), QString::fromStdString(line_.Request.Target))
+          .arg(copy_->Ranges())
+          .arg(copy_->Ranges() == 1 ? QStringLiteral("range") : QStringLiteral("ranges")),
+      this);
+  status_ = new QLabel(this);
+  errors_ = new QLabel(this);
+  errors_->setStyleSheet(QStringLiteral("color: #b00000"));
+  errors_->setWordWrap(true);
+  errors_->hide();
+  button_ = new QPushButton(QStringLiteral("Stop"), this);
+  connect(button_, &QPushButton::clicked, this, [this] {
+    if (finished_)
+      close();
+    else
+      copy_->Stop();
+  });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(button_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(heading_);
+  layout->addWidget(progress_);
+  layout->addWidget(status_);
+  layout->addWidget(errors_);
+  layout->addStretch();
+  layout->addLayout(buttons);
+  resize(line_.WidthPixels > 0 ? line_.WidthPixels : 540, sizeHint().height());
+
+  poll_ = new QTimer(this);
+  connect(poll_, &QTimer::timeout, this, &TCopyWindow::Poll);
+  UpdateTexts();
+}
+
+TCopyWindow::~TCopyWindow() {
+  // The widget drains no more; the copy stops and removes what it left.
+  progress_->setFeed(nullptr, 0);
+}
+
+void TCopyWindow::Start() {
+  copy_->Start();
+  poll_->start(kPollMilliseconds);
+}
+
+void TCopyWindow::Poll() {
+  if (interrupted_) copy_->Stop();
+  UpdateTexts();
+  const TkyResourceStateList* list = progress_->GetStateList();
+  if (!line_.Screenshot.empty() && !screenshotTaken_ && copy_->Size() > 0 &&
+      list->GetTotalProcessed() * 2 >= copy_->Size())
+    SaveScreenshot();
+  if (copy_->WorkersDone()) Finished();
+}
+
+void TCopyWindow::Finished() {
+  if (finished_) return;
+  finished_ = true;
+  poll_->stop();
+  progress_->setFeed(nullptr, 0);
+  copy_->Finish();
+  UpdateTexts();
+  button_->setText(QStringLiteral("Close"));
+  if (!line_.Screenshot.empty()) {
+    if (!screenshotTaken_) SaveScreenshot();
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+}
+
+QString TCopyWindow::StatusText() const {
+  const TkyResourceStateList* list = progress_->GetStateList();
+  const double done = static_cast<double>(list->GetTotalProcessed());
+  const double size = static_cast<double>(copy_->Size());
+  const int percent = size > 0 ? static_cast<int>(done * 100 / size) : (finished_ ? 100 : 0);
+  QString text = QStringLiteral("%1 of %2 (%3 %)").arg(Bytes(done), Bytes(size)).arg(percent);
+  if (list->Speed() > 0) text += QStringLiteral(", %1/s").arg(Bytes(list->Speed()));
+  switch (copy_->Outcome()) {
+    case coCopied: return QStringLiteral("Copied: ") + text;
+    case coFailed: return QStringLiteral("Failed, nothing written: ") + text;
+    case coStopped: return QStringLiteral("Stopped, nothing written: ") + text;
+    default: return text;
+  }
+}
+
+QString TCopyWindow::ErrorText() const {
+  QStringList lines;
+  for (int i = 0; i < copy_->Ranges(); ++i)
+    if (!copy_->RangeError(i).empty())
+      lines << QStringLiteral("Range %1: %2").arg(i + 1).arg(QString::fromStdString(copy_->RangeError(i)));
+  if (!copy_->CopyError().empty()) lines << QString::fromStdString(copy_->CopyError());
+  return lines.join(QLatin1Char('\n'));
+}
+
+void TCopyWindow::UpdateTexts() {
+  status_->setText(StatusText());
+  // The workers write their errors; they are read once the workers have ended.
+  if (finished_) {
+    const QString errors = ErrorText();
+    errors_->setText(errors);
+    errors_->setVisible(!errors.isEmpty());
+  }
+}
+
+void TCopyWindow::SaveScreenshot() {
+  screenshotTaken_ = true;
+  UpdateTexts();
+  if (!grab().save(QString::fromStdString(line_.Screenshot), "PNG"))
+    std::cerr << "range-copy: cannot save " << line_.Screenshot << "\n";
+}
+
+void TCopyWindow::closeEvent(QCloseEvent* event) {
+  if (!finished_) {
+    // Closing the window stops the copy; nothing is written.
+    copy_->Stop();
+    Finished();
+  }
+  event->accept();
+}
+
+int CopyInWindow(int argc, char** argv, const TCommandLine& line, volatile std::sig_atomic_t& interrupted) {
+  QApplication application(argc, argv);
+  TCopyWindow window(line, interrupted);
+  window.show();
+  window.Start();
+  application.exec();
+  return window.Outcome() == coCopied ? 0 : 1;
+}
+
+}  // namespace rangecopy
