@@ -195,7 +195,7 @@ private:
   std::vector<TPixel, DefaultInitAllocator<TPixel>> pixels_;
 };
 
-// Fills n pixels with one value, vectorised.
+// Fills n pixels with one value, on the fastest path of the pixel kernels (PixelKernels.h).
 void FillPixels(TPixel* dst, std::size_t n, TPixel value);
 
 // What a canvas paints on: a surface, the surface position of the device's (0, 0), and the
