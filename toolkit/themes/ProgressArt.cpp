@@ -629,23 +629,13 @@ struct Placement {
 // False when nothing is visible; p is then left incomplete.
 bool Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const TRect* clip, Placement& p) {
   if (dc.Surface == nullptr || dc.Surface->Empty()) return false;
-  const TSurface& surface = *dc.Surface;
   // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
-  const std::int64_t left = std::int64_t{rect.Left} + dc.Origin.X;
-  const std::int64_t top = std::int64_t{rect.Top} + dc.Origin.Y;
-  const std::int64_t right = std::int64_t{rect.Right} + dc.Origin.X;
-  const std::int64_t bottom = std::int64_t{rect.Bottom} + dc.Origin.Y;
-  std::int64_t vl = std::max(std::max(left, std::int64_t{dc.Clip.Left}), std::int64_t{0});
-  std::int64_t vt = std::max(std::max(top, std::int64_t{dc.Clip.Top}), std::int64_t{0});
-  std::int64_t vr = std::min(std::min(right, std::int64_t{dc.Clip.Right}), std::int64_t{surface.Width()});
-  std::int64_t vb = std::min(std::min(bottom, std::int64_t{dc.Clip.Bottom}), std::int64_t{surface.Height()});
-  if (clip != nullptr) {
-    vl = std::max(vl, std::int64_t{clip->Left} + dc.Origin.X);
-    vt = std::max(vt, std::int64_t{clip->Top} + dc.Origin.Y);
-    vr = std::min(vr, std::int64_t{clip->Right} + dc.Origin.X);
-    vb = std::min(vb, std::int64_t{clip->Bottom} + dc.Origin.Y);
-  }
-  if (vl >= vr || vt >= vb) return false;
+  const TRect64 r = DeviceToSurface(dc, rect);
+  TRect v = ClipToDevice(dc, r);
+  if (clip != nullptr) v = IntersectRect(v, ClipToDevice(dc, DeviceToSurface(dc, *clip)));
+  if (v.IsEmpty()) return false;
+  const std::int64_t left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
+  const std::int64_t vl = v.Left, vt = v.Top, vr = v.Right, vb = v.Bottom;
   p.visible = true;
   p.left = left;
   p.top = top;
