@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "component/kyProgressLayout.h"
+#include "component/kyProgressScale.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The artwork's fast painting against its plain form, one pixel at a time from the same
-// plan: random parts, states, rectangles (partly outside, tiny, thick), origins and clips, over
+// The artwork's fast painting, on every kernel path this machine can run, against its plain
+// form, one pixel at a time from the same plan: random parts, states, rectangles (partly outside, tiny, thick), origins and clips, over
 // destinations of noise, of one colour, of equal rows and of equal columns, and several
 // drawings in a row on one surface, as the bar paints a trough, fills and overlays.
 
@@ -62,17 +62,26 @@ TRect RandomRect(std::mt19937& rng, std::int32_t w, std::int32_t h) {
   return TRect{left, top, left + pick(), top + pick()};
 }
 
-TRect Paint(TSurface& s, const Drawing& d, bool plain) {
+TRect Paint(TSurface& s, const Drawing& d, bool plain,
+            pixel_kernels::TKernelPath path = pixel_kernels::FastestKernelPath()) {
   TDeviceContext dc;
   dc.Surface = &s;
   dc.Origin = d.origin;
   dc.Clip = d.dcClip;
   const TRect* clip = d.withClip ? &d.clip : nullptr;
   return plain ? progress_art::PaintPlain(dc, d.ps.part, d.ps.state, d.rect, clip)
-               : progress_art::Paint(dc, d.ps.part, d.ps.state, d.rect, clip);
+               : progress_art::Paint(path, dc, d.ps.part, d.ps.state, d.rect, clip);
 }
 
-TEST(ArtPaintPlain, FastPaintingMatchesThePlainForm) {
+// The fast painting on the path of the parameter.
+class ArtPaintPlainPath : public testing::TestWithParam<pixel_kernels::TKernelPath> {
+protected:
+  void SetUp() override {
+    if (!pixel_kernels::KernelPathAvailable(GetParam())) GTEST_SKIP() << "path not available here";
+  }
+};
+
+TEST_P(ArtPaintPlainPath, FastPaintingMatchesThePlainForm) {
   std::mt19937 rng(20261215);
   const std::vector<PartState> all = AllPartStates();
   const Below kinds[] = {Below::Noise, Below::OneColour, Below::EqualRows, Below::EqualColumns,
@@ -93,7 +102,7 @@ TEST(ArtPaintPlain, FastPaintingMatchesThePlainForm) {
       }
       SCOPED_TRACE("round " + std::to_string(round) + " drawing " + std::to_string(i) + ": " +
                    Describe(d));
-      ASSERT_EQ(Paint(fast, d, false), Paint(plain, d, true));
+      ASSERT_EQ(Paint(fast, d, false, GetParam()), Paint(plain, d, true));
       for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {
           ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
@@ -105,7 +114,7 @@ TEST(ArtPaintPlain, FastPaintingMatchesThePlainForm) {
 
 // The bar's own sequences at the sample's sizes: a transparent trough over a cleared bitmap,
 // then a total fill and item fills, each followed by an overlay on the same rectangle.
-TEST(ArtPaintPlain, BarSequencesMatchThePlainForm) {
+TEST_P(ArtPaintPlainPath, BarSequencesMatchThePlainForm) {
   struct Case {
     const char* name;
     std::int32_t w, h;
@@ -136,7 +145,7 @@ TEST(ArtPaintPlain, BarSequencesMatchThePlainForm) {
     TSurface fast(c.w, c.h), plain(c.w, c.h);
     for (const Drawing& d : drawings) {
       SCOPED_TRACE(Describe(d));
-      ASSERT_EQ(Paint(fast, d, false), Paint(plain, d, true));
+      ASSERT_EQ(Paint(fast, d, false, GetParam()), Paint(plain, d, true));
       for (std::int32_t y = 0; y < c.h; ++y) {
         for (std::int32_t x = 0; x < c.w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
       }
@@ -180,5 +189,17 @@ TEST(ArtPaintPlain, EarlierDrawingsDoNotChangeALaterOne) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ArtPaintPlainPath,
+                         testing::Values(pixel_kernels::TKernelPath::Scalar, pixel_kernels::TKernelPath::Sse2,
+                                         pixel_kernels::TKernelPath::Avx2),
+                         [](const testing::TestParamInfo<pixel_kernels::TKernelPath>& row) {
+                           switch (row.param) {
+                             case pixel_kernels::TKernelPath::Scalar: return std::string("Scalar");
+                             case pixel_kernels::TKernelPath::Sse2: return std::string("Sse2");
+                             case pixel_kernels::TKernelPath::Avx2: return std::string("Avx2");
+                           }
+                           return std::string("Unknown");
+                         });
 
 }  // namespace

@@ -6,20 +6,6 @@
 
 namespace {
 
-// A device rectangle in surface coordinates, cut to the clip. Device coordinates plus the
-// origin may leave the 32-bit range, so the sums are taken in 64 bits and only the part
-// inside the clip (which lies inside the surface) is narrowed back.
-TRect DeviceToClipped(const TRect& r, const TDeviceContext& dc) {
-  if (dc.Surface == nullptr || r.IsEmpty() || dc.Clip.IsEmpty()) return TRect{};
-  const std::int64_t l = std::max<std::int64_t>(std::int64_t{r.Left} + dc.Origin.X, dc.Clip.Left);
-  const std::int64_t t = std::max<std::int64_t>(std::int64_t{r.Top} + dc.Origin.Y, dc.Clip.Top);
-  const std::int64_t rt = std::min<std::int64_t>(std::int64_t{r.Right} + dc.Origin.X, dc.Clip.Right);
-  const std::int64_t b = std::min<std::int64_t>(std::int64_t{r.Bottom} + dc.Origin.Y, dc.Clip.Bottom);
-  if (rt <= l || b <= t) return TRect{};
-  return TRect{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t),
-               static_cast<std::int32_t>(rt), static_cast<std::int32_t>(b)};
-}
-
 // The smallest rectangle holding both; an empty side is ignored.
 TRect Union(const TRect& a, const TRect& b) {
   if (a.IsEmpty()) return b;
@@ -29,6 +15,29 @@ TRect Union(const TRect& a, const TRect& b) {
 }
 
 }  // namespace
+
+// --- Devices ---------------------------------------------------------------------------
+
+TRect64 DeviceToSurface(const TDeviceContext& dc, const TRect& r) {
+  return TRect64{std::int64_t{r.Left} + dc.Origin.X, std::int64_t{r.Top} + dc.Origin.Y,
+                 std::int64_t{r.Right} + dc.Origin.X, std::int64_t{r.Bottom} + dc.Origin.Y};
+}
+
+TRect ClipToDevice(const TDeviceContext& dc, const TRect64& r) {
+  std::int64_t l = std::max<std::int64_t>(r.Left, dc.Clip.Left);
+  std::int64_t t = std::max<std::int64_t>(r.Top, dc.Clip.Top);
+  std::int64_t rt = std::min<std::int64_t>(r.Right, dc.Clip.Right);
+  std::int64_t b = std::min<std::int64_t>(r.Bottom, dc.Clip.Bottom);
+  if (dc.Surface != nullptr) {
+    l = std::max<std::int64_t>(l, 0);
+    t = std::max<std::int64_t>(t, 0);
+    rt = std::min<std::int64_t>(rt, dc.Surface->Width());
+    b = std::min<std::int64_t>(b, dc.Surface->Height());
+  }
+  if (rt <= l || b <= t) return TRect{};
+  return TRect{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t), static_cast<std::int32_t>(rt),
+               static_cast<std::int32_t>(b)};
+}
 
 // --- Canvas ----------------------------------------------------------------------------
 
@@ -43,7 +52,8 @@ void TCanvas::SetDevice(TSurface* surface, TPoint origin, TRect clip) {
 }
 
 void TCanvas::FillRect(const TRect& r) {
-  const TRect s = DeviceToClipped(r, dc_);
+  if (dc_.Surface == nullptr) return;
+  const TRect s = ClipToDevice(dc_, DeviceToSurface(dc_, r));
   if (s.IsEmpty()) return;
   dc_.Surface->FillClipped(s, brushPixel_);
   if (dc_.Changed) dc_.Changed(s);
@@ -51,8 +61,8 @@ void TCanvas::FillRect(const TRect& r) {
 
 void TCanvas::FillStripes(const TRect& r, bool acrossRows, const TStripe* stripes,
                           std::size_t count) {
-  if (count == 0) return;
-  TRect s = DeviceToClipped(r, dc_);
+  if (count == 0 || dc_.Surface == nullptr) return;
+  TRect s = ClipToDevice(dc_, DeviceToSurface(dc_, r));
   if (s.IsEmpty()) return;
   // Offsets from the fill's edge, in 64 bits: the edge may lie far outside the clip. Rows or
   // columns before the first stripe are cut off.
@@ -69,7 +79,7 @@ void TCanvas::FillStripes(const TRect& r, bool acrossRows, const TStripe* stripe
 }
 
 void TCanvas::FrameRect(const TRect& r) {
-  if (r.IsEmpty()) return;
+  if (r.IsEmpty() || dc_.Surface == nullptr) return;
   // Top and bottom rows span the full width; the sides lie between them. r is not empty,
   // so Top + 1 <= Bottom and Left + 1 <= Right: none of these sums overflows.
   const TRect pieces[4] = {
@@ -80,7 +90,7 @@ void TCanvas::FrameRect(const TRect& r) {
   };
   TRect changed;
   for (const TRect& piece : pieces) {
-    const TRect s = DeviceToClipped(piece, dc_);
+    const TRect s = ClipToDevice(dc_, DeviceToSurface(dc_, piece));
     if (s.IsEmpty()) continue;
     dc_.Surface->FillClipped(s, brushPixel_);
     changed = Union(changed, s);
@@ -95,18 +105,15 @@ void TCanvas::Draw(std::int32_t x, std::int32_t y, const TBitmap* bitmap) {
 
 void TCanvas::DrawSurface(std::int32_t x, std::int32_t y, const TSurface& surface) {
   if (surface.Empty() || dc_.Surface == nullptr) return;
-  // The destination in device coordinates, taken in 64 bits: x + width may pass INT32_MAX.
+  // The destination in surface coordinates, taken in 64 bits: x + width may pass INT32_MAX.
   const std::int64_t dx = std::int64_t{x} + dc_.Origin.X, dy = std::int64_t{y} + dc_.Origin.Y;
-  const std::int64_t l = std::max<std::int64_t>(dx, dc_.Clip.Left);
-  const std::int64_t t = std::max<std::int64_t>(dy, dc_.Clip.Top);
-  const std::int64_t r = std::min<std::int64_t>(dx + surface.Width(), dc_.Clip.Right);
-  const std::int64_t b = std::min<std::int64_t>(dy + surface.Height(), dc_.Clip.Bottom);
-  if (r <= l || b <= t) return;
+  const TRect d = ClipToDevice(dc_, TRect64{dx, dy, dx + surface.Width(), dy + surface.Height()});
+  if (d.IsEmpty()) return;
 
-  const auto width = static_cast<std::size_t>(r - l);
-  const auto srcX = static_cast<std::int32_t>(l - dx), srcY = static_cast<std::int32_t>(t - dy);
-  const auto dstX = static_cast<std::int32_t>(l), dstY = static_cast<std::int32_t>(t);
-  const auto rows = static_cast<std::int32_t>(b - t);
+  const auto width = static_cast<std::size_t>(d.Right - d.Left);
+  const auto srcX = static_cast<std::int32_t>(d.Left - dx), srcY = static_cast<std::int32_t>(d.Top - dy);
+  const std::int32_t dstX = d.Left, dstY = d.Top;
+  const std::int32_t rows = d.Bottom - d.Top;
   if (&surface == dc_.Surface) {
     // Drawing a surface onto itself: source and destination may overlap, so copy with
     // memmove in the order that reads each row before it is overwritten.
@@ -123,17 +130,16 @@ void TCanvas::DrawSurface(std::int32_t x, std::int32_t y, const TSurface& surfac
     }
   }
   if (dc_.Changed) {
-    dc_.Changed(TRect{dstX, dstY, static_cast<std::int32_t>(r), static_cast<std::int32_t>(b)});
+    dc_.Changed(d);
   }
 }
 
 TPixel TCanvas::Pixel(std::int32_t x, std::int32_t y) const {
   if (dc_.Surface == nullptr) return 0;
   const std::int64_t sx = std::int64_t{x} + dc_.Origin.X, sy = std::int64_t{y} + dc_.Origin.Y;
-  if (sx < dc_.Clip.Left || sx >= dc_.Clip.Right || sy < dc_.Clip.Top || sy >= dc_.Clip.Bottom) {
-    return 0;
-  }
-  return dc_.Surface->Pixel(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy));
+  const TRect at = ClipToDevice(dc_, TRect64{sx, sy, sx + 1, sy + 1});
+  if (at.IsEmpty()) return 0;
+  return dc_.Surface->Pixel(at.Left, at.Top);
 }
 
 // --- Device bitmaps --------------------------------------------------------------------

@@ -1,17 +1,13 @@
 // Colours, rectangles and raster surfaces.
 #include "toolkit/graphics/Graphics.h"
 
+#include "toolkit/graphics/PixelKernels.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#endif
 
 // --- Colours ---------------------------------------------------------------------------
 
@@ -153,78 +149,6 @@ void TSurface::Allocate(std::int32_t width, std::int32_t height, bool zero) {
   height_ = count ? height : 0;
 }
 
-namespace {
-
-// Spans of a few pixels are the most common fill of a bar with many parts (the bands of a
-// shaded fill, the sides of a frame). These store or copy them with at most four stores,
-// the last ones overlapping the first, instead of a loop or a call per span.
-#if defined(__SSE2__)
-inline void Store4(TPixel* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline __m128i Load4(const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-#endif
-
-// dst and src do not overlap.
-inline void CopySpan(TPixel* dst, const TPixel* src, std::size_t n) {
-#if defined(__SSE2__)
-  if (n >= 4 && n <= 16) {
-    // All loads before the stores: the overlapping stores must not feed the loads.
-    const __m128i a = Load4(src), b = Load4(src + n - 4);
-    if (n > 8) {
-      const __m128i c = Load4(src + 4), d = Load4(src + n - 8);
-      Store4(dst + 4, c);
-      Store4(dst + n - 8, d);
-    }
-    Store4(dst, a);
-    Store4(dst + n - 4, b);
-    return;
-  }
-#endif
-  if (n < 4) {
-    if (n == 0) return;
-    const TPixel first = src[0], last = src[n - 1], middle = src[n / 2];
-    dst[0] = first;
-    dst[n - 1] = last;
-    dst[n / 2] = middle;
-    return;
-  }
-  std::memcpy(dst, src, n * sizeof(TPixel));
-}
-
-// rows spans of n pixels, stride pixels apart: the choice by width is made once.
-void FillSpans(TPixel* row, std::size_t stride, std::size_t rows, std::size_t n, TPixel value) {
-  if (n == 0) return;
-#if defined(__SSE2__)
-  if (n >= 4 && n <= 16) {
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-    if (n <= 8) {
-      for (; rows != 0; --rows, row += stride) {
-        Store4(row, v);
-        Store4(row + n - 4, v);
-      }
-    } else {
-      for (; rows != 0; --rows, row += stride) {
-        Store4(row, v);
-        Store4(row + 4, v);
-        Store4(row + n - 8, v);
-        Store4(row + n - 4, v);
-      }
-    }
-    return;
-  }
-#endif
-  if (n < 4) {
-    for (; rows != 0; --rows, row += stride) {
-      row[0] = value;
-      row[n - 1] = value;
-      row[n / 2] = value;
-    }
-    return;
-  }
-  for (; rows != 0; --rows, row += stride) FillPixels(row, n, value);
-}
-
-}  // namespace
-
 void TSurface::FillClipped(const TRect& r, TPixel value) {
   // The contract says r is inside the surface; clipping again keeps a careless caller from
   // writing outside the block.
@@ -238,7 +162,8 @@ void TSurface::FillClipped(const TRect& r, TPixel value) {
     FillPixels(row, w * rows, value);
     return;
   }
-  FillSpans(row + c.Left, static_cast<std::size_t>(width_), rows, w, value);
+  pixel_kernels::FillSpans(pixel_kernels::FastestKernelPath(), row + c.Left,
+                           static_cast<std::size_t>(width_), rows, w, value);
 }
 
 void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first,
@@ -247,6 +172,7 @@ void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t f
   const auto stride = static_cast<std::size_t>(width_);
   const std::int64_t extent = acrossRows ? r.Bottom - r.Top : r.Right - r.Left;
   TPixel* row = Row(r.Top) + r.Left;
+  const pixel_kernels::TKernelPath path = pixel_kernels::FastestKernelPath();
   // Each stripe over its rows (or columns) of r: from its From to the next stripe's.
   for (std::size_t k = 0; k < count; ++k) {
     const std::int64_t from = std::max<std::int64_t>(stripes[k].From - first, 0);
@@ -255,79 +181,15 @@ void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t f
     const TPixel pixel = ColorToPixel(stripes[k].Color);
     const auto a = static_cast<std::size_t>(from), n = static_cast<std::size_t>(to - from);
     if (acrossRows) {
-      FillSpans(row + a * stride, stride, n, w, pixel);
+      pixel_kernels::FillSpans(path, row + a * stride, stride, n, w, pixel);
     } else {
-      FillSpans(row + a, stride, 1, n, pixel);  // the first row; the others copy it below
+      pixel_kernels::FillSpans(path, row + a, stride, 1, n, pixel);  // the first row; the others copy it below
     }
   }
   if (acrossRows) return;
   TPixel* copy = row;
   for (std::int32_t y = r.Top + 1; y < r.Bottom; ++y) {
     copy += stride;
-    CopySpan(copy, row, w);
-  }
-}
-
-namespace {
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__AVX2__)
-#define KY_AVX2_AT_RUN_TIME 1
-// 32-byte stores, unaligned: same pixels as the SSE2 form, for processors that have AVX2.
-__attribute__((target("avx2"))) void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
-  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
-  for (; n >= 32; n -= 32, dst += 32) {
-    auto* p = reinterpret_cast<__m256i*>(dst);
-    _mm256_storeu_si256(p, v);
-    _mm256_storeu_si256(p + 1, v);
-    _mm256_storeu_si256(p + 2, v);
-    _mm256_storeu_si256(p + 3, v);
-  }
-  for (; n >= 8; n -= 8, dst += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-  if (n >= 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
-    dst += 4;
-    n -= 4;
-  }
-  while (n != 0) {
-    *dst++ = value;
-    --n;
-  }
-}
-
-const bool kHasAvx2 = [] {
-  __builtin_cpu_init();  // may run before the library's own constructor has
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
-
-}  // namespace
-
-void FillPixels(TPixel* dst, std::size_t n, TPixel value) {
-#if defined(KY_AVX2_AT_RUN_TIME)
-  if (n >= 16 && kHasAvx2) {
-    FillPixelsAvx2(dst, n, value);
-    return;
-  }
-#endif
-#if defined(__SSE2__)
-  // g++ leaves a plain 32-bit fill scalar at -O2; this form stores 64 bytes a step once the
-  // destination is 16-byte aligned. Pixels are 4-byte aligned, so at most three lead-ins.
-  while (n != 0 && (reinterpret_cast<std::uintptr_t>(dst) & 15u) != 0) {
-    *dst++ = value;
-    --n;
-  }
-  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-  for (; n >= 16; n -= 16, dst += 16) {
-    auto* p = reinterpret_cast<__m128i*>(dst);
-    _mm_store_si128(p, v);
-    _mm_store_si128(p + 1, v);
-    _mm_store_si128(p + 2, v);
-    _mm_store_si128(p + 3, v);
-  }
-  for (; n >= 4; n -= 4, dst += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
-#endif
-  while (n != 0) {
-    *dst++ = value;
-    --n;
+    pixel_kernels::CopyPixels(path, copy, row, w);
   }
 }

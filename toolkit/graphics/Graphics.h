@@ -195,7 +195,7 @@ private:
   std::vector<TPixel, DefaultInitAllocator<TPixel>> pixels_;
 };
 
-// Fills n pixels with one value, vectorised.
+// Fills n pixels with one value, on the fastest path of the pixel kernels (PixelKernels.h).
 void FillPixels(TPixel* dst, std::size_t n, TPixel value);
 
 // What a canvas paints on: a surface, the surface position of the device's (0, 0), and the
@@ -209,6 +209,22 @@ struct TDeviceContext {
   // window can show the new pixels at once (see TCanvas::OnChange).
   std::function<void(const TRect&)> Changed;
 };
+
+// A rectangle in surface coordinates taken in 64 bits: a device rectangle moved by an origin,
+// or one a drawing's size puts past the 32-bit range, may leave it.
+struct TRect64 {
+  std::int64_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// r, in device coordinates of dc, in surface coordinates: exact for every r and origin.
+TRect64 DeviceToSurface(const TDeviceContext& dc, const TRect& r);
+
+// The part of r (surface coordinates) that lies inside dc's clip and, when dc has a surface,
+// inside the surface too, whatever the clip says; an empty rectangle (0,0,0,0) when there is
+// none, also for an inverted r. Every painting of a device cuts its rectangle here: the result
+// lies inside the clip, so it fits 32 bits and can be written to without a further check.
+TRect ClipToDevice(const TDeviceContext& dc, const TRect64& r);
+
 using HDC = TDeviceContext*;
 using HBITMAP = std::unique_ptr<TSurface>;
 using HWND = std::uintptr_t;  // a window of the toolkit; 0: none

@@ -5,11 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "toolkit/themes/ProgressArtBlend.h"
+#include "toolkit/graphics/PixelKernels.h"
 #include "toolkit/themes/Themes.h"
 
 // Every drawing is described in two coordinates of its own rectangle: "along" (left to right
@@ -21,7 +17,26 @@
 // rectangle. All arithmetic is on integers: the same call gives the same pixels everywhere.
 
 namespace progress_art {
+
+using pixel_kernels::TKernelPath;
+
 namespace {
+
+using pixel_kernels::Argb;
+using pixel_kernels::BlendColor;
+using pixel_kernels::BlendColorFew;
+using pixel_kernels::BlendColorScaled;
+using pixel_kernels::BlendColorScaledRows;
+using pixel_kernels::BlendEndRows;
+using pixel_kernels::BlendPixel;
+using pixel_kernels::BlendPixelsScaled;
+using pixel_kernels::BlendPixelsScaledRows;
+using pixel_kernels::BlendsRowsAtOnce;
+using pixel_kernels::CopyPixels;
+using pixel_kernels::FastestKernelPath;
+using pixel_kernels::FillPixels;
+using pixel_kernels::SamePixels;
+using pixel_kernels::ScaledAlpha;
 
 constexpr Argb Rgb(unsigned r, unsigned g, unsigned b, unsigned a = 255) {
   return (a << 24) | (r << 16) | (g << 8) | b;
@@ -439,9 +454,6 @@ void BuildPlan(Plan& plan, const Geometry& g, std::int32_t part, std::int32_t st
   }
 }
 
-// The blending path for this processor; the same pixels on every path.
-const TBlendPath kBlendPath = FastestBlendPath();
-
 // Whether the runs are one pixel of a kind, one of another, a middle of any length, then the
 // same two single pixels mirrored, all painted and none with a clear colour: the visible
 // whole of a trough or a fill, which BlendEndRows paints a row at a time.
@@ -457,12 +469,12 @@ bool IsEndLayout(const Plan& plan) {
 }
 
 // Horizontal parts: one pass per row, runs filled or blended as spans.
-void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
+void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
                 std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
   if (plan.profiles->endLayout) {
     const std::vector<Run>& r = plan.Runs();
     const auto c0 = static_cast<std::size_t>(rowFrom - top - g.vc0);
-    BlendEndRows(kBlendPath, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
+    BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
                  static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
                  static_cast<std::size_t>(r[4].a1 - r[0].a0), &plan.Profile(r[0].kind)[c0],
                  &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
@@ -471,7 +483,7 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
   const std::vector<std::uint16_t>& scale = plan.Scale();
   if (!scale.empty() && plan.Runs().size() == 1 && plan.Runs()[0].kind != kSkip) {
     const Run& run = plan.Runs()[0];
-    BlendColorScaledRows(kBlendPath, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0),
+    BlendColorScaledRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0),
                          static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
                          static_cast<std::size_t>(run.a1 - run.a0),
                          &plan.Profile(run.kind)[static_cast<std::size_t>(rowFrom - top - g.vc0)],
@@ -488,65 +500,27 @@ void RenderRows(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t l
       TPixel* dst = row + (left + run.a0);
       const auto n = static_cast<std::size_t>(run.a1 - run.a0);
       if (!scale.empty()) {
-        if (alpha != 0) BlendColorScaled(kBlendPath, dst, n, color, scale.data() + (run.a0 - g.va0));
+        if (alpha != 0) BlendColorScaled(path, dst, n, color, scale.data() + (run.a0 - g.va0));
       } else if (alpha == 255) {
         if (n <= 4) {
           for (std::size_t i = 0; i < n; ++i) dst[i] = color;
         } else {
-          FillPixels(dst, n, color);
+          FillPixels(path, dst, n, color);
         }
       } else if (alpha != 0) {
         if (n < 4) {
           BlendColorFew(dst, n, color);  // the end columns: not worth a call
         } else {
-          BlendColor(kBlendPath, dst, n, color);
+          BlendColor(path, dst, n, color);
         }
       }
     }
   }
 }
 
-// Rows of vertical parts are a few dozen pixels: too short to be worth a library call.
-// Whether n pixels at a and b are equal.
-inline bool SamePixels(const TPixel* a, const TPixel* b, std::size_t n) {
-#if defined(__SSE2__)
-  if (n >= 4) {
-    auto differ = [&](std::size_t i) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-      return _mm_movemask_epi8(_mm_cmpeq_epi32(x, y)) != 0xFFFF;
-    };
-    for (std::size_t i = 0; i + 4 <= n; i += 4) {
-      if (differ(i)) return false;
-    }
-    return !differ(n - 4);  // the last pixels, overlapping the loop's last step
-  }
-#endif
-  for (std::size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// n pixels from src to dst, which do not overlap.
-inline void CopyPixels(TPixel* dst, const TPixel* src, std::size_t n) {
-#if defined(__SSE2__)
-  if (n >= 4) {
-    auto copy = [&](std::size_t i) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-    };
-    for (std::size_t i = 0; i + 4 <= n; i += 4) copy(i);
-    copy(n - 4);
-    return;
-  }
-#endif
-  for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
-}
-
 // Vertical parts: along runs bottom to top, so each row is one cross profile, copied or
 // blended as a whole. The runs cover the visible rows: they alone say which rows to paint.
-void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
+void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
                    std::int64_t colFrom) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
   // The row below the last blended one, what it held before, and how it was blended: a row
@@ -562,7 +536,7 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
   const std::vector<std::uint16_t>& scales = plan.Scale();
   // The scale of each visible position along, from va0; null: all 256.
   const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data();
-  if (BlendsRowsAtOnce(kBlendPath, n)) {
+  if (BlendsRowsAtOnce(path, n)) {
     const auto step = -static_cast<std::ptrdiff_t>(s.Width());
     const std::vector<Run>& runs = plan.Runs();
     for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -575,12 +549,12 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
       const Argb* profile = plan.Profile(run.kind).data();
       if (scaleAt == nullptr && plan.Opaque(run.kind)) {
         for (std::int64_t a = run.a0; a < a1; ++a) {
-          CopyPixels(s.Row(static_cast<std::int32_t>(bottom - 1 - a)) + colFrom, profile, n);
+          CopyPixels(path, s.Row(static_cast<std::int32_t>(bottom - 1 - a)) + colFrom, profile, n);
         }
         continue;
       }
       TPixel* first = s.Row(static_cast<std::int32_t>(bottom - 1 - run.a0)) + colFrom;
-      BlendPixelsScaledRows(kBlendPath, first, step, static_cast<std::size_t>(a1 - run.a0), n, profile,
+      BlendPixelsScaledRows(path, first, step, static_cast<std::size_t>(a1 - run.a0), n, profile,
                             scaleAt == nullptr ? nullptr : scaleAt + (run.a0 - g.va0), 256);
     }
     return;
@@ -595,21 +569,21 @@ void RenderColumns(TSurface& s, const Plan& plan, const Geometry& g, std::int64_
       const unsigned scale = scaleAt == nullptr ? 256u : scaleAt[a - g.va0];
       TPixel* dst = s.Row(static_cast<std::int32_t>(y)) + colFrom;
       if (scale == 256 && opaque) {
-        CopyPixels(dst, profile, n);
+        CopyPixels(path, dst, profile, n);
         continue;
       }
       if (scale == 0) continue;
-      if (lastOut != nullptr && kind == lastKind && scale == lastScale && SamePixels(dst, lastBelow, n)) {
-        CopyPixels(dst, lastOut, n);
+      if (lastOut != nullptr && kind == lastKind && scale == lastScale && SamePixels(path, dst, lastBelow, n)) {
+        CopyPixels(path, dst, lastOut, n);
         lastOut = dst;
         continue;
       }
       const bool nextAlike = a + 1 == run.a1 || scaleAt == nullptr || scaleAt[a + 1 - g.va0] == scale;
-      if (nextAlike) CopyPixels(lastBelow, dst, n);
+      if (nextAlike) CopyPixels(path, lastBelow, dst, n);
       lastOut = nextAlike ? dst : nullptr;
       lastKind = kind;
       lastScale = scale;
-      BlendPixelsScaled(kBlendPath, dst, n, profile, scale);
+      BlendPixelsScaled(path, dst, n, profile, scale);
     }
   }
 }
@@ -655,23 +629,13 @@ struct Placement {
 // False when nothing is visible; p is then left incomplete.
 bool Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const TRect* clip, Placement& p) {
   if (dc.Surface == nullptr || dc.Surface->Empty()) return false;
-  const TSurface& surface = *dc.Surface;
   // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
-  const std::int64_t left = std::int64_t{rect.Left} + dc.Origin.X;
-  const std::int64_t top = std::int64_t{rect.Top} + dc.Origin.Y;
-  const std::int64_t right = std::int64_t{rect.Right} + dc.Origin.X;
-  const std::int64_t bottom = std::int64_t{rect.Bottom} + dc.Origin.Y;
-  std::int64_t vl = std::max(std::max(left, std::int64_t{dc.Clip.Left}), std::int64_t{0});
-  std::int64_t vt = std::max(std::max(top, std::int64_t{dc.Clip.Top}), std::int64_t{0});
-  std::int64_t vr = std::min(std::min(right, std::int64_t{dc.Clip.Right}), std::int64_t{surface.Width()});
-  std::int64_t vb = std::min(std::min(bottom, std::int64_t{dc.Clip.Bottom}), std::int64_t{surface.Height()});
-  if (clip != nullptr) {
-    vl = std::max(vl, std::int64_t{clip->Left} + dc.Origin.X);
-    vt = std::max(vt, std::int64_t{clip->Top} + dc.Origin.Y);
-    vr = std::min(vr, std::int64_t{clip->Right} + dc.Origin.X);
-    vb = std::min(vb, std::int64_t{clip->Bottom} + dc.Origin.Y);
-  }
-  if (vl >= vr || vt >= vb) return false;
+  const TRect64 r = DeviceToSurface(dc, rect);
+  TRect v = ClipToDevice(dc, r);
+  if (clip != nullptr) v = IntersectRect(v, ClipToDevice(dc, DeviceToSurface(dc, *clip)));
+  if (v.IsEmpty()) return false;
+  const std::int64_t left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
+  const std::int64_t vl = v.Left, vt = v.Top, vr = v.Right, vb = v.Bottom;
   p.visible = true;
   p.left = left;
   p.top = top;
@@ -722,13 +686,18 @@ TRect VisibleRect(const Placement& p) {
 
 TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
             const TRect* clip) {
+  return Paint(FastestKernelPath(), dc, part, state, rect, clip);
+}
+
+TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
+            const TRect& rect, const TRect* clip) {
   Placement p;
   if (!Place(dc, part, rect, clip, p)) return {};
   const Plan& plan = MakePlan(p.g, part, state);
   if (IsVertical(part)) {
-    RenderColumns(*dc.Surface, plan, p.g, p.bottom, p.vl);
+    RenderColumns(path, *dc.Surface, plan, p.g, p.bottom, p.vl);
   } else {
-    RenderRows(*dc.Surface, plan, p.g, p.left, p.top, p.vt, p.vb);
+    RenderRows(path, *dc.Surface, plan, p.g, p.left, p.top, p.vt, p.vb);
   }
   return VisibleRect(p);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "toolkit/graphics/Graphics.h"
+#include "toolkit/graphics/PixelKernels.h"
 
 namespace progress_art {
 
@@ -17,9 +18,13 @@ bool IsPartiallyTransparent(std::int32_t part, std::int32_t state);
 
 // Paints a known part and state over rect (device coordinates of dc) clipped to the device's
 // clip, to *clip (device coordinates) when given, and to the surface. Returns the changed
-// rectangle in surface coordinates, empty when nothing was visible.
+// rectangle in surface coordinates, empty when nothing was visible. Runs on the fastest
+// kernel path.
 TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
             const TRect* clip);
+// The same on the given kernel path: the same pixels on every path.
+TRect Paint(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
+            const TRect& rect, const TRect* clip);
 
 // Paint's drawing made one pixel at a time from the same plan: the plain form of what Paint
 // computes, for tests that compare the two on any surface.

@@ -310,15 +310,8 @@ std::int32_t DrawThemeParentBackground(HWND window, HDC dc, const TRect* rect) {
   if (rect == nullptr) return painter(window, dc) ? kOk : kFail;
   if (rect->IsEmpty()) return kInvalidArg;
   // The painter paints the whole window; a device clipped to rect keeps it inside.
-  auto toSurface = [](std::int32_t v, std::int32_t origin) {
-    const std::int64_t s = std::int64_t{v} + origin;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(s, INT32_MIN, INT32_MAX));
-  };
   TDeviceContext limited = *dc;
-  limited.Clip = IntersectRect(dc->Clip, TRect{toSurface(rect->Left, dc->Origin.X),
-                                               toSurface(rect->Top, dc->Origin.Y),
-                                               toSurface(rect->Right, dc->Origin.X),
-                                               toSurface(rect->Bottom, dc->Origin.Y)});
+  limited.Clip = ClipToDevice(*dc, DeviceToSurface(*dc, *rect));
   if (limited.Clip.IsEmpty()) return kOk;
   return painter(window, &limited) ? kOk : kFail;
 }

@@ -1,5 +1,5 @@
-// The artwork's vector blending kernels on every path this machine can run, against
-// BlendPixel, which the scalar path is made of:
+// The pixel kernels on every path this machine can run. Fill, copy and compare against
+// their plain definitions; the blends against BlendPixel, which the scalar path is made of:
 // random destinations (noise and runs of equal pixels, which the uniform-colour kernel
 // reuses results for), colours and alphas, every length up to 40 and unaligned starts.
 // Pixels around the span must stay as they were.
@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/themes/ProgressArtBlend.h"
+#include "toolkit/graphics/PixelKernels.h"
 
-namespace progress_art {
-void PrintTo(TBlendPath path, std::ostream* os) {
-  *os << (path == TBlendPath::Avx2 ? "AVX2" : path == TBlendPath::Sse2 ? "SSE2" : "scalar");
+namespace pixel_kernels {
+void PrintTo(TKernelPath path, std::ostream* os) {
+  *os << (path == TKernelPath::Avx2 ? "AVX2" : path == TKernelPath::Sse2 ? "SSE2" : "scalar");
 }
-}  // namespace progress_art
+}  // namespace pixel_kernels
 
 namespace {
 
-using progress_art::Argb;
-using progress_art::TBlendPath;
+using pixel_kernels::Argb;
+using pixel_kernels::TKernelPath;
 
 constexpr std::size_t kMaxLength = 40;
 constexpr std::size_t kGuard = 12;  // pixels either side of the span that must not change
@@ -81,10 +81,10 @@ void ExpectBlended(Span& actual, const Span& before, const std::vector<TPixel>& 
   }
 }
 
-class ArtBlend : public testing::TestWithParam<TBlendPath> {
+class PixelKernels : public testing::TestWithParam<TKernelPath> {
 protected:
   void SetUp() override {
-    if (!progress_art::BlendPathAvailable(GetParam())) GTEST_SKIP() << "path not available here";
+    if (!pixel_kernels::KernelPathAvailable(GetParam())) GTEST_SKIP() << "path not available here";
   }
   // Calls check(rng, offset, length) for every length and several starts, repeatedly.
   template <typename F>
@@ -100,20 +100,20 @@ protected:
   }
 };
 
-TEST_P(ArtBlend, OneColourMatchesPixelFormula) {
+TEST_P(PixelKernels, OneColourMatchesPixelFormula) {
   ForEachSpan([&](std::mt19937& rng, std::size_t offset, std::size_t length) {
     Span dst = MakeDestination(rng, offset, length);
     const Span before = dst;
     const Argb color = RandomColor(rng);
     std::vector<TPixel> expected(length);
     for (std::size_t i = 0; i < length; ++i)
-      expected[i] = progress_art::BlendPixel(dst[i], color, color >> 24);
-    progress_art::BlendColor(GetParam(), dst.Data(), length, color);
+      expected[i] = pixel_kernels::BlendPixel(dst[i], color, color >> 24);
+    pixel_kernels::BlendColor(GetParam(), dst.Data(), length, color);
     ExpectBlended(dst, before, expected);
   });
 }
 
-TEST_P(ArtBlend, ColourScaledAlongMatchesPixelFormula) {
+TEST_P(PixelKernels, ColourScaledAlongMatchesPixelFormula) {
   ForEachSpan([&](std::mt19937& rng, std::size_t offset, std::size_t length) {
     Span dst = MakeDestination(rng, offset, length);
     const Span before = dst;
@@ -124,14 +124,14 @@ TEST_P(ArtBlend, ColourScaledAlongMatchesPixelFormula) {
     const std::uint16_t* scale = scales.data() + rng() % 4;
     std::vector<TPixel> expected(length);
     for (std::size_t i = 0; i < length; ++i)
-      expected[i] = progress_art::BlendPixel(dst[i], color,
-                                             progress_art::ScaledAlpha(color >> 24, scale[i]));
-    progress_art::BlendColorScaled(GetParam(), dst.Data(), length, color, scale);
+      expected[i] = pixel_kernels::BlendPixel(dst[i], color,
+                                             pixel_kernels::ScaledAlpha(color >> 24, scale[i]));
+    pixel_kernels::BlendColorScaled(GetParam(), dst.Data(), length, color, scale);
     ExpectBlended(dst, before, expected);
   });
 }
 
-TEST_P(ArtBlend, PixelsScaledMatchPixelFormula) {
+TEST_P(PixelKernels, PixelsScaledMatchPixelFormula) {
   ForEachSpan([&](std::mt19937& rng, std::size_t offset, std::size_t length) {
     Span dst = MakeDestination(rng, offset, length);
     const Span before = dst;
@@ -141,9 +141,9 @@ TEST_P(ArtBlend, PixelsScaledMatchPixelFormula) {
     const unsigned scale = RandomScale(rng);
     std::vector<TPixel> expected(length);
     for (std::size_t i = 0; i < length; ++i)
-      expected[i] = progress_art::BlendPixel(dst[i], src[i],
-                                             progress_art::ScaledAlpha(src[i] >> 24, scale));
-    progress_art::BlendPixelsScaled(GetParam(), dst.Data(), length, src, scale);
+      expected[i] = pixel_kernels::BlendPixel(dst[i], src[i],
+                                             pixel_kernels::ScaledAlpha(src[i] >> 24, scale));
+    pixel_kernels::BlendPixelsScaled(GetParam(), dst.Data(), length, src, scale);
     ExpectBlended(dst, before, expected);
   });
 }
@@ -151,7 +151,7 @@ TEST_P(ArtBlend, PixelsScaledMatchPixelFormula) {
 // The rows of a vertical run, bottom to top or top to bottom, over rows that repeat (which
 // the kernel reuses results for), rows that differ in one pixel and rows of noise, with one
 // scale for all or a scale per row (repeated ones and 0 among them).
-TEST_P(ArtBlend, RowsOfARunMatchPixelFormula) {
+TEST_P(PixelKernels, RowsOfARunMatchPixelFormula) {
   std::mt19937 rng(20261215);
   for (int round = 0; round < 40; ++round) {
     for (std::size_t n = 0; n <= kMaxLength; ++n) {
@@ -182,10 +182,10 @@ TEST_P(ArtBlend, RowsOfARunMatchPixelFormula) {
         if (sc == 0) continue;
         TPixel* row = rowAt(expected, r);
         for (std::size_t i = 0; i < n; ++i)
-          row[i] = progress_art::BlendPixel(row[i], src[i], progress_art::ScaledAlpha(src[i] >> 24, sc));
+          row[i] = pixel_kernels::BlendPixel(row[i], src[i], pixel_kernels::ScaledAlpha(src[i] >> 24, sc));
       }
       const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
-      progress_art::BlendPixelsScaledRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, rows,
+      pixel_kernels::BlendPixelsScaledRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, rows,
                                           n, src, perRow ? scales.data() : nullptr, scale);
       for (std::size_t i = 0; i < surface.size(); ++i) {
         ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
@@ -197,7 +197,7 @@ TEST_P(ArtBlend, RowsOfARunMatchPixelFormula) {
 
 // Rows with distinct end pixels: each pixel with its own colour's alpha, at every width where
 // the ends and the middle meet or overlap in the vector form, over noise and uniform rows.
-TEST_P(ArtBlend, EndRowsMatchPixelFormula) {
+TEST_P(PixelKernels, EndRowsMatchPixelFormula) {
   std::mt19937 rng(20261216);
   auto visibleColor = [&] {
     const Argb c = RandomColor(rng);
@@ -224,10 +224,10 @@ TEST_P(ArtBlend, EndRowsMatchPixelFormula) {
         TPixel* row = expected.data() + (r + 1) * stride + kGuard;
         for (std::size_t x = 0; x < n; ++x) {
           const Argb c = x == 0 || x == n - 1 ? end[r] : x == 1 || x == n - 2 ? inner[r] : middle[r];
-          row[x] = progress_art::BlendPixel(row[x], c, c >> 24);
+          row[x] = pixel_kernels::BlendPixel(row[x], c, c >> 24);
         }
       }
-      progress_art::BlendEndRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
+      pixel_kernels::BlendEndRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
                                  rows, n, end.data(), inner.data(), middle.data());
       for (std::size_t i = 0; i < surface.size(); ++i) {
         ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
@@ -239,7 +239,7 @@ TEST_P(ArtBlend, EndRowsMatchPixelFormula) {
 
 // Rows of a horizontal overlay: one colour a row (alpha 0 among them: the row is left alone)
 // and the same scales along every row, at every width the vector form groups differently.
-TEST_P(ArtBlend, ScaledRowsMatchPixelFormula) {
+TEST_P(PixelKernels, ScaledRowsMatchPixelFormula) {
   std::mt19937 rng(20261217);
   for (int round = 0; round < 30; ++round) {
     for (std::size_t n = 0; n <= kMaxLength; ++n) {
@@ -261,9 +261,9 @@ TEST_P(ArtBlend, ScaledRowsMatchPixelFormula) {
         if (colors[r] >> 24 == 0) continue;
         TPixel* row = expected.data() + (r + 1) * stride + kGuard;
         for (std::size_t x = 0; x < n; ++x)
-          row[x] = progress_art::BlendPixel(row[x], colors[r], progress_art::ScaledAlpha(colors[r] >> 24, scale[x]));
+          row[x] = pixel_kernels::BlendPixel(row[x], colors[r], pixel_kernels::ScaledAlpha(colors[r] >> 24, scale[x]));
       }
-      progress_art::BlendColorScaledRows(GetParam(), surface.data() + stride + kGuard,
+      pixel_kernels::BlendColorScaledRows(GetParam(), surface.data() + stride + kGuard,
                                          static_cast<std::ptrdiff_t>(stride), rows, n, colors.data(), scale);
       for (std::size_t i = 0; i < surface.size(); ++i) {
         ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
@@ -273,23 +273,85 @@ TEST_P(ArtBlend, ScaledRowsMatchPixelFormula) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ArtBlend,
-                         testing::Values(TBlendPath::Sse2, TBlendPath::Avx2),
-                         [](const testing::TestParamInfo<TBlendPath>& row) {
+// Fill and copy at every length up to past the sizes where the vector forms change their
+// steps (4, 8, 16, 32, 64), at every alignment; copy from a source at its own alignment.
+TEST_P(PixelKernels, FillAndCopyWriteExactlyTheirSpan) {
+  std::mt19937 rng(20261219);
+  for (std::size_t length = 0; length <= 100; ++length) {
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+      SCOPED_TRACE("length " + std::to_string(length) + ", offset " + std::to_string(offset));
+      Span dst = MakeDestination(rng, offset, length);
+      const Span before = dst;
+      const TPixel value = static_cast<TPixel>(rng());
+      pixel_kernels::FillPixels(GetParam(), dst.Data(), length, value);
+      ExpectBlended(dst, before, std::vector<TPixel>(length, value));
+
+      Span src = MakeDestination(rng, (offset + 1 + rng() % 3) % 4, length);
+      for (std::size_t i = 0; i < length; ++i) src[i] = static_cast<TPixel>(rng());
+      const std::vector<TPixel> expected(src.buffer.begin() + static_cast<std::ptrdiff_t>(src.start),
+                                         src.buffer.begin() + static_cast<std::ptrdiff_t>(src.start + length));
+      const Span beforeCopy = dst;
+      pixel_kernels::CopyPixels(GetParam(), dst.Data(), src.Data(), length);
+      ExpectBlended(dst, beforeCopy, expected);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// Spans of one value on rows of a surface: every width, up to a few rows, rows a stride
+// apart; the pixels between the spans are guards.
+TEST_P(PixelKernels, FillSpansWriteExactlyTheirRows) {
+  std::mt19937 rng(20261220);
+  for (std::size_t n = 0; n <= kMaxLength; ++n) {
+    for (std::size_t rows = 0; rows <= 4; ++rows) {
+      const std::size_t stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
+      std::vector<TPixel> expected = surface;
+      const TPixel value = static_cast<TPixel>(rng());
+      for (std::size_t r = 0; r < rows; ++r)
+        std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard), n, value);
+      pixel_kernels::FillSpans(GetParam(), surface.data() + stride + kGuard, stride, rows, n, value);
+      ASSERT_EQ(surface, expected);
+    }
+  }
+}
+
+// Equal spans, and spans that differ in one bit of one pixel anywhere (the first, the last,
+// and the pixels the overlapping last step reads twice); the pixels around them differ, so a
+// comparison that reads past either end is caught.
+TEST_P(PixelKernels, SamePixelsComparesExactlyItsSpan) {
+  std::mt19937 rng(20261221);
+  for (std::size_t length = 0; length <= kMaxLength; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {  // at == length: no difference
+      SCOPED_TRACE("length " + std::to_string(length) + ", difference at " + std::to_string(at));
+      Span a = MakeDestination(rng, rng() % 4, length);
+      Span b = MakeDestination(rng, rng() % 4, length);
+      for (auto& p : b.buffer) p = ~kGuardValue;
+      for (std::size_t i = 0; i < length; ++i) b[i] = a[i];
+      if (at < length) b[at] ^= 1u << (rng() % 32);
+      EXPECT_EQ(pixel_kernels::SamePixels(GetParam(), a.Data(), b.Data(), length), at == length);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PixelKernels,
+                         testing::Values(TKernelPath::Scalar, TKernelPath::Sse2, TKernelPath::Avx2),
+                         [](const testing::TestParamInfo<TKernelPath>& row) {
                            switch (row.param) {
-                             case TBlendPath::Scalar: return std::string("Scalar");
-                             case TBlendPath::Sse2: return std::string("Sse2");
-                             case TBlendPath::Avx2: return std::string("Avx2");
+                             case TKernelPath::Scalar: return std::string("Scalar");
+                             case TKernelPath::Sse2: return std::string("Sse2");
+                             case TKernelPath::Avx2: return std::string("Avx2");
                            }
                            return std::string("Unknown");
                          });
 
-// The path the artwork uses is one this machine can run, and the fastest it has.
-TEST(ArtBlendPath, FastestIsAvailable) {
-  const TBlendPath fastest = progress_art::FastestBlendPath();
-  EXPECT_TRUE(progress_art::BlendPathAvailable(fastest));
-  if (progress_art::BlendPathAvailable(TBlendPath::Avx2)) {
-    EXPECT_EQ(fastest, TBlendPath::Avx2);
+// The path callers take for speed is one this machine can run, and the fastest it has.
+TEST(KernelPath, FastestIsAvailable) {
+  const TKernelPath fastest = pixel_kernels::FastestKernelPath();
+  EXPECT_TRUE(pixel_kernels::KernelPathAvailable(fastest));
+  if (pixel_kernels::KernelPathAvailable(TKernelPath::Avx2)) {
+    EXPECT_EQ(fastest, TKernelPath::Avx2);
   }
 }
 

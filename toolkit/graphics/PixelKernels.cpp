@@ -1,19 +1,20 @@
-#include "toolkit/themes/ProgressArtBlend.h"
+#include "toolkit/graphics/PixelKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
-#define KY_ART_AVX2 1
+#define KY_KERNELS_AVX2 1
 // The AVX2 forms are compiled for AVX2 alone and run only where the processor has it; the
 // rest of the build stays at the baseline instruction set.
 #define KY_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
-namespace progress_art {
+namespace pixel_kernels {
 namespace {
 
 void BlendColorScalar(TPixel* dst, std::size_t n, Argb color) { BlendColorFew(dst, n, color); }
@@ -101,7 +102,7 @@ void BlendPixelsScaledSse2(TPixel* dst, std::size_t n, const Argb* src, unsigned
 }
 #endif
 
-#if defined(KY_ART_AVX2)
+#if defined(KY_KERNELS_AVX2)
 // Eight pixels are two halves of four, widened to 16 bits a channel (pixel k of a half in
 // words 4k..4k+3). A half of a span's last pixels may overlap the other half: both halves
 // are read before either is written, and a blended pixel depends on its own old value alone.
@@ -466,7 +467,7 @@ KY_TARGET_AVX2 void BlendColorScaledRowsOf(TPixel* first, std::ptrdiff_t step, s
   }
 }
 
-// A function's own static, not a global: the artwork picks its path while globals are
+// A function's own static, not a global: a surface may be filled while globals are
 // initialised, in an order between files that nothing fixes.
 bool HasAvx2() {
   static const bool has = [] {
@@ -479,18 +480,18 @@ bool HasAvx2() {
 
 }  // namespace
 
-bool BlendPathAvailable(TBlendPath path) {
+bool KernelPathAvailable(TKernelPath path) {
   switch (path) {
-    case TBlendPath::Scalar:
+    case TKernelPath::Scalar:
       return true;
-    case TBlendPath::Sse2:
+    case TKernelPath::Sse2:
 #if defined(__SSE2__)
       return true;
 #else
       return false;
 #endif
-    case TBlendPath::Avx2:
-#if defined(KY_ART_AVX2)
+    case TKernelPath::Avx2:
+#if defined(KY_KERNELS_AVX2)
       return HasAvx2();
 #else
       return false;
@@ -499,47 +500,48 @@ bool BlendPathAvailable(TBlendPath path) {
   return false;
 }
 
-TBlendPath FastestBlendPath() {
-  if (BlendPathAvailable(TBlendPath::Avx2)) return TBlendPath::Avx2;
-  if (BlendPathAvailable(TBlendPath::Sse2)) return TBlendPath::Sse2;
-  return TBlendPath::Scalar;
+TKernelPath FastestKernelPath() {
+  static const TKernelPath fastest = KernelPathAvailable(TKernelPath::Avx2)   ? TKernelPath::Avx2
+                                     : KernelPathAvailable(TKernelPath::Sse2) ? TKernelPath::Sse2
+                                                                              : TKernelPath::Scalar;
+  return fastest;
 }
 
-void BlendColor(TBlendPath path, TPixel* dst, std::size_t n, Argb color) {
-#if defined(KY_ART_AVX2)
-  if (path == TBlendPath::Avx2 && HasAvx2()) return BlendColorAvx2(dst, n, color);
+void BlendColor(TKernelPath path, TPixel* dst, std::size_t n, Argb color) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && HasAvx2()) return BlendColorAvx2(dst, n, color);
 #endif
 #if defined(__SSE2__)
-  if (path != TBlendPath::Scalar) return BlendColorSse2(dst, n, color);
+  if (path != TKernelPath::Scalar) return BlendColorSse2(dst, n, color);
 #endif
   BlendColorScalar(dst, n, color);
 }
 
-void BlendColorScaled(TBlendPath path, TPixel* dst, std::size_t n, Argb color,
+void BlendColorScaled(TKernelPath path, TPixel* dst, std::size_t n, Argb color,
                       const std::uint16_t* scale) {
-#if defined(KY_ART_AVX2)
-  if (path == TBlendPath::Avx2 && HasAvx2()) return BlendColorScaledAvx2(dst, n, color, scale);
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && HasAvx2()) return BlendColorScaledAvx2(dst, n, color, scale);
 #endif
 #if defined(__SSE2__)
-  if (path != TBlendPath::Scalar) return BlendColorScaledSse2(dst, n, color, scale);
+  if (path != TKernelPath::Scalar) return BlendColorScaledSse2(dst, n, color, scale);
 #endif
   BlendColorScaledScalar(dst, n, color, scale);
 }
 
-void BlendPixelsScaled(TBlendPath path, TPixel* dst, std::size_t n, const Argb* src,
+void BlendPixelsScaled(TKernelPath path, TPixel* dst, std::size_t n, const Argb* src,
                        unsigned scale) {
-#if defined(KY_ART_AVX2)
-  if (path == TBlendPath::Avx2 && HasAvx2()) return BlendPixelsScaledAvx2(dst, n, src, scale);
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && HasAvx2()) return BlendPixelsScaledAvx2(dst, n, src, scale);
 #endif
 #if defined(__SSE2__)
-  if (path != TBlendPath::Scalar) return BlendPixelsScaledSse2(dst, n, src, scale);
+  if (path != TKernelPath::Scalar) return BlendPixelsScaledSse2(dst, n, src, scale);
 #endif
   BlendPixelsScaledScalar(dst, n, src, scale);
 }
 
-bool BlendsRowsAtOnce(TBlendPath path, std::size_t n) {
-#if defined(KY_ART_AVX2)
-  return path == TBlendPath::Avx2 && HasAvx2() && n >= 4 && n <= 32;
+bool BlendsRowsAtOnce(TKernelPath path, std::size_t n) {
+#if defined(KY_KERNELS_AVX2)
+  return path == TKernelPath::Avx2 && HasAvx2() && n >= 4 && n <= 32;
 #else
   (void)path;
   (void)n;
@@ -547,9 +549,9 @@ bool BlendsRowsAtOnce(TBlendPath path, std::size_t n) {
 #endif
 }
 
-void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+void BlendPixelsScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
                            std::size_t n, const Argb* src, const std::uint16_t* scales, unsigned scale) {
-#if defined(KY_ART_AVX2)
+#if defined(KY_KERNELS_AVX2)
   if (BlendsRowsAtOnce(path, n)) return BlendPixelsScaledRowsAvx2(first, step, count, n, src, scales, scale);
 #endif
   for (std::size_t r = 0; r < count; ++r) {
@@ -558,10 +560,10 @@ void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, 
   }
 }
 
-void BlendEndRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+void BlendEndRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
                   const Argb* end, const Argb* inner, const Argb* middle) {
-#if defined(KY_ART_AVX2)
-  if (path == TBlendPath::Avx2 && HasAvx2() && n >= 8) return BlendEndRowsAvx2(first, step, count, n, end, inner, middle);
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && HasAvx2() && n >= 8) return BlendEndRowsAvx2(first, step, count, n, end, inner, middle);
 #endif
   for (std::size_t r = 0; r < count; ++r) {
     TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
@@ -569,7 +571,7 @@ void BlendEndRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size
     one(p, end[r]);
     one(p + 1, inner[r]);
     if (middle[r] >> 24 == 255) {
-      FillPixels(p + 2, n - 4, middle[r]);
+      FillPixels(path, p + 2, n - 4, middle[r]);
     } else {
       BlendColor(path, p + 2, n - 4, middle[r]);
     }
@@ -578,10 +580,10 @@ void BlendEndRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size
   }
 }
 
-void BlendColorScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+void BlendColorScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
                           std::size_t n, const Argb* colors, const std::uint16_t* scale) {
-#if defined(KY_ART_AVX2)
-  if (path == TBlendPath::Avx2 && HasAvx2() && n >= 4 && n <= 32) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && HasAvx2() && n >= 4 && n <= 32) {
     switch ((n + 7) / 8) {
       case 1: return BlendColorScaledRowsOf<1>(first, step, count, n, colors, scale);
       case 2: return BlendColorScaledRowsOf<2>(first, step, count, n, colors, scale);
@@ -595,4 +597,182 @@ void BlendColorScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, s
   }
 }
 
-}  // namespace progress_art
+
+// --- Fill, copy, compare ------------------------------------------------------------------
+
+namespace {
+
+void FillPixelsScalar(TPixel* dst, std::size_t n, TPixel value) {
+  for (; n != 0; --n) *dst++ = value;
+}
+
+void CopyPixelsScalar(TPixel* dst, const TPixel* src, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+bool SamePixelsScalar(const TPixel* a, const TPixel* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+inline void Store4(TPixel* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load4(const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// g++ leaves a plain 32-bit fill scalar at -O2; this form stores 64 bytes a step once the
+// destination is 16-byte aligned. Pixels are 4-byte aligned, so at most three lead-ins.
+void FillPixelsSse2(TPixel* dst, std::size_t n, TPixel value) {
+  while (n != 0 && (reinterpret_cast<std::uintptr_t>(dst) & 15u) != 0) {
+    *dst++ = value;
+    --n;
+  }
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  for (; n >= 16; n -= 16, dst += 16) {
+    auto* p = reinterpret_cast<__m128i*>(dst);
+    _mm_store_si128(p, v);
+    _mm_store_si128(p + 1, v);
+    _mm_store_si128(p + 2, v);
+    _mm_store_si128(p + 3, v);
+  }
+  for (; n >= 4; n -= 4, dst += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
+  FillPixelsScalar(dst, n, value);
+}
+
+// Spans of a few pixels are the most common fill of a bar with many parts (the bands of a
+// shaded fill, the sides of a frame): 4 to 16 pixels take at most four stores, the last ones
+// overlapping the first, instead of a loop or a call per span. The choice by width is made
+// once for all rows.
+void FillSpansSse2(TPixel* row, std::size_t stride, std::size_t rows, std::size_t n, TPixel value) {
+  const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+  if (n <= 8) {
+    for (; rows != 0; --rows, row += stride) {
+      Store4(row, v);
+      Store4(row + n - 4, v);
+    }
+  } else {
+    for (; rows != 0; --rows, row += stride) {
+      Store4(row, v);
+      Store4(row + 4, v);
+      Store4(row + n - 8, v);
+      Store4(row + n - 4, v);
+    }
+  }
+}
+
+// 4 pixels or more. Up to 16 at most four stores after all loads (the overlapping stores must
+// not feed the loads); rows of vertical parts, a few dozen pixels, a loop of 16-byte steps
+// whose last one overlaps; longer spans go to the library.
+void CopyPixelsSse2(TPixel* dst, const TPixel* src, std::size_t n) {
+  if (n <= 16) {
+    const __m128i a = Load4(src), b = Load4(src + n - 4);
+    if (n > 8) {
+      const __m128i c = Load4(src + 4), d = Load4(src + n - 8);
+      Store4(dst + 4, c);
+      Store4(dst + n - 8, d);
+    }
+    Store4(dst, a);
+    Store4(dst + n - 4, b);
+  } else if (n <= 64) {
+    for (std::size_t i = 0; i + 4 <= n; i += 4) Store4(dst + i, Load4(src + i));
+    Store4(dst + n - 4, Load4(src + n - 4));
+  } else {
+    std::memcpy(dst, src, n * sizeof(TPixel));
+  }
+}
+
+// 4 pixels or more: 16-byte steps, the last one overlapping the one before.
+bool SamePixelsSse2(const TPixel* a, const TPixel* b, std::size_t n) {
+  auto differ = [&](std::size_t i) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(Load4(a + i), Load4(b + i))) != 0xFFFF;
+  };
+  for (std::size_t i = 0; i + 4 <= n; i += 4) {
+    if (differ(i)) return false;
+  }
+  return !differ(n - 4);
+}
+#endif
+
+#if defined(KY_KERNELS_AVX2)
+// 32-byte stores, unaligned, from 16 pixels on.
+KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  for (; n >= 32; n -= 32, dst += 32) {
+    auto* p = reinterpret_cast<__m256i*>(dst);
+    _mm256_storeu_si256(p, v);
+    _mm256_storeu_si256(p + 1, v);
+    _mm256_storeu_si256(p + 2, v);
+    _mm256_storeu_si256(p + 3, v);
+  }
+  for (; n >= 8; n -= 8, dst += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+  if (n >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
+    dst += 4;
+    n -= 4;
+  }
+  FillPixelsScalar(dst, n, value);
+}
+#endif
+
+// A span of 1 to 3 pixels in three stores: the first, the last and the middle one.
+inline void FillFew(TPixel* dst, std::size_t n, TPixel value) {
+  dst[0] = value;
+  dst[n - 1] = value;
+  dst[n / 2] = value;
+}
+
+}  // namespace
+
+void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n >= 16 && HasAvx2()) return FillPixelsAvx2(dst, n, value);
+#endif
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar) return FillPixelsSse2(dst, n, value);
+#endif
+  (void)path;
+  FillPixelsScalar(dst, n, value);
+}
+
+void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+               TPixel value) {
+  if (n == 0) return;
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar && n >= 4 && n <= 16) return FillSpansSse2(row, stride, rows, n, value);
+#endif
+  if (path != TKernelPath::Scalar && n < 4) {
+    for (; rows != 0; --rows, row += stride) FillFew(row, n, value);
+    return;
+  }
+  for (; rows != 0; --rows, row += stride) FillPixels(path, row, n, value);
+}
+
+void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n) {
+  if (path != TKernelPath::Scalar && n < 4) {
+    if (n == 0) return;
+    const TPixel first = src[0], last = src[n - 1], middle = src[n / 2];
+    dst[0] = first;
+    dst[n - 1] = last;
+    dst[n / 2] = middle;
+    return;
+  }
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar) return CopyPixelsSse2(dst, src, n);
+#endif
+  CopyPixelsScalar(dst, src, n);
+}
+
+bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t n) {
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar && n >= 4) return SamePixelsSse2(a, b, n);
+#endif
+  (void)path;
+  return SamePixelsScalar(a, b, n);
+}
+
+}  // namespace pixel_kernels
+
+void FillPixels(TPixel* dst, std::size_t n, TPixel value) {
+  pixel_kernels::FillPixels(pixel_kernels::FastestKernelPath(), dst, n, value);
+}

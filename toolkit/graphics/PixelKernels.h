@@ -1,6 +1,8 @@
-// The blending kernels of the progress artwork. Internal to the themes layer: the artwork
-// calls them with the fastest path of the processor; tests call every path and compare it
-// with BlendPixel, which defines the result.
+// The pixel kernels: filling, copying, comparing and blending spans of pixels. The only code
+// of the toolkit that uses vector instructions. Each kernel takes the path to run on; every
+// path gives the same pixels, and the scalar path, written plainly, defines them. Callers
+// that want speed pass FastestKernelPath(); tests call every path and compare it with the
+// scalar one or with BlendPixel.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +10,42 @@
 
 #include "toolkit/graphics/Graphics.h"
 
-namespace progress_art {
+namespace pixel_kernels {
+
+enum class TKernelPath { Scalar, Sse2, Avx2 };
+
+// Whether this build and this processor can run the path. Scalar always can. The processor
+// is asked once, on first use: a function's own static, not a global, so that code running
+// while globals are initialised (in an order between files that nothing fixes) sees it.
+bool KernelPathAvailable(TKernelPath path);
+// AVX2 where the processor has it, else SSE2 where the build has it, else scalar.
+TKernelPath FastestKernelPath();
+
+// Each kernel below gives the same pixels on every available path (an unavailable one falls
+// back to the next slower one) and touches no pixel outside the spans it is given.
+
+// --- Fill, copy, compare ------------------------------------------------------------------
+
+// n pixels of one value.
+void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value);
+
+// rows spans of n pixels of one value, the first at row and each next one stride pixels on.
+// The spans must not overlap.
+void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+               TPixel value);
+
+// n pixels from src to dst, which do not overlap.
+void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n);
+
+// Whether the n pixels at a equal those at b.
+bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t n);
+
+// --- Blend --------------------------------------------------------------------------------
 
 using Argb = std::uint32_t;  // 0xAARRGGBB; with alpha 255 it is the surface's pixel value
 
 // src over dst with alpha a (0..255); the result is opaque. Every 16-bit step stays under
-// 65536, which the vector forms rely on.
+// 65536, which the vector forms rely on. This defines every blend below.
 inline TPixel BlendPixel(TPixel dst, Argb src, unsigned a) {
   const unsigned inv = 255 - a;
   TPixel out = 0xFF000000u;
@@ -42,42 +74,33 @@ inline void BlendColorFew(TPixel* dst, std::size_t n, Argb color) {
   }
 }
 
-enum class TBlendPath { Scalar, Sse2, Avx2 };
-
-// Whether this build and this processor can run the path. Scalar always can.
-bool BlendPathAvailable(TBlendPath path);
-// AVX2 where the processor has it, else SSE2 where the build has it, else scalar.
-TBlendPath FastestBlendPath();
-
-// Each function below gives the same pixels on every available path (an unavailable one
-// falls back to scalar). Blending a pixel depends on that pixel alone, so dst may hold
-// anything.
+// Blending a pixel depends on that pixel alone, so dst may hold anything.
 
 // n pixels of one colour, with the colour's alpha, over dst.
-void BlendColor(TBlendPath path, TPixel* dst, std::size_t n, Argb color);
+void BlendColor(TKernelPath path, TPixel* dst, std::size_t n, Argb color);
 
 // n pixels of one colour whose alpha is scaled along the span: pixel i gets alpha
 // ScaledAlpha(alpha of color, scale[i]), scale[i] in 0..256.
-void BlendColorScaled(TBlendPath path, TPixel* dst, std::size_t n, Argb color,
+void BlendColorScaled(TKernelPath path, TPixel* dst, std::size_t n, Argb color,
                       const std::uint16_t* scale);
 
 // n pixels src[i], each with its own alpha scaled by one scale (0..256), over dst.
-void BlendPixelsScaled(TBlendPath path, TPixel* dst, std::size_t n, const Argb* src,
+void BlendPixelsScaled(TKernelPath path, TPixel* dst, std::size_t n, const Argb* src,
                        unsigned scale);
 
 // The rows of a vertical run: rows of n pixels at first, first + step, ... (count of them),
 // row r blended as BlendPixelsScaled with scale scales[r] (or with `scale` for every row when
 // scales is null), a row whose scale is 0 left as it is. The rows must not overlap.
-void BlendPixelsScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+void BlendPixelsScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
                            std::size_t n, const Argb* src, const std::uint16_t* scales, unsigned scale);
 
 // Whether the path runs BlendPixelsScaledRows of n pixels a row without a call per row.
-bool BlendsRowsAtOnce(TBlendPath path, std::size_t n);
+bool BlendsRowsAtOnce(TKernelPath path, std::size_t n);
 
 // The rows of a horizontal overlay: rows of n pixels at first, first + step, ... (count of
 // them), row r blended as BlendColorScaled with colour colors[r] and the same scales along,
 // a row whose colour has alpha 0 left as it is. The rows must not overlap.
-void BlendColorScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+void BlendColorScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
                           std::size_t n, const Argb* colors, const std::uint16_t* scale);
 
 // The rows of a horizontal drawing with distinct end pixels: rows of n >= 4 pixels at first,
@@ -85,7 +108,7 @@ void BlendColorScaledRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, s
 // pixels between, inner[r], end[r], each pixel blended with its colour's own alpha as
 // BlendPixel does (alpha 255 stores the colour). No colour may have alpha 0. The rows must
 // not overlap.
-void BlendEndRows(TBlendPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+void BlendEndRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
                   const Argb* end, const Argb* inner, const Argb* middle);
 
-}  // namespace progress_art
+}  // namespace pixel_kernels
