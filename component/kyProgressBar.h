@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "component/kyProgressLayout.h"
+#include "component/kyProgressSummary.h"
 #include "model/kyResourceState.h"
 #include "toolkit/controls/Controls.h"
 #include "toolkit/graphics/Graphics.h"
@@ -315,6 +317,11 @@ private:
   // paint can be watched, replaced or interrupted from outside, so steps that paint nothing
   // may be left out.
   bool HooksUnobserved() const;
+  // The dense summary of a list over a band `length` pixels long. The last one is kept with
+  // the list's ChangeStamp, so that painting an unchanged list again (an exposed window, a
+  // second target) costs nothing but the runs.
+  std::shared_ptr<const std::vector<TkyDenseRun>> DenseRuns(const TkyResourceStateList& list,
+                                                            std::int32_t length);
   void StateListChanged(TObject* Sender);
 
   TkyDrawScheme drawScheme_ = dsCustom;
@@ -330,6 +337,11 @@ private:
   TkyProgressBarCustomDraw onCustomDraw_;
   TkyProgressBarPaint onPaint_;
   bool useWindowsThemes_ = false;
+  struct {
+    std::uint64_t stamp = 0;  // no list has stamp 0
+    std::int32_t length = 0;
+    std::shared_ptr<const std::vector<TkyDenseRun>> runs;
+  } denseRuns_;
   std::int32_t lineScale_ = 100;
 };
 

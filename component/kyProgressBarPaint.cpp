@@ -137,11 +137,9 @@ constexpr auto kNoHook = [](TkyProgressBarItemType, TCanvas*, const TRect&, TCol
 // The parts of a list summarised over the pixels of the band (SummarizeParts): each run of
 // pixels that show one status is offered to the hook as an item and filled as one.
 template <typename Hook>
-void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState,
+void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<TkyDenseRun>& runs,
                      TCanvas* ACanvas, const TRect& ABand) {
   const TkyDrawOrientation orientation = bar.Orientation();
-  const std::vector<TkyDenseRun> runs =
-      SummarizeParts(*AState, kyprogress_layout::BandLength(ABand, orientation));
   for (const TkyDenseRun& run : runs) {
     TRect fill = ABand;
     if (orientation == doVertical) {
@@ -236,6 +234,17 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
 }
 
+std::shared_ptr<const std::vector<TkyDenseRun>> TkyProgressBar::DenseRuns(
+    const TkyResourceStateList& list, std::int32_t length) {
+  if (denseRuns_.runs == nullptr || denseRuns_.stamp != list.ChangeStamp() ||
+      denseRuns_.length != length) {
+    denseRuns_.runs = std::make_shared<const std::vector<TkyDenseRun>>(SummarizeParts(list, length));
+    denseRuns_.stamp = list.ChangeStamp();
+    denseRuns_.length = length;
+  }
+  return denseRuns_.runs;
+}
+
 bool TkyProgressBar::HooksUnobserved() const {
   return !OnCustomDraw() && typeid(*this) == typeid(TkyProgressBar);
 }
@@ -264,14 +273,16 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
   const std::int32_t count = AState->Count();
   if (Options().Contains(dpDenseSummary) &&
       count > kyprogress_layout::BandLength(ABand, Orientation())) {
-    // More parts than pixels: each pixel shows what its share of the whole holds.
+    // More parts than pixels: each pixel shows what its share of the whole holds. The runs
+    // stay alive for the whole walk, even if a hook changes the list and paints again.
+    const auto runs = DenseRuns(*AState, kyprogress_layout::BandLength(ABand, Orientation()));
     if (HooksUnobserved()) {
-      PaintDenseItems(*this, kNoHook, AState, ACanvas, ABand);
+      PaintDenseItems(*this, kNoHook, *runs, ACanvas, ABand);
     } else {
       PaintDenseItems(*this, [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
                                     TColor color, bool& handled) {
         DoCustomDraw(type, canvas, rect, color, handled);
-      }, AState, ACanvas, ABand);
+      }, *runs, ACanvas, ABand);
     }
     return;
   }

@@ -19,16 +19,26 @@ std::int64_t WrappingSub(std::int64_t a, std::int64_t b) {
 // thread is not a data race; the model is otherwise single-threaded.
 std::atomic<std::int64_t> counterFrequency{0};
 
+// The source of change stamps. Atomic because lists on different threads may take stamps
+// at once; each list itself stays single-threaded.
+std::atomic<std::uint64_t> lastStamp{0};
+
+std::uint64_t NextStamp() { return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 }  // namespace
 
 // --- TkyResourceStateItem --------------------------------------------------------------
 
 void TkyResourceStateItem::SetOffset(std::int64_t value) {
-  if (value > -1) offset_ = value;
+  if (value < 0) return;
+  offset_ = value;
+  if (TkyResourceStateList* list = TkyResourceStateList::Holder(this)) list->Touch();
 }
 
 void TkyResourceStateItem::SetSize(std::int64_t value) {
-  if (value > -1) size_ = value;
+  if (value < 0) return;
+  size_ = value;
+  if (TkyResourceStateList* list = TkyResourceStateList::Holder(this)) list->Touch();
 }
 
 void TkyResourceStateItem::Assign(const TPersistent* Source) {
@@ -38,6 +48,7 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
     offset_ = source->offset_;
     size_ = source->size_;
     if (TkyResourceStateList* list = TkyResourceStateList::Holder(this)) {
+      list->Touch();
       list->StoreStatus(this, status);
       list->StoreProcessed(this, processed);
     } else {
@@ -51,7 +62,10 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
 
 // --- TkyResourceStateList --------------------------------------------------------------
 
-TkyResourceStateList::TkyResourceStateList() : TCollection(ItemClass<TkyResourceStateItem>()) {}
+TkyResourceStateList::TkyResourceStateList()
+    : TCollection(ItemClass<TkyResourceStateItem>()), stamp_(NextStamp()) {}
+
+void TkyResourceStateList::Touch() { stamp_ = NextStamp(); }
 
 TkyResourceStateList* TkyResourceStateList::Holder(const TkyResourceStateItem* item) {
   auto* list = dynamic_cast<TkyResourceStateList*>(item->Collection());
@@ -78,6 +92,7 @@ void TkyResourceStateList::CountWidth(std::int64_t processed, int sign) {
 }
 
 void TkyResourceStateList::Tally(const TkyResourceStateItem* item, int sign) {
+  Touch();
   const std::uint64_t processed = static_cast<std::uint64_t>(item->processed_);
   totalProcessed_ += sign > 0 ? processed : 0 - processed;
   if (item->status_ < kStatusCount) statusCounts_[item->status_] += sign;
@@ -85,6 +100,7 @@ void TkyResourceStateList::Tally(const TkyResourceStateItem* item, int sign) {
 }
 
 void TkyResourceStateList::StoreProcessed(TkyResourceStateItem* item, std::int64_t value) {
+  Touch();
   totalProcessed_ += static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(item->processed_);
   if (WidthOf(value) != WidthOf(item->processed_)) {
     CountWidth(item->processed_, -1);
@@ -94,6 +110,7 @@ void TkyResourceStateList::StoreProcessed(TkyResourceStateItem* item, std::int64
 }
 
 void TkyResourceStateList::StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status) {
+  Touch();
   if (item->status_ < kStatusCount) --statusCounts_[item->status_];
   if (status < kStatusCount) ++statusCounts_[status];
   item->status_ = status;
@@ -135,6 +152,7 @@ void TkyResourceStateList::Assign(const TPersistent* Source) {
   } catch (...) {
     if (updates_ == updatesBefore) {
       totalSize_ = savedTotal;
+      Touch();
       commonStatus_ = savedCommon;
       lastTick_ = savedLast;
       startTick_ = savedStart;
@@ -154,6 +172,7 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
     throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(count)}));
 
   totalSize_ = totalSize;
+  Touch();
   if (count <= 0) return;
   const int n = static_cast<int>(count);
   const std::int64_t chunk = totalSize > 0 ? totalSize / count : 0;
@@ -166,11 +185,14 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
     // only an item that the handler removed is skipped.
     if (item == nullptr) continue;
     if (totalSize > 0) {
+      // Stored as SetOffset and SetSize would (both are whole amounts); the stamp changes
+      // with the next Add and after the loop, before anything can paint.
       const std::int64_t offset = i * chunk;  // at most totalSize: no overflow
-      item->SetOffset(offset);
-      item->SetSize(i < n - 1 ? chunk : totalSize - offset);
+      item->offset_ = offset;
+      item->size_ = i < n - 1 ? chunk : totalSize - offset;
     }
   }
+  Touch();
 }
 
 void TkyResourceStateList::SetProcessed(TkyResourceStateItem* item, std::int64_t value) {
@@ -211,6 +233,7 @@ TkyResourceStatus TkyResourceStateList::GetStatus() const {
 }
 
 void TkyResourceStateList::ResetStatistics() {
+  Touch();
   for (int i = 0; i < Count(); ++i) Items(i)->status_ = rsUnknown;
   for (int& count : statusCounts_) count = 0;
   statusCounts_[rsUnknown] = Count();

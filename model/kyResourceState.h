@@ -94,6 +94,11 @@ public:
   int StatusCount(TkyResourceStatus status) const {
     return status < kStatusCount ? statusCounts_[status] : 0;
   }
+  // A number that differs whenever what the parts show may have changed: any part's Offset,
+  // Size, Status or Processed, the parts themselves, or TotalSize. Drawn from one counter
+  // for the whole process, so two lists, or one list at two moments, never share a stamp
+  // unless nothing changed in between. Lets a painter keep what it worked out from the parts.
+  std::uint64_t ChangeStamp() const { return stamp_; }
   // The bit width of the largest |Processed| of any part (0 when every part has 0, and 64
   // for INT64_MIN): every part's |Processed| is below 2^ProcessedBitWidth(). Lets a paint
   // see at once that no part can reach a pixel.
@@ -150,6 +155,10 @@ private:
   static int WidthOf(std::int64_t processed);
   void CountWidth(std::int64_t processed, int sign);
 
+  // Gives the list a new ChangeStamp.
+  void Touch();
+
+  std::uint64_t stamp_;
   std::uint64_t totalProcessed_ = 0;  // wraps, as the signed sum it stands for
   int statusCounts_[kStatusCount] = {};
   // Parts per bit width of |Processed| (bucket 0 holds the zeros, which need no bit), and

@@ -240,3 +240,45 @@ TEST(DenseSummaryPicture, AHandledRunIsLeftToTheHandler) {
   EXPECT_GT(differing, 0);
   EXPECT_EQ(a.surface.Pixel(50, 15), ColorToPixel(bar->Colors()->BackGround()));
 }
+
+// A bar keeps the last summary it painted; after any change of the list, painting again
+// must show the list as it is now, exactly as a bar that never painted it before.
+TEST(DenseSummaryPicture, AKeptSummaryNeverOutlivesAChange) {
+  std::mt19937_64 rng(1216);
+  TkyResourceStateList list, other;
+  list.InitItems(400, 4000);
+  other.InitItems(3, 30);
+  other.SetStatus(other.Items(1), rsFailed);
+  auto kept = Bar(dsWindowsXP_3, true, true);
+  const auto step = [&](int op) {
+    const int n = list.Count();
+    TkyResourceStateItem* item = n > 0 ? list.Items(static_cast<int>(rng() % n)) : nullptr;
+    switch (op) {
+      case 0: if (item) list.SetProcessed(item, static_cast<std::int64_t>(rng() % 12)); break;
+      case 1: if (item) list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6)); break;
+      case 2: if (item) item->SetOffset(static_cast<std::int64_t>(rng() % 4000)); break;
+      case 3: if (item) item->SetSize(static_cast<std::int64_t>(rng() % 40)); break;
+      case 4: if (item) item->Assign(other.Items(static_cast<int>(rng() % 3))); break;
+      case 5: if (n > 0) list.Delete(static_cast<int>(rng() % n)); break;
+      case 6: list.Add(); break;
+      case 7: list.ResetStatistics(); break;
+      case 8: {
+        TkyResourceStateList copy;
+        copy.Assign(&list);
+        copy.SetStatus(copy.Items(0), rsErrors);
+        list.Assign(&copy);
+        break;
+      }
+      case 9: list.Clear(); list.InitItems(300 + static_cast<int>(rng() % 200), 1000 + static_cast<std::int64_t>(rng() % 5000)); break;
+    }
+  };
+  for (int round = 0; round < 300; ++round) {
+    const int op = static_cast<int>(rng() % 10);
+    SCOPED_TRACE("round " + std::to_string(round) + ", operation " + std::to_string(op));
+    step(op);
+    Target a(100, 20), b(100, 20);
+    kept->DrawProgress(&list, &a.canvas, Rect(0, 0, 100, 20));
+    Bar(dsWindowsXP_3, true, true)->DrawProgress(&list, &b.canvas, Rect(0, 0, 100, 20));
+    ASSERT_TRUE(SamePixels(a.surface, b.surface));
+  }
+}

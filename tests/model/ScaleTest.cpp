@@ -208,3 +208,35 @@ TEST(ItemStore, ItemsKeepTheirAddressesWhileTheListGrowsAndShrinks) {
   EXPECT_EQ(list.Items(2)->Offset(), 20);
   EXPECT_EQ(list.GetTotalProcessed(), 0);
 }
+
+TEST(ModelStamps, EveryChangeOfWhatThePartsShowGivesANewStamp) {
+  TkyResourceStateList list, other;
+  list.InitItems(3, 30);
+  other.InitItems(1, 10);
+  other.SetProcessed(other.Items(0), 4);
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Row rows[] = {
+      {"SetProcessed", [&] { list.SetProcessed(list.Items(0), 5); }},
+      {"SetStatus", [&] { list.SetStatus(list.Items(1), rsFailed); }},
+      {"SetOffset", [&] { list.Items(2)->SetOffset(7); }},
+      {"SetSize", [&] { list.Items(2)->SetSize(9); }},
+      {"item Assign", [&] { list.Items(0)->Assign(other.Items(0)); }},
+      {"Add", [&] { list.Add(); }},
+      {"Delete", [&] { list.Delete(3); }},
+      {"ResetStatistics", [&] { list.ResetStatistics(); }},
+      {"Assign", [&] { list.Assign(&other); }},
+      {"Clear", [&] { list.Clear(); }},
+      {"InitItems", [&] { list.InitItems(2, 20); }},
+      {"an item of this list set through another list", [&] { other.SetProcessed(list.Items(1), 3); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::uint64_t before = list.ChangeStamp();
+    row.change();
+    EXPECT_NE(list.ChangeStamp(), before);
+    EXPECT_NE(list.ChangeStamp(), other.ChangeStamp());
+  }
+}
