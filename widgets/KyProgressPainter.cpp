@@ -199,8 +199,8 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
       const TkyResourceStateItem* item = list->Items(i);
       // A part covers the pixels from where its offset scales to up to where its end does, at
       // least one, so that the parts of a list share out the bar without overlapping.
-      const std::int64_t start = kyprogress_layout::LowPixels(scaler.Scale(item->Offset()));
-      const std::int64_t end = kyprogress_layout::LowPixels(
+      const std::int64_t start = LowPixels(scaler.Scale(item->Offset()));
+      const std::int64_t end = LowPixels(
           scaler.Scale(SaturatingSum(item->Offset(), item->Size())));
       if (along < start || along >= std::max(end, start + 1)) continue;
       ++sharing;
