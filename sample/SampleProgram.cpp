@@ -24,7 +24,8 @@ bool DisplayNamed(int argc, char** argv) {
     if (value != nullptr && *value != '\0') return true;
   }
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+    for (const char* option : {"-platform", "-display"})
+      if (std::strcmp(argv[i], option) == 0) return true;
   return false;
 }
 

@@ -20,7 +20,7 @@ public:
 };
 
 // Whether windows can be shown: a Qt platform is chosen (QT_QPA_PLATFORM, or -platform
-// among the arguments) or a display is named (DISPLAY or WAYLAND_DISPLAY).
+// among the arguments) or a display is named (DISPLAY, WAYLAND_DISPLAY or -display).
 bool DisplayNamed(int argc, char** argv);
 
 // Builds the sample's window on the offscreen platform, whatever display there is, at the
