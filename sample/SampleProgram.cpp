@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 
+#include "sample/SampleWindow.h"
 #include "sample/main.h"
 
 TApplicationScope::~TApplicationScope() {
@@ -23,7 +24,8 @@ bool DisplayNamed(int argc, char** argv) {
     if (value != nullptr && *value != '\0') return true;
   }
   for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+    for (const char* option : {"-platform", "-display"})
+      if (std::strcmp(argv[i], option) == 0) return true;
   return false;
 }
 
@@ -57,6 +59,34 @@ TSurface GrabForm(const TCustomForm* form) {
     std::copy(row, row + image.width(), surface.Row(y));
   }
   return surface;
+}
+
+namespace {
+
+// Lets Qt deliver what is pending (paints of invalidated areas included).
+void Settle() {
+  for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+}
+
+}  // namespace
+
+TSurface PictureOfSampleWindow(const std::vector<std::string>& clicks, std::int32_t width) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplicationScope scope;
+  RegisterSampleManifest();
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  if (width > 0) Form1->SetWidth(width);
+  Form1->Show();
+  Settle();
+  for (const std::string& name : clicks) {
+    auto* button = qobject_cast<QAbstractButton*>(ButtonWidget(Form1, name));
+    if (button == nullptr)
+      throw Exception("The window has no button named '" + name + "' (btnInit, btnOne, btnTwo, btnThree)");
+    button->click();
+    Settle();
+  }
+  return GrabForm(Form1);
 }
 
 int RunSample(int argc, char** argv) {

@@ -1,12 +1,12 @@
-// The program entry of the sample, and what the picture tool and the tests share with it:
-// the shown form's window, its buttons and its pixels.
+// The program entry of the sample, and the picture of its window that the picture tool
+// saves. Free of Qt, so that tools build on it without Qt headers.
 #pragma once
 
-#include <QWidget>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/graphics/Graphics.h"
-#include "toolkit/qt/Forms.h"
 
 // Ends the application when it goes out of scope, however the scope is left: the forms and
 // the Qt application are destroyed while Qt still stands. (The application object is static
@@ -20,15 +20,14 @@ public:
 };
 
 // Whether windows can be shown: a Qt platform is chosen (QT_QPA_PLATFORM, or -platform
-// among the arguments) or a display is named (DISPLAY or WAYLAND_DISPLAY).
+// among the arguments) or a display is named (DISPLAY, WAYLAND_DISPLAY or -display).
 bool DisplayNamed(int argc, char** argv);
 
-// The top-level Qt window that shows a form, or nullptr while it is not shown.
-QWidget* FormWindow(const TCustomForm* form);
-// The push button of a form's TButton, or nullptr.
-QWidget* ButtonWidget(const TCustomForm* form, const std::string& buttonName);
-// What the form's window shows now (its client area), as a surface.
-TSurface GrabForm(const TCustomForm* form);
+// Builds the sample's window on the offscreen platform, whatever display there is, at the
+// given outer width (0: as stored), presses the named buttons in order and returns what the
+// window shows; the forms and the Qt application are gone when it returns. Raises Exception
+// for a button the window does not have. Call it with no Qt application in the process.
+TSurface PictureOfSampleWindow(const std::vector<std::string>& clicks, std::int32_t width);
 
 // The whole program: shows the sample window until it is closed. It takes no arguments
 // besides Qt's own (-platform, -display, ...). Returns the exit code: 0 when the window was

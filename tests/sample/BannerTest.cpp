@@ -12,7 +12,7 @@
 
 #include "SampleTestSupport.h"
 #include "sample/EmbeddedFiles.h"
-#include "sample/SampleProgram.h"
+#include "sample/SampleWindow.h"
 #include "tests/support/PixelTest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "sample/SampleProgram.h"
+#include "sample/SampleWindow.h"
 #include "toolkit/core/FormText.h"
 
 std::unique_ptr<TForm1> ShowSample(std::int32_t width) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleTestSupport.h"
-#include "sample/SampleProgram.h"
+#include "sample/SampleWindow.h"
 #include "tests/support/PixelTest.h"
 
 namespace {

@@ -1,12 +1,10 @@
 #include "tools/kyprogress-pictures/Pictures.h"
 
-#include <QAbstractButton>
 #include <charconv>
 #include <cstdio>
 #include <exception>
 
 #include "sample/SampleProgram.h"
-#include "sample/main.h"
 
 namespace {
 
@@ -18,26 +16,6 @@ std::int32_t ParseWidth(const std::string& text) {
     throw Exception("--width needs a number of pixels from " + std::to_string(kMinPictureWidth) + " to " +
                     std::to_string(kMaxPictureWidth) + ", not '" + text + "'");
   return value;
-}
-
-// Lets Qt deliver what is pending (paints of invalidated areas included).
-void Settle() {
-  for (int i = 0; i < 3; ++i) Application->ProcessMessages();
-}
-
-void Picture(const TPictureOptions& options) {
-  Application->CreateForm(Form1);
-  if (options.Width > 0) Form1->SetWidth(options.Width);
-  Form1->Show();
-  Settle();
-  for (const std::string& name : options.Clicks) {
-    auto* button = qobject_cast<QAbstractButton*>(ButtonWidget(Form1, name));
-    if (button == nullptr)
-      throw Exception("The window has no button named '" + name + "' (btnInit, btnOne, btnTwo, btnThree)");
-    button->click();
-    Settle();
-  }
-  SavePng(GrabForm(Form1), options.Output);
 }
 
 }  // namespace
@@ -90,13 +68,8 @@ int RunPictures(int argc, char** argv) {
     std::printf("%s", PictureUsage().c_str());
     return 0;
   }
-  // The window is never shown on a screen, whatever display there is.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  TApplicationScope scope;
   try {
-    RegisterSampleManifest();
-    Application->Initialize();
-    Picture(options);
+    SavePng(PictureOfSampleWindow(options.Clicks, options.Width), options.Output);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kyprogress-pictures: %s\n", e.what());
     return 1;
