@@ -295,6 +295,12 @@ public:
     return scaled < 1 ? 1 : static_cast<std::int32_t>(scaled);
   }
 
+  // What a see-through themed trough shows when the bar has no parent control to paint
+  // behind it, as when it paints for a widget of another toolkit. clNone, the default, adds
+  // nothing. Not stored and not reported, like LineScale.
+  TColor Backdrop() const { return backdrop_; }
+  void SetBackdrop(TColor color) { backdrop_ = color; }
+
 protected:
   virtual TkyResourceStateList* CreateStateList();
   virtual void DoChanged();
@@ -343,6 +349,7 @@ private:
     std::shared_ptr<const std::vector<TkyDenseRun>> runs;
   } denseRuns_;
   std::int32_t lineScale_ = 100;
+  TColor backdrop_ = clNone;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

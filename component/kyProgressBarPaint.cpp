@@ -359,6 +359,10 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
     if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), styles->Bar(),
                                               styles->BarState()) != 0)
       DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
+  } else if (Backdrop() != clNone &&
+             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress),
+                                                   styles->Bar(), styles->BarState()) != 0) {
+    FillWith(ACanvas, ARect, Backdrop());
   }
   DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), styles->Bar(),
                       styles->BarState(), &ARect, nullptr);

@@ -33,39 +33,20 @@ private:
   std::int32_t saved_;
 };
 
-// A bar in a widget has no parent control whose background a see-through trough could show,
-// so for one paint the frame step is preceded by the backdrop colour. The bar's own handler,
-// if any, still runs after it and is put back afterwards.
+// A bar in a widget has no parent control whose background a see-through trough could
+// show, so for one paint it is given the backdrop colour instead, and the old one back after.
 class ScopedBackdrop {
 public:
-  ScopedBackdrop(TkyProgressBar& bar, TColor backdrop) : bar_(bar) {
-    if (!bar.UseWindowsThemes() || bar.BorderStyle() != bsFrame) return;
-    const TkyThemedDrawStyles* styles = bar.ThemedStyles();
-    if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), styles->Bar(),
-                                              styles->BarState()) == 0)
-      return;
-    active_ = true;
-    saved_ = bar.OnCustomDraw();
-    bar.SetOnCustomDraw([this, backdrop](TObject* sender, TkyProgressBarItemType type,
-                                         TCanvas* canvas, TRect rect, TColor color,
-                                         bool& handled) {
-      if (type == gitFrame) {
-        canvas->SetBrushColor(backdrop);
-        canvas->FillRect(rect);
-      }
-      if (saved_) saved_(sender, type, canvas, rect, color, handled);
-    });
+  ScopedBackdrop(TkyProgressBar& bar, TColor backdrop) : bar_(bar), saved_(bar.Backdrop()) {
+    bar_.SetBackdrop(backdrop);
   }
-  ~ScopedBackdrop() {
-    if (active_) bar_.SetOnCustomDraw(std::move(saved_));
-  }
+  ~ScopedBackdrop() { bar_.SetBackdrop(saved_); }
   ScopedBackdrop(const ScopedBackdrop&) = delete;
   ScopedBackdrop& operator=(const ScopedBackdrop&) = delete;
 
 private:
   TkyProgressBar& bar_;
-  bool active_ = false;
-  TkyProgressBarCustomDraw saved_;
+  TColor saved_;
 };
 
 TColor ToColor(const QColor& color) {

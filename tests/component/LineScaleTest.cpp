@@ -1,5 +1,6 @@
-// The line scale that a painter at a device pixel ratio above 1 sets: the frame and the
-// bands of the 3D shading grow with it, and at 100 nothing differs from the plain picture.
+// What a painter outside the toolkit sets on a bar: the line scale of a device pixel ratio
+// above 1 (the frame and the bands of the 3D shading grow with it; at 100 nothing differs
+// from the plain picture), and the backdrop a see-through trough shows without a parent.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "component/kyProgressBar.h"
 #include "tests/support/PixelTest.h"
+#include "toolkit/themes/Themes.h"
 
 namespace {
 
@@ -143,6 +145,42 @@ TEST(LineScale, ItemsFirstOnlyWhereScaledFillsKeepApart) {
       }
     }
   }
+}
+
+// Without a parent, a see-through trough shows the backdrop as if the bar were painted over
+// it; without a backdrop, what it showed before.
+TEST(Backdrop, ShowsThroughASeeThroughTroughOfABarWithoutParent) {
+  ThemeServices().SetThemesAvailable(true);
+  ThemeServices().SetManifest(kVisualStylesManifest);
+  const auto picture = [](TColor backdrop, bool paintedOver) {
+    TkyProgressBar bar(nullptr);
+    bar.SetDrawScheme(dsWindowsTheme_1);
+    bar.SetBackdrop(backdrop);
+    if (paintedOver)
+      bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect,
+                             TColor, bool&) {
+        if (type != gitFrame) return;
+        canvas->SetBrushColor(0x00336699);
+        canvas->FillRect(rect);
+      });
+    TkyResourceStateList* list = bar.GetStateList();
+    list->InitItems(3, 300);
+    list->SetProcessed(list->Items(1), 60);
+    Target target(120, 20);
+    bar.DrawProgress(list, &target.canvas, Rect(0, 0, 120, 20));
+    return target.surface;
+  };
+  const TSurface withBackdrop = picture(0x00336699, false);
+  const TSurface paintedOver = picture(clNone, true);
+  const TSurface plain = picture(clNone, false);
+  int differing = 0, changed = 0;
+  for (std::int32_t y = 0; y < 20; ++y)
+    for (std::int32_t x = 0; x < 120; ++x) {
+      differing += withBackdrop.Pixel(x, y) != paintedOver.Pixel(x, y);
+      changed += withBackdrop.Pixel(x, y) != plain.Pixel(x, y);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(changed, 0) << "the trough shows nothing of what lies behind it";
 }
 
 }  // namespace
