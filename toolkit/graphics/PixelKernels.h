@@ -29,10 +29,12 @@ TKernelPath FastestKernelPath();
 // n pixels of one value.
 void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value);
 
-// rows spans of n pixels of one value, the first at row and each next one stride pixels on.
-// The spans must not overlap.
+// FillSpans past its inline part; call FillSpans.
 void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
                         std::size_t n, TPixel value);
+
+// rows spans of n pixels of one value, the first at row and each next one stride pixels on.
+// The spans must not overlap.
 inline void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
                       TPixel value) {
   // Bands of one to three pixels are the most frequent fills of a shaded bar: inline, three
