@@ -16,29 +16,6 @@ TRect Union(const TRect& a, const TRect& b) {
 
 }  // namespace
 
-// --- Devices ---------------------------------------------------------------------------
-
-TRect64 DeviceToSurface(const TDeviceContext& dc, const TRect& r) {
-  return TRect64{std::int64_t{r.Left} + dc.Origin.X, std::int64_t{r.Top} + dc.Origin.Y,
-                 std::int64_t{r.Right} + dc.Origin.X, std::int64_t{r.Bottom} + dc.Origin.Y};
-}
-
-TRect ClipToDevice(const TDeviceContext& dc, const TRect64& r) {
-  std::int64_t l = std::max<std::int64_t>(r.Left, dc.Clip.Left);
-  std::int64_t t = std::max<std::int64_t>(r.Top, dc.Clip.Top);
-  std::int64_t rt = std::min<std::int64_t>(r.Right, dc.Clip.Right);
-  std::int64_t b = std::min<std::int64_t>(r.Bottom, dc.Clip.Bottom);
-  if (dc.Surface != nullptr) {
-    l = std::max<std::int64_t>(l, 0);
-    t = std::max<std::int64_t>(t, 0);
-    rt = std::min<std::int64_t>(rt, dc.Surface->Width());
-    b = std::min<std::int64_t>(b, dc.Surface->Height());
-  }
-  if (rt <= l || b <= t) return TRect{};
-  return TRect{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t), static_cast<std::int32_t>(rt),
-               static_cast<std::int32_t>(b)};
-}
-
 // --- Canvas ----------------------------------------------------------------------------
 
 TCanvas::TCanvas(TSurface* surface, TPoint origin, TRect clip) { SetDevice(surface, origin, clip); }

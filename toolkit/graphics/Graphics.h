@@ -217,13 +217,31 @@ struct TRect64 {
 };
 
 // r, in device coordinates of dc, in surface coordinates: exact for every r and origin.
-TRect64 DeviceToSurface(const TDeviceContext& dc, const TRect& r);
+inline TRect64 DeviceToSurface(const TDeviceContext& dc, const TRect& r) {
+  return TRect64{std::int64_t{r.Left} + dc.Origin.X, std::int64_t{r.Top} + dc.Origin.Y,
+                 std::int64_t{r.Right} + dc.Origin.X, std::int64_t{r.Bottom} + dc.Origin.Y};
+}
 
 // The part of r (surface coordinates) that lies inside dc's clip and, when dc has a surface,
 // inside the surface too, whatever the clip says; an empty rectangle (0,0,0,0) when there is
 // none, also for an inverted r. Every painting of a device cuts its rectangle here: the result
 // lies inside the clip, so it fits 32 bits and can be written to without a further check.
-TRect ClipToDevice(const TDeviceContext& dc, const TRect64& r);
+// Inline: it runs for every drawing of a bar with many parts.
+inline TRect ClipToDevice(const TDeviceContext& dc, const TRect64& r) {
+  std::int64_t l = r.Left > dc.Clip.Left ? r.Left : dc.Clip.Left;
+  std::int64_t t = r.Top > dc.Clip.Top ? r.Top : dc.Clip.Top;
+  std::int64_t rt = r.Right < dc.Clip.Right ? r.Right : dc.Clip.Right;
+  std::int64_t b = r.Bottom < dc.Clip.Bottom ? r.Bottom : dc.Clip.Bottom;
+  if (dc.Surface != nullptr) {
+    if (l < 0) l = 0;
+    if (t < 0) t = 0;
+    if (rt > dc.Surface->Width()) rt = dc.Surface->Width();
+    if (b > dc.Surface->Height()) b = dc.Surface->Height();
+  }
+  if (rt <= l || b <= t) return TRect{};
+  return TRect{static_cast<std::int32_t>(l), static_cast<std::int32_t>(t), static_cast<std::int32_t>(rt),
+               static_cast<std::int32_t>(b)};
+}
 
 using HDC = TDeviceContext*;
 using HBITMAP = std::unique_ptr<TSurface>;

@@ -637,7 +637,10 @@ void FillPixelsSse2(TPixel* dst, std::size_t n, TPixel value) {
     _mm_store_si128(p + 3, v);
   }
   for (; n >= 4; n -= 4, dst += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
-  FillPixelsScalar(dst, n, value);
+  while (n != 0) {
+    *dst++ = value;
+    --n;
+  }
 }
 
 // Spans of a few pixels are the most common fill of a bar with many parts (the bands of a
@@ -715,13 +718,6 @@ KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
 }
 #endif
 
-// A span of 1 to 3 pixels in three stores: the first, the last and the middle one.
-inline void FillFew(TPixel* dst, std::size_t n, TPixel value) {
-  dst[0] = value;
-  dst[n - 1] = value;
-  dst[n / 2] = value;
-}
-
 }  // namespace
 
 void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value) {
@@ -735,17 +731,25 @@ void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value) {
   FillPixelsScalar(dst, n, value);
 }
 
-void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
-               TPixel value) {
-  if (n == 0) return;
-#if defined(__SSE2__)
-  if (path != TKernelPath::Scalar && n >= 4 && n <= 16) return FillSpansSse2(row, stride, rows, n, value);
-#endif
-  if (path != TKernelPath::Scalar && n < 4) {
-    for (; rows != 0; --rows, row += stride) FillFew(row, n, value);
-    return;
-  }
+namespace {
+
+// Spans longer than the short forms take: one fill a row. Kept out of line, so that the
+// short spans, the most frequent, pay for no more than their own stores.
+[[gnu::noinline]] void FillRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
+                                std::size_t n, TPixel value) {
   for (; rows != 0; --rows, row += stride) FillPixels(path, row, n, value);
+}
+
+}  // namespace
+
+// FillSpans past its inline part: 4 pixels or more, or any on the scalar path.
+void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
+                        std::size_t n, TPixel value) {
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar && n - 4 <= 12) return FillSpansSse2(row, stride, rows, n, value);  // 4..16
+#endif
+  if (n == 0) return;
+  FillRows(path, row, stride, rows, n, value);
 }
 
 void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n) {
@@ -773,6 +777,16 @@ bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t 
 
 }  // namespace pixel_kernels
 
+// FillPixels on the fastest path, asked for by length first: the short fills of a bar
+// with many parts never look at the processor.
 void FillPixels(TPixel* dst, std::size_t n, TPixel value) {
-  pixel_kernels::FillPixels(pixel_kernels::FastestKernelPath(), dst, n, value);
+  using namespace pixel_kernels;
+#if defined(KY_KERNELS_AVX2)
+  if (n >= 16 && HasAvx2()) return FillPixelsAvx2(dst, n, value);
+#endif
+#if defined(__SSE2__)
+  FillPixelsSse2(dst, n, value);
+#else
+  FillPixelsScalar(dst, n, value);
+#endif
 }

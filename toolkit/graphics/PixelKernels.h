@@ -29,10 +29,27 @@ TKernelPath FastestKernelPath();
 // n pixels of one value.
 void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value);
 
+// FillSpans past its inline part; call FillSpans.
+void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
+                        std::size_t n, TPixel value);
+
 // rows spans of n pixels of one value, the first at row and each next one stride pixels on.
 // The spans must not overlap.
-void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
-               TPixel value);
+inline void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+                      TPixel value) {
+  // Bands of one to three pixels are the most frequent fills of a shaded bar: inline, three
+  // stores a span (the first, the last and the middle one).
+  if (n < 4 && path != TKernelPath::Scalar) {
+    if (n == 0) return;
+    for (; rows != 0; --rows, row += stride) {
+      row[0] = value;
+      row[n - 1] = value;
+      row[n / 2] = value;
+    }
+    return;
+  }
+  FillSpansOutOfLine(path, row, stride, rows, n, value);
+}
 
 // n pixels from src to dst, which do not overlap.
 void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n);

@@ -684,13 +684,11 @@ TRect VisibleRect(const Placement& p) {
 
 }  // namespace
 
-TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
-            const TRect* clip) {
-  return Paint(FastestKernelPath(), dc, part, state, rect, clip);
-}
+namespace {
 
-TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
-            const TRect& rect, const TRect* clip) {
+// Inline into both forms of Paint: the bar calls the default one for every part it paints.
+[[gnu::always_inline]] inline TRect PaintOnPath(TKernelPath path, TDeviceContext& dc, std::int32_t part,
+                                                std::int32_t state, const TRect& rect, const TRect* clip) {
   Placement p;
   if (!Place(dc, part, rect, clip, p)) return {};
   const Plan& plan = MakePlan(p.g, part, state);
@@ -700,6 +698,18 @@ TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_
     RenderRows(path, *dc.Surface, plan, p.g, p.left, p.top, p.vt, p.vb);
   }
   return VisibleRect(p);
+}
+
+}  // namespace
+
+TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+            const TRect* clip) {
+  return PaintOnPath(FastestKernelPath(), dc, part, state, rect, clip);
+}
+
+TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
+            const TRect& rect, const TRect* clip) {
+  return PaintOnPath(path, dc, part, state, rect, clip);
 }
 
 TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
