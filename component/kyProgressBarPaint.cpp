@@ -219,9 +219,9 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
 
   if (AState != nullptr && AState->TotalSize() > 0) {
     const TkyProgressBands bands = LayoutBands(r, Options(), Orientation(), ProgressSplit());
-    const bool total = Options().Contains(dpDrawTotal), items = Options().Contains(dpDrawItems);
-    if (total) DrawTotal(AState, canvas, bands.Total);
-    if (items) DrawItems(AState, canvas, bands.Item);
+    if (Options().Contains(dpDrawTotal)) DrawTotal(AState, canvas, bands.Total);
+    // The total's hook may have changed Options; whether items are painted is read after it.
+    if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
   }
 
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
@@ -277,7 +277,11 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
     const auto paints = [&scaler](const TCollectionItem* item) {
       return !scaler.ScalesToZero(static_cast<const TkyResourceStateItem*>(item)->Processed());
     };
-    for (std::int32_t i = AState->FindFrom(0, paints); i < count; i = AState->FindFrom(i + 1, paints))
+    // The list knows the largest amount of any part: when even that scales to no pixel (parts
+    // far narrower than a pixel), no part is visited at all.
+    const std::int32_t first =
+        scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : AState->FindFrom(0, paints);
+    for (std::int32_t i = first; i < count; i = AState->FindFrom(i + 1, paints))
       PaintItem(*this, kNoHook, AState, AState->Items(i), ACanvas, ABand, scaler);
     if (count > 0 && !UseWindowsThemes())
       ACanvas->SetBrushColor((*Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
@@ -287,9 +291,9 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
                            TColor color, bool& handled) {
     DoCustomDraw(type, canvas, rect, color, handled);
   };
-  // A handler that removes items while they are painted ends the walk early instead of
-  // reaching past the end of the list.
-  for (std::int32_t i = 0; i < count && i < AState->Count(); ++i)
+  // Every index of the count read above is asked for: when a handler has removed items, the
+  // list's range check raises EListError and DrawProgress leaves the target untouched.
+  for (std::int32_t i = 0; i < count; ++i)
     PaintItem(*this, hook, AState, AState->Items(i), ACanvas, ABand, scaler);
 }
 

@@ -79,6 +79,11 @@ public:
     // but the shifted value itself.
     return static_cast<std::uint64_t>(value) + (zeroBelow_ - 1) < 2 * zeroBelow_ - 1;
   }
+  // True only where every value of magnitude below 2^bitWidth passes ScalesToZero: a band
+  // whose parts' amounts all lie below that paints no part at all.
+  bool AllScaleToZero(int bitWidth) const {
+    return bitWidth <= 0 || (bitWidth < 63 && (std::uint64_t{1} << bitWidth) <= zeroBelow_);
+  }
 
 private:
   __extension__ typedef unsigned __int128 U128;  // GCC and Clang on 64-bit targets

@@ -54,8 +54,10 @@ private:
 class TFzPanel : public TFzControl {
 public:
   using TFzControl::TFzControl;
+  // Each child leaves while this is still a panel; SetParent takes it out of children_,
+  // so the list shrinks on every step and is never walked while it changes.
   ~TFzPanel() override {
-    for (TFzControl* c : children_) c->SetParent(nullptr);
+    while (!children_.empty()) children_.back()->SetParent(nullptr);
   }
   std::vector<TFzControl*> children_;
 };

@@ -433,6 +433,10 @@ private:
       refused = true;
     } catch (const THookRaised&) {
       raised = true;
+    } catch (const EListError&) {
+      // The items are asked for by the count read before the first item's hook.
+      Check(mode_ == hmMeddle, "the item walk runs past the list only when a handler removed items");
+      raised = true;
     }
     const TSurface* s = target.Surface();
     auto unchanged = [&] {
@@ -492,6 +496,10 @@ private:
                                      store->Bits() + std::size_t(store->Width()) * std::size_t(store->Height()));
     try {
       bar_->Changed();
+    } catch (const EListError&) {
+      // A handler removed items; the repaints its changes caused may have reached the window.
+      Check(mode_ == hmMeddle, "Paint runs past the list only when a handler removed items");
+      return;
     } catch (const THookRaised&) {
       Check(std::equal(before.begin(), before.end(), store->Bits()),
             "a paint that raises leaves the window as it was");

@@ -60,14 +60,36 @@ TkyResourceStateList* TkyResourceStateList::Holder(const TkyResourceStateItem* i
   return index >= 0 && index < list->Count() && list->Items(index) == item ? list : nullptr;
 }
 
+int TkyResourceStateList::WidthOf(std::int64_t processed) {
+  const std::uint64_t magnitude = processed < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(processed)
+                                                : static_cast<std::uint64_t>(processed);
+  return std::bit_width(magnitude);
+}
+
+void TkyResourceStateList::CountWidth(std::int64_t processed, int sign) {
+  const int width = WidthOf(processed);
+  widthCounts_[width] += sign;
+  if (width == 0) return;
+  const std::uint64_t bit = std::uint64_t{1} << (width - 1);
+  if (widthCounts_[width] > 0)
+    widthMask_ |= bit;
+  else
+    widthMask_ &= ~bit;
+}
+
 void TkyResourceStateList::Tally(const TkyResourceStateItem* item, int sign) {
   const std::uint64_t processed = static_cast<std::uint64_t>(item->processed_);
   totalProcessed_ += sign > 0 ? processed : 0 - processed;
   if (item->status_ < kStatusCount) statusCounts_[item->status_] += sign;
+  CountWidth(item->processed_, sign);
 }
 
 void TkyResourceStateList::StoreProcessed(TkyResourceStateItem* item, std::int64_t value) {
   totalProcessed_ += static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(item->processed_);
+  if (WidthOf(value) != WidthOf(item->processed_)) {
+    CountWidth(item->processed_, -1);
+    CountWidth(value, 1);
+  }
   item->processed_ = value;
 }
 

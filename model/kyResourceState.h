@@ -2,6 +2,7 @@
 // proceed side by side, with a status per part and for the whole, and transfer statistics.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <utility>
 
@@ -93,6 +94,12 @@ public:
   int StatusCount(TkyResourceStatus status) const {
     return status < kStatusCount ? statusCounts_[status] : 0;
   }
+  // The bit width of the largest |Processed| of any part (0 when every part has 0, and 64
+  // for INT64_MIN): every part's |Processed| is below 2^ProcessedBitWidth(). Lets a paint
+  // see at once that no part can reach a pixel.
+  int ProcessedBitWidth() const {
+    return 64 - std::countl_zero(widthMask_);
+  }
 
   // Sets every status to rsUnknown, clears the timing fields, takes the total processed
   // as StartProcessed and reads the counter into StartTick. Notifies nothing.
@@ -139,8 +146,16 @@ private:
   void StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status);
   void Tally(const TkyResourceStateItem* item, int sign);
 
+  // The bucket of a processed amount: the bit width of its magnitude, 0 to 64.
+  static int WidthOf(std::int64_t processed);
+  void CountWidth(std::int64_t processed, int sign);
+
   std::uint64_t totalProcessed_ = 0;  // wraps, as the signed sum it stands for
   int statusCounts_[kStatusCount] = {};
+  // Parts per bit width of |Processed| (bucket 0 holds the zeros, which need no bit), and
+  // one bit per non-empty bucket 1..64 (bit w - 1 for width w).
+  int widthCounts_[65] = {};
+  std::uint64_t widthMask_ = 0;
   std::int64_t totalSize_ = 0;
   TkyResourceStatus commonStatus_ = rsUnknown;
   std::int64_t lastTick_ = 0;

@@ -1,5 +1,10 @@
 #include "sample/DemoBaseFormUnit.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
 #include "sample/EmbeddedFiles.h"
 #include "toolkit/core/FormText.h"
 #include "toolkit/core/Properties.h"
@@ -18,7 +23,7 @@ namespace {
   Register<TkyDemoBaseForm, TForm>({
       Method("imLogoLeftClick", &TkyDemoBaseForm::imLogoLeftClick),
   });
-  RegisterFormText<TkyDemoBaseForm>(EmbeddedFile("DemoBaseFormUnit.form").Text());
+  RegisterFormText<TkyDemoBaseForm>(EmbeddedFile("DemoBaseFormUnit.form").Text(), "DemoBaseFormUnit.form");
   return true;
 }();
 
@@ -41,4 +46,15 @@ void TkyDemoBaseForm::imLogoLeftClick(TObject* Sender) {
   ShellExecute(0, "open", address.c_str(), nullptr, nullptr, SW_RESTORE);
 }
 
-std::string TkyDemoBaseForm::GetLinkUrl() { return kDefaultLinkUrl; }
+std::string DocumentationPageUrl(const std::string& programDir) {
+  const QString installed =
+      QDir::cleanPath(QDir(QString::fromStdString(programDir)).absoluteFilePath(QStringLiteral(KY_INSTALLED_DOC_PAGE)));
+  const QString source = QStringLiteral(KY_SOURCE_DOC_PAGE);
+  QString page = installed;
+  if (!QFileInfo::exists(installed) && QFileInfo::exists(source)) page = source;
+  return QUrl::fromLocalFile(page).toString().toStdString();
+}
+
+std::string TkyDemoBaseForm::GetLinkUrl() {
+  return DocumentationPageUrl(QCoreApplication::applicationDirPath().toStdString());
+}

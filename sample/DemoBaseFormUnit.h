@@ -7,9 +7,12 @@
 #include "toolkit/qt/ExtCtrls.h"
 #include "toolkit/qt/Forms.h"
 
-// The address the banner opens: the project's documentation. A setting of the program,
-// kept in this one place; nothing outside the program can change what the shell is given.
-inline constexpr const char* kDefaultLinkUrl = "https://kyprogress.example.org/docs/";
+// The project's documentation page that the banner opens, as a file URL: the page installed
+// with the program (programDir/../share/doc/kyprogress/kyprogress.html for a program in
+// <prefix>/bin) when it is there, otherwise the page in the source tree the program was built
+// from (a program run from its build folder), otherwise where installing would put it. Only
+// the program's own location decides; nothing outside the program changes what is opened.
+std::string DocumentationPageUrl(const std::string& programDir);
 
 class TkyDemoBaseForm : public TForm {
 public:
@@ -22,11 +25,11 @@ public:
   TImage* imLogoMiggle = nullptr;
   TImage* imLogoRight = nullptr;
 
-  // The click handler of all three banner pictures: opens GetLinkUrl with the shell.
+  // The click handler of all three banner pictures: hands GetLinkUrl to the desktop.
   void imLogoLeftClick(TObject* Sender);
 
-  // The address of the project's documentation (kDefaultLinkUrl); a descendant may name
-  // another.
+  // The address of the project's documentation (DocumentationPageUrl for the running
+  // program); a descendant may name another.
   virtual std::string GetLinkUrl();
 
   void Loaded() override;

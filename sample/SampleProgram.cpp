@@ -4,73 +4,27 @@
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "sample/main.h"
 
-namespace {
-
-std::int32_t ParseWidth(const std::string& text) {
-  std::int32_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < 1 || value > 10000)
-    throw Exception("--width needs a number of pixels from 1 to 10000, not '" + text + "'");
-  return value;
-}
-
-// Destroys the forms and the Qt application without running the message loop.
-void Shutdown() {
+TApplicationScope::~TApplicationScope() {
+  // Run after Terminate shows nothing: it destroys the forms and the Qt application it made.
   Application->Terminate();
   Application->Run();
 }
 
-// Lets Qt deliver what is pending (paints of invalidated areas included).
-void Settle() {
-  for (int i = 0; i < 3; ++i) Application->ProcessMessages();
-}
-
-int Screenshot(const TSampleOptions& options) {
-  Form1->Show();
-  Settle();
-  for (const std::string& name : options.Clicks) {
-    auto* button = qobject_cast<QAbstractButton*>(ButtonWidget(Form1, name));
-    if (button == nullptr) throw Exception("The window has no button named '" + name + "'");
-    button->click();
-    Settle();
+bool DisplayNamed(int argc, char** argv) {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
   }
-  SavePng(GrabForm(Form1), options.Screenshot);
-  std::printf("Saved the window to %s\n", options.Screenshot.c_str());
-  return 0;
-}
-
-}  // namespace
-
-TSampleOptions ParseSampleOptions(const std::vector<std::string>& args) {
-  TSampleOptions options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw Exception(arg + " needs a value");
-      return args[++i];
-    };
-    if (arg == "--screenshot") options.Screenshot = value();
-    else if (arg == "--click") options.Clicks.push_back(value());
-    else if (arg == "--width") options.Width = ParseWidth(value());
-    else if (arg == "--help" || arg == "-h") options.Help = true;
-    else throw Exception("Unknown switch '" + arg + "' (try --help)");
-  }
-  return options;
-}
-
-std::string SampleUsage() {
-  return "usage: kyprogress-sample [--screenshot FILE [--click BUTTON]... [--width PIXELS]]\n"
-         "  without switches: shows the sample window until it is closed\n"
-         "  --screenshot FILE  builds the window, presses the buttons given with --click\n"
-         "                     (btnInit, btnOne, btnTwo, btnThree), saves it as PNG and exits\n"
-         "  --width PIXELS     the window's width (default 639)\n";
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0) return true;
+  return false;
 }
 
 QWidget* FormWindow(const TCustomForm* form) {
@@ -106,30 +60,26 @@ TSurface GrabForm(const TCustomForm* form) {
 }
 
 int RunSample(int argc, char** argv) {
+  if (!DisplayNamed(argc, argv)) {
+    std::fprintf(stderr,
+                 "kyprogress-sample: there is no display to show the window on (DISPLAY and "
+                 "WAYLAND_DISPLAY are unset).\n"
+                 "  Pictures of the window without a display: kyprogress-pictures --help\n");
+    return 1;
+  }
+  TApplicationScope scope;
   try {
-    // Qt takes its own switches (-platform, -display, ...) out of argv first.
     RegisterSampleManifest();
+    // Qt takes its own switches (-platform, -display, ...) out of argv first.
     Application->Initialize(argc, argv);
-    TSampleOptions options;
-    try {
-      options = ParseSampleOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    } catch (const Exception& e) {
-      std::fprintf(stderr, "kyprogress-sample: %s\n%s", e.what(), SampleUsage().c_str());
-      Shutdown();
+    if (argc > 1) {
+      std::fprintf(stderr,
+                   "kyprogress-sample: takes no arguments, not '%s'.\n"
+                   "  Pictures of the window after pressing its buttons: kyprogress-pictures --help\n",
+                   argv[1]);
       return 2;
     }
-    if (options.Help) {
-      std::printf("%s", SampleUsage().c_str());
-      Shutdown();
-      return 0;
-    }
     Application->CreateForm(Form1);
-    if (options.Width > 0) Form1->SetWidth(options.Width);
-    if (!options.Screenshot.empty()) {
-      const int code = Screenshot(options);
-      Shutdown();
-      return code;
-    }
     Application->Run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kyprogress-sample: %s\n", e.what());

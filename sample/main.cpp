@@ -18,7 +18,7 @@ namespace {
       Method("ListViewCustomDrawSubItem", &TForm1::ListViewCustomDrawSubItem),
       Method("kyListViewProgressBar1Changed", &TForm1::kyListViewProgressBar1Changed),
   });
-  RegisterFormText<TForm1>(EmbeddedFile("main.form").Text());
+  RegisterFormText<TForm1>(EmbeddedFile("main.form").Text(), "main.form");
   return true;
 }();
 

@@ -2,7 +2,8 @@
 # As root it installs what is missing with apt-get; otherwise it prints the exact command.
 
 KY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
-             libbenchmark-dev libpng-dev qt6-base-dev xvfb xauth xdotool imagemagick libx11-dev)
+             libbenchmark-dev libpng-dev qt6-base-dev xvfb xauth xdotool imagemagick libx11-dev
+             fonts-dejavu-extra)
 
 ky_missing_packages() {
   local p missing=()

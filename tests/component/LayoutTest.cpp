@@ -32,6 +32,7 @@ struct ScaleCase {
   std::int64_t value, total;
   std::int64_t expected;
 };
+void PrintTo(const ScaleCase& row, std::ostream* os) { *os << row.name; }
 
 // The rounding examples every implementation must reproduce, including the two where exact
 // arithmetic and double precision give other answers, and the inputs at the ends of the
@@ -164,6 +165,7 @@ struct Distribution {
   const char* name;
   Generator generate;
 };
+void PrintTo(const Distribution& row, std::ostream* os) { *os << row.name; }
 
 // KY_SCALEVALUE_CASES raises the number of cases for a longer run by hand.
 long CasesPerDistribution() {
@@ -209,6 +211,7 @@ struct BandCase {
   std::int32_t split;
   TRect total, item;
 };
+void PrintTo(const BandCase& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<BandCase> kBandCases = {
     {"FrameHorizontal", {1, 1, 149, 19}, kBoth, doHorisontal, 80,
@@ -276,6 +279,7 @@ struct BarCase {
   TRect totalFill;
   std::vector<TRect> itemFills;
 };
+void PrintTo(const BarCase& row, std::ostream* os) { *os << row.name; }
 
 struct BarLayout {
   TRect totalFill;
@@ -351,6 +355,7 @@ struct FillCase {
   std::int64_t offset, processed, totalSize;
   TRect expected;
 };
+void PrintTo(const FillCase& row, std::ostream* os) { *os << row.name; }
 
 // The pixel count is the low 32 bits of the (saturated) scaled amount, and coordinates
 // wrap as 32-bit values.

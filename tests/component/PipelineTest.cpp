@@ -342,7 +342,9 @@ TEST(PipelineTest, UnknownStatusBytePaintsAsUnknown) {
   EXPECT_EQ(log.calls[3].color, (*bar->Colors()->ItemColors())[rsUnknown]);
 }
 
-TEST(PipelineTest, HandlerThatEmptiesTheListEndsTheItems) {
+// The item count is read once and every index of it is asked for: a handler that removes
+// items makes the list's range check raise, and nothing reaches the target.
+TEST(PipelineTest, HandlerThatEmptiesTheListRaisesAndLeavesTheTargetUntouched) {
   auto bar = XpBar();
   auto list = SampleList(kE1Amounts);
   HookLog log(*bar);
@@ -350,8 +352,56 @@ TEST(PipelineTest, HandlerThatEmptiesTheListEndsTheItems) {
     if (type == gitProcessItem && list->Count() > 0) list->Clear();
   };
   Target t(150, 20);
-  bar->DrawProgress(list.get(), &t.canvas, Rect(0, 0, 150, 20));
+  try {
+    bar->DrawProgress(list.get(), &t.canvas, Rect(0, 0, 150, 20));
+    ADD_FAILURE() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (1)");
+  }
   EXPECT_EQ(log.calls.size(), 4u);  // frame, background, total, the first item
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(0, 0, 150, 20), kUntouched));
+}
+
+// An item deleted by its own handler is not filled (it no longer exists); the walk goes on.
+TEST(PipelineTest, ItemDeletedByItsOwnHandlerIsNotFilled) {
+  auto bar = XpBar();
+  auto list = SampleList(kE1Amounts);
+  HookLog log(*bar);
+  log.inside = [&](TkyProgressBarItemType type, TCanvas*, const TRect& rect) {
+    if (type == gitProcessItem && rect == Rect(119, 15, 124, 19)) list->Delete(4);  // the last item
+  };
+  Target t(150, 20);
+  bar->DrawProgress(list.get(), &t.canvas, Rect(0, 0, 150, 20));
+  EXPECT_EQ(log.calls.size(), 8u);
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(90, 15, 97, 17), ColorToPixel(0x000000F5)));  // item 3
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(119, 15, 124, 19), ColorToPixel(kWhite)));    // item 4
+}
+
+// Whether the items are painted is decided after the total and its hook.
+TEST(PipelineTest, TotalHandlerChangingOptionsDecidesWhetherItemsArePainted) {
+  struct Row {
+    const char* name;
+    TkyDrawPaintOptions before, after;
+    std::size_t calls;
+  };
+  const Row rows[] = {
+      {"items switched off", kBoth, TkyDrawPaintOptions{dpDrawTotal}, 3},  // frame, background, total
+      {"items switched on", TkyDrawPaintOptions{dpDrawTotal}, kBoth, 8},   // and the five items
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto bar = XpBar();
+    bar->SetOptions(row.before);
+    auto list = SampleList(kE1Amounts);
+    HookLog log(*bar);
+    log.inside = [&](TkyProgressBarItemType type, TCanvas*, const TRect&) {
+      if (type == gitProcessTotal) bar->SetOptions(row.after);
+    };
+    Target t(150, 20);
+    bar->DrawProgress(list.get(), &t.canvas, Rect(0, 0, 150, 20));
+    ASSERT_EQ(log.calls.size(), row.calls);
+    for (std::size_t i = 3; i < row.calls; ++i) EXPECT_EQ(log.calls[i].type, gitProcessItem);
+  }
 }
 
 // --- The target rectangle -----------------------------------------------------------------

@@ -79,6 +79,7 @@ struct SplitCase {
   std::int32_t value;
   bool accepted;
 };
+void PrintTo(const SplitCase& row, std::ostream* os) { *os << row.name; }
 
 class ProgressSplitWrite : public ::testing::TestWithParam<SplitCase> {};
 
@@ -142,6 +143,7 @@ struct HiddenCase {
   std::string name;
   std::function<void(BarOnWindow&)> disable;
 };
+void PrintTo(const HiddenCase& row, std::ostream* os) { *os << row.name; }
 
 class BarThatCannotPaint : public ::testing::TestWithParam<HiddenCase> {};
 

@@ -56,32 +56,54 @@ void ExpectLook(const TkyDrawSchemeValues& a, const TkyDrawSchemeValues& b) {
   EXPECT_EQ(a.PulseOverlay, b.PulseOverlay);
 }
 
-// Three rows written out from the published table, so that a slip in the table shows.
+// Every row written out from the published table, so that a slip in the table shows.
 TEST(SchemeTable, RowsHoldThePublishedValues) {
-  const TkyDrawSchemeValues xp3{
-      ds3D, bsFrame, 25, false, 0x00E55500, 0x00298514,
-      {0x00298514, 0x00298514, 0x00170DD6, 0x000BC5F4, 0x00298514, 0x00298514},
-      {0x00296514, 0x00296514, 0x00170DD6, 0x000BC5F4, 0x00296514, 0x00296514},
-      0, {0, 0, 0, 0, 0, 0}, 0, {0, 0, 0, 0, 0, 0}, 0, 0, 0, 0};
-  const TkyDrawSchemeValues themeVert1{
-      ds3D, bsFrame, 80, true, static_cast<TColor>(0xFF000005u), 0,
-      {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
-      6, {4, 1, 2, 3, 4, 4}, 6, {1, 1, 2, 3, 1, 1}, 12, 2, 0, 9};
-  const TkyDrawSchemeValues themeXP{
-      ds3D, bsNone, 80, true, static_cast<TColor>(0xFF000005u), 0,
-      {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0},
-      3, {0, 0, 0, 0, 0, 0}, 3, {0, 0, 0, 0, 0, 0}, 0, 0, 0, 0};
-  {
-    SCOPED_TRACE("dsWindowsXP_3");
-    ExpectLook(DrawSchemeValues(dsWindowsXP_3), xp3);
-  }
-  {
-    SCOPED_TRACE("dsWindowsThemeVert_1");
-    ExpectLook(DrawSchemeValues(dsWindowsThemeVert_1), themeVert1);
-  }
-  {
-    SCOPED_TRACE("dsWindowsThemeXP");
-    ExpectLook(DrawSchemeValues(dsWindowsThemeXP), themeXP);
+  const TColor kWindow = static_cast<TColor>(0xFF000005u);
+  const TkyStatusColors::Values kNoColors{0, 0, 0, 0, 0, 0};
+  const TkyThemedStatusStates::Values kNoStates{0, 0, 0, 0, 0, 0};
+  const TkyThemedStatusStates::Values kFillItem{4, 1, 2, 3, 4, 4}, kFillTotal{1, 1, 2, 3, 1, 1};
+  struct Row {
+    const char* name;
+    TkyDrawScheme scheme;
+    TkyDrawSchemeValues values;
+  };
+  TkyDrawSchemeValues custom{ds3D, bsFrame, 25, false, 0, 0, kNoColors, kNoColors,
+                             0, kNoStates, 0, kNoStates, 0, 0, 0, 0};
+  // The custom row's UseWindowsThemes is never applied, so no value of it is published.
+  custom.UseWindowsThemes = DrawSchemeValues(dsCustom).UseWindowsThemes;
+  const Row rows[] = {
+      {"dsCustom", dsCustom, custom},
+      {"dsWindowsXP_1", dsWindowsXP_1,
+       {ds3D, bsFrame, 25, false, 0x00FFFFFF, 0x00FF0000,
+        {0x00FF0000, 0x00FF0000, 0x000000FF, 0x0000FFFF, 0x00FF0000, 0x00FF0000},
+        {0x00008000, 0x00008000, 0x000000FF, 0x0000FFFF, 0x00008000, 0x00008000},
+        0, kNoStates, 0, kNoStates, 0, 0, 0, 0}},
+      {"dsWindowsXP_2", dsWindowsXP_2,
+       {ds3D, bsFrame, 25, false, 0x00F0FBFF, 0x00F0CAA6,
+        {0x00F0CAA6, 0x00F0CAA6, 0x00C0C0C0, 0x00C0C0C0, 0x00F0CAA6, 0x00F0CAA6},
+        {0x00F0CAA6, 0x00F0CAA6, 0x00C0C0C0, 0x00C0C0C0, 0x00F0CAA6, 0x00F0CAA6},
+        0, kNoStates, 0, kNoStates, 0, 0, 0, 0}},
+      {"dsWindowsXP_3", dsWindowsXP_3,
+       {ds3D, bsFrame, 25, false, 0x00E55500, 0x00298514,
+        {0x00298514, 0x00298514, 0x00170DD6, 0x000BC5F4, 0x00298514, 0x00298514},
+        {0x00296514, 0x00296514, 0x00170DD6, 0x000BC5F4, 0x00296514, 0x00296514},
+        0, kNoStates, 0, kNoStates, 0, 0, 0, 0}},
+      {"dsWindowsTheme_1", dsWindowsTheme_1,
+       {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 5, kFillItem, 5, kFillTotal, 11, 2, 0, 7}},
+      {"dsWindowsThemeVert_1", dsWindowsThemeVert_1,
+       {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 6, kFillItem, 6, kFillTotal, 12, 2, 0, 9}},
+      {"dsWindowsTheme_2", dsWindowsTheme_2,
+       {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 3, kNoStates, 3, kNoStates, 11, 2, 0, 7}},
+      {"dsWindowsThemeVert_2", dsWindowsThemeVert_2,
+       {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 4, kNoStates, 4, kNoStates, 12, 2, 0, 9}},
+      {"dsWindowsThemeXP", dsWindowsThemeXP,
+       {ds3D, bsNone, 80, true, kWindow, 0, kNoColors, kNoColors, 3, kNoStates, 3, kNoStates, 0, 0, 0, 0}},
+      {"dsWindowsThemeXPVert", dsWindowsThemeXPVert,
+       {ds3D, bsNone, 80, true, kWindow, 0, kNoColors, kNoColors, 4, kNoStates, 4, kNoStates, 0, 0, 0, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectLook(DrawSchemeValues(row.scheme), row.values);
   }
 }
 
@@ -159,6 +181,7 @@ struct OrientationCase {
   TkyDrawScheme scheme;  // in force before the change
   TkyDrawScheme expected;
 };
+void PrintTo(const OrientationCase& row, std::ostream* os) { *os << row.name; }
 
 class OrientationChange : public ::testing::TestWithParam<OrientationCase> {};
 

@@ -22,6 +22,7 @@ struct Detail {
   // A value other than v that the setter accepts.
   std::function<std::int32_t(std::int32_t)> other = [](std::int32_t v) { return v + 1; };
 };
+void PrintTo(const Detail& row, std::ostream* os) { *os << row.name; }
 
 std::int32_t Flip(std::int32_t v) { return v == 0 ? 1 : 0; }
 
@@ -215,6 +216,7 @@ struct BadAssign {
   std::function<void(TkyProgressBar&, TkyProgressBar& other)> assign;
   std::string message;
 };
+void PrintTo(const BadAssign& row, std::ostream* os) { *os << row.name; }
 
 class SettingsAssignError : public ::testing::TestWithParam<BadAssign> {};
 

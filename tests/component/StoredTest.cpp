@@ -138,6 +138,7 @@ struct RoundTrip {
   std::string name;
   std::function<void(TkyProgressBar&)> setUp;
 };
+void PrintTo(const RoundTrip& row, std::ostream* os) { *os << row.name; }
 
 class StoredRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -197,6 +198,7 @@ struct ReadCase {
   std::string lines;
   TkyDrawScheme scheme;
 };
+void PrintTo(const ReadCase& row, std::ostream* os) { *os << row.name; }
 
 class StoredRead : public ::testing::TestWithParam<ReadCase> {};
 

@@ -290,7 +290,41 @@ INSTANTIATE_TEST_SUITE_P(
                  {PP_CHUNK, 0, Rect(29, 16, 35, 20)},
                  {PP_CHUNK, 0, Rect(59, 16, 64, 20)},
                  {PP_CHUNK, 0, Rect(89, 16, 98, 20)},
-                 {PP_CHUNK, 0, Rect(119, 16, 126, 20)}}}),
+                 {PP_CHUNK, 0, Rect(119, 16, 126, 20)}}},
+        // The geometry of Theme1E1 and ThemeVert1E3, with chunks in state 0 and every status
+        // alike.
+        BarCase{"Theme2E1", dsWindowsTheme_2, doHorisontal, 150, 20, false,
+                {{PP_TRANSPARENTBAR, PBBS_PARTIAL, Rect(0, 0, 150, 20)},
+                 {PP_CHUNK, 0, Rect(0, 1, 21, 15)}, {PP_PULSEOVERLAY, 0, Rect(0, 1, 21, 15)},
+                 {PP_CHUNK, 0, Rect(0, 15, 7, 19)}, {PP_PULSEOVERLAY, 0, Rect(0, 15, 7, 19)},
+                 {PP_CHUNK, 0, Rect(30, 15, 36, 19)}, {PP_PULSEOVERLAY, 0, Rect(30, 15, 36, 19)},
+                 {PP_CHUNK, 0, Rect(59, 15, 63, 19)}, {PP_PULSEOVERLAY, 0, Rect(59, 15, 63, 19)},
+                 {PP_CHUNK, 0, Rect(89, 15, 98, 19)}, {PP_PULSEOVERLAY, 0, Rect(89, 15, 98, 19)},
+                 {PP_CHUNK, 0, Rect(118, 15, 125, 19)}, {PP_PULSEOVERLAY, 0, Rect(118, 15, 125, 19)}}},
+        BarCase{"ThemeVert2E3", dsWindowsThemeVert_2, doVertical, 25, 181, false,
+                {{PP_TRANSPARENTBARVERT, PBBVS_PARTIAL, Rect(0, 0, 25, 181)},
+                 {PP_CHUNKVERT, 0, Rect(1, 157, 19, 181)},
+                 {PP_PULSEOVERLAYVERT, 0, Rect(1, 157, 19, 181)},
+                 {PP_CHUNKVERT, 0, Rect(19, 174, 24, 181)},
+                 {PP_PULSEOVERLAYVERT, 0, Rect(19, 174, 24, 181)},
+                 {PP_CHUNKVERT, 0, Rect(19, 138, 24, 145)},
+                 {PP_PULSEOVERLAYVERT, 0, Rect(19, 138, 24, 145)},
+                 {PP_CHUNKVERT, 0, Rect(19, 104, 24, 109)},
+                 {PP_PULSEOVERLAYVERT, 0, Rect(19, 104, 24, 109)},
+                 {PP_CHUNKVERT, 0, Rect(19, 64, 24, 74)},
+                 {PP_PULSEOVERLAYVERT, 0, Rect(19, 64, 24, 74)},
+                 {PP_CHUNKVERT, 0, Rect(19, 30, 24, 38)},
+                 {PP_PULSEOVERLAYVERT, 0, Rect(19, 30, 24, 38)}}},
+        // No frame: the background is filled, the bands take 20 and 5 of the 25 columns and
+        // the whole height of 181 (600 of 5000 are 22 pixels, the items start at 0, 36, 72, 109
+        // and 145 from the bottom and are 4, 4, 2, 7 and 5 long), no overlay is painted.
+        BarCase{"ThemeXPVertE3", dsWindowsThemeXPVert, doVertical, 25, 181, true,
+                {{PP_CHUNKVERT, 0, Rect(0, 157, 20, 182)},
+                 {PP_CHUNKVERT, 0, Rect(20, 175, 25, 182)},
+                 {PP_CHUNKVERT, 0, Rect(20, 139, 25, 146)},
+                 {PP_CHUNKVERT, 0, Rect(20, 105, 25, 110)},
+                 {PP_CHUNKVERT, 0, Rect(20, 63, 25, 73)},
+                 {PP_CHUNKVERT, 0, Rect(20, 29, 25, 37)}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

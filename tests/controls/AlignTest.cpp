@@ -109,6 +109,7 @@ struct TChildChange {
   std::function<void(TControl& first)> Change;
   TRect SecondExpected;
 };
+void PrintTo(const TChildChange& row, std::ostream* os) { *os << row.Name; }
 
 class AlignAfterChildChange : public testing::TestWithParam<TChildChange> {};
 

@@ -92,6 +92,7 @@ struct TOwnershipCase {
   std::string Name;
   bool ChildrenBeforePanels;  // the owner destroys the last-made first
 };
+void PrintTo(const TOwnershipCase& row, std::ostream* os) { *os << row.Name; }
 
 class OwnerDestroysEverything : public testing::TestWithParam<TOwnershipCase> {};
 

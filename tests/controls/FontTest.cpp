@@ -12,6 +12,7 @@ struct TSizeCase {
   std::int32_t Height;
   std::int32_t Size;
 };
+void PrintTo(const TSizeCase& row, std::ostream* os) { *os << row.Name; }
 
 class FontSizeFromHeight : public testing::TestWithParam<TSizeCase> {};
 

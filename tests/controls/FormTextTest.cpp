@@ -136,6 +136,7 @@ struct TBadNesting {
   std::string Name;
   std::string Text;
 };
+void PrintTo(const TBadNesting& row, std::ostream* os) { *os << row.Name; }
 
 class FormTextRefuses : public testing::TestWithParam<TBadNesting> {};
 

@@ -12,6 +12,7 @@ struct TPlacement {
   TRect Bounds;       // the child's bounds on a 100 x 60 parent
   TRect Painted;      // what reaches the backing store, and is flushed
 };
+void PrintTo(const TPlacement& row, std::ostream* os) { *os << row.Name; }
 
 class PaintOutsideRequest : public testing::TestWithParam<TPlacement> {};
 
@@ -150,6 +151,7 @@ struct TChildChange {
   std::vector<TRect> Invalidated;
   TRect RedAfterRepaint;
 };
+void PrintTo(const TChildChange& row, std::ostream* os) { *os << row.Name; }
 
 class ChildChangeRepaints : public testing::TestWithParam<TChildChange> {};
 
@@ -218,6 +220,7 @@ struct TInvalidateCase {
   bool Erase;
   std::vector<TMemoryWindowPeer::TInvalidation> Expected;
 };
+void PrintTo(const TInvalidateCase& row, std::ostream* os) { *os << row.Name; }
 
 class InvalidateRectCases : public testing::TestWithParam<TInvalidateCase> {};
 

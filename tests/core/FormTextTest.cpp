@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +146,25 @@ public:
   void Other(TObject*) {}
 };
 
+// Forms whose ancestors' descriptions hold an error on their third line: one registered
+// with a file name, one without.
+class TTstBadBase : public TTstForm {
+public:
+  using TTstForm::TTstForm;
+};
+class TTstBadChild : public TTstBadBase {
+public:
+  using TTstBadBase::TTstBadBase;
+};
+class TTstUnnamedBase : public TTstForm {
+public:
+  using TTstForm::TTstForm;
+};
+class TTstUnnamedChild : public TTstUnnamedBase {
+public:
+  using TTstUnnamedBase::TTstUnnamedBase;
+};
+
 const bool registered = [] {
   RegisterEnum<TTstKind>({"tkNone", "tkOne", "tkTwo"});
   RegisterEnum<TTstFlag>({"tfA", "tfB", "tfC"});
@@ -171,6 +191,18 @@ const bool registered = [] {
   });
   Register<TTstForm, TTstPanel>({Method("Clicked", &TTstForm::Clicked), Method("Counted", &TTstForm::Counted)});
   Register<TTstChildForm, TTstForm>({Method("Other", &TTstChildForm::Other)});
+  Register<TTstBadBase, TTstForm>({});
+  Register<TTstBadChild, TTstBadBase>({});
+  Register<TTstUnnamedBase, TTstForm>({});
+  Register<TTstUnnamedChild, TTstUnnamedBase>({});
+  const std::string broken =
+      "object Base: TTstForm\n"
+      "  object pnlMain: TTstPanel\n"
+      "    Colour = 1\n"
+      "  end\n"
+      "end\n";
+  RegisterFormText<TTstBadBase>(broken, "bad-base.form");
+  RegisterFormText<TTstUnnamedBase>(broken);
   RegisterChildHooks<TTstPanel>({
       [](TComponent& parent, TComponent& child) {
         auto* control = dynamic_cast<TTstCtl*>(&child);
@@ -372,9 +404,63 @@ TEST(FormText, EveryErrorNamesItsLineAndColumn) {
     std::string text;
     int line, column;
     std::string problem;
+    bool intoForm = false;  // read into an existing TTstForm instead of building the root
   };
   const std::string head = "object F: TTstForm\n";
+  // A property line inside a TTstBox, on line 3.
+  auto box = [&](const std::string& line) { return head + "  object B: TTstBox\n" + line + "\n  end\nend\n"; };
+  const std::string items = head + "  object B: TTstBox\n    Items = <\n";
+  std::string tooMany = items;
+  for (int i = 0; i <= 10000; ++i) tooMany += "      item\n      end\n";
   const std::vector<Row> rows = {
+      {"no object keyword", "thing F: TTstForm\nend\n", 1, 1, "expected 'object' or 'inherited', found 'thing'"},
+      {"no component name", "object : TTstForm\nend\n", 1, 8, "expected a component name, found ':'"},
+      {"no colon", "object F TTstForm\nend\n", 1, 10, "expected ':', found 'TTstForm'"},
+      {"no class name", "object F: 1\nend\n", 1, 11, "expected a class name, found '1'"},
+      {"unknown root class", "object F: TNoSuch\nend\n", 1, 11, "unknown class 'TNoSuch'"},
+      {"root that is no component", "object F: TTstSub\nend\n", 1, 11,
+       "class TTstSub cannot be created from a description"},
+      {"child that is no component", head + "  object S: TTstSub\n  end\nend\n", 2, 13,
+       "class TTstSub cannot be created in a form"},
+      {"header of another class", "object F: TTstBox\nend\n", 1, 11,
+       "the description is of class 'TTstBox', not of TTstForm or an ancestor of it", true},
+      {"words after the header", "object F: TTstForm x\nend\n", 1, 20, "unexpected 'x' at the end of the line"},
+      {"words after an end", head + "  object A: TTstCtl\n  end x\nend\n", 3, 7,
+       "unexpected 'x' at the end of the line"},
+      {"number in the body", head + "  1\nend\n", 2, 3, "expected a property, 'object' or 'end', found '1'"},
+      {"no '=' after the name", head + "  Left 1\nend\n", 2, 8, "expected '=', found '1'"},
+      {"number in a path", box("    Sub.1 = 2"), 3, 9, "expected a property name, found '1'"},
+      {"control character", head + "  Left = 1\n  \x01\nend\n", 3, 3, "unexpected character 0x01"},
+      {"name too long", head + "  " + std::string(256, 'a') + " = 1\nend\n", 2, 3, "a name longer than 255 characters"},
+      {"text too long", head + std::string(1u << 20, '\n') + "end\n", 1, 1, "the text is longer than 1048576 bytes"},
+      {"character code above 255", head + "  Caption = 'a'#256\nend\n", 2, 16,
+       "bad character code in a string (#0 to #255)"},
+      {"character code of four digits", head + "  Caption = #0065\nend\n", 2, 13,
+       "bad character code in a string (#0 to #255)"},
+      {"character code without digits", head + "  Caption = #\nend\n", 2, 13,
+       "bad character code in a string (#0 to #255)"},
+      {"negative hexadecimal", head + "  Left = -0x10\nend\n", 2, 10, "bad number '-0x10'"},
+      {"hexadecimal without digits", head + "  Left = 0x\nend\n", 2, 10, "bad number '0x'"},
+      {"decimal below 32 bits", head + "  Left = -2147483649\nend\n", 2, 10,
+       "number -2147483649 is out of range for Left"},
+      {"below 64 bits", box("    Big = -9223372036854775809"), 3, 11,
+       "number -9223372036854775809 is out of range for Big"},
+      {"beyond an unsigned 64-bit number", box("    Big = 18446744073709551616"), 3, 11,
+       "number 18446744073709551616 is out of range for Big"},
+      {"number for an enumeration", head + "  Kind = 1\nend\n", 2, 10, "expected a value of TTstKind for Kind, found '1'"},
+      {"set without brackets", box("    Flags = tfA"), 3, 13, "expected '[' for the set Flags, found 'tfA'"},
+      {"set without a comma", box("    Flags = [tfA tfB]"), 3, 18, "expected ',' or ']', found 'tfB'"},
+      {"number for a string", head + "  Caption = 12\nend\n", 2, 13, "expected a string for Caption, found '12'"},
+      {"number after '+'", head + "  Caption = 'a' + 1\nend\n", 2, 19, "expected a string after '+', found '1'"},
+      {"collection without '<'", box("    Items = 1"), 3, 13, "expected '<' for the collection Items, found '1'"},
+      {"collection without 'item'", items + "      thing\n", 4, 7, "expected 'item' or '>', found 'thing'"},
+      {"item without end", items + "      item\n", 5, 1, "missing 'end' of an item of Items"},
+      {"number in an item", items + "      item\n        1\n", 5, 9, "expected a property or 'end', found '1'"},
+      {"more objects than the limit", tooMany, 20002, 7, "more than 10000 objects"},
+      {"number for an event", head + "  OnClick = 1\nend\n", 2, 13, "expected a method name for OnClick, found '1'"},
+      {"inherited component of another class",
+       "inherited F: TTstChildForm\n  inherited pnlMain: TTstBox\n  end\nend\n", 2, 22,
+       "inherited component 'pnlMain' is a TTstPanel, not a TTstBox"},
       {"unknown class", head + "  object X: TNoSuch\n  end\nend\n", 2, 13, "unknown class 'TNoSuch'"},
       {"unknown property", head + "  object P: TTstPanel\n    Colour = 1\n  end\nend\n", 3, 5,
        "unknown property 'Colour' of TTstPanel"},
@@ -420,9 +506,15 @@ TEST(FormText, EveryErrorNamesItsLineAndColumn) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     try {
-      Read(row.text);
+      if (row.intoForm) {
+        TTstForm form(nullptr);
+        ReadComponentText(&form, row.text);
+      } else {
+        Read(row.text);
+      }
       ADD_FAILURE() << "no error";
     } catch (const EReadError& e) {
+      EXPECT_EQ(e.Source(), "");
       EXPECT_EQ(e.Problem(), row.problem);
       EXPECT_EQ(e.Line(), row.line);
       EXPECT_EQ(e.Column(), row.column);
@@ -515,6 +607,45 @@ TEST(FormText, InheritedDescriptionBuildsOnTheAncestors) {
   auto& more = Find<TTstCtl>(form, "btnMore");
   EXPECT_EQ(more.Parent(), &panel);
   EXPECT_EQ(panel.children, (std::vector<TTstCtl*>{&ok, &more}));
+}
+
+// An error in a registered description is reported at that text's own line and column,
+// under its name; an error in the text being read keeps no name.
+TEST(FormText, AnErrorInAnAncestorsDescriptionNamesThatText) {
+  struct Row {
+    const char* name;
+    std::function<void()> read;
+    std::string source;
+    int line, column;
+    std::string message;
+  };
+  const std::string problem = "line 3, column 5: unknown property 'Colour' of TTstPanel";
+  const std::vector<Row> rows = {
+      {"inherited, named", [] { Read("inherited C: TTstBadChild\nend\n"); }, "bad-base.form", 3, 5,
+       "bad-base.form, " + problem},
+      {"inherited, unnamed", [] { Read("inherited C: TTstUnnamedChild\nend\n"); },
+       "the description of TTstUnnamedBase", 3, 5, "the description of TTstUnnamedBase, " + problem},
+      {"the form's own description",
+       [] {
+         TTstBadBase form(nullptr);
+         InitInheritedComponent(&form);
+       },
+       "bad-base.form", 3, 5, "bad-base.form, " + problem},
+      {"the text read, after a sound ancestor", [] { Read("inherited C: TTstChildForm\n  Left = x\nend\n"); },
+       "", 2, 10, "line 2, column 10: expected a number for Left, found 'x'"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      row.read();
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.Source(), row.source);
+      EXPECT_EQ(e.Line(), row.line);
+      EXPECT_EQ(e.Column(), row.column);
+      EXPECT_EQ(e.Message(), row.message);
+    }
+  }
 }
 
 TEST(FormText, InheritedWithoutAnAncestorDescriptionIsAnError) {

@@ -2,6 +2,7 @@
 // changes with one notification, and item storage whose addresses never move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -37,9 +38,23 @@ TkyResourceStatus PlainStatus(const TkyResourceStateList& list) {
   return result;
 }
 
+// The bit width of the largest |Processed|, part by part.
+int PlainBitWidth(const TkyResourceStateList& list) {
+  int width = 0;
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::int64_t p = list.Items(i)->Processed();
+    const std::uint64_t magnitude = p < 0 ? 0 - static_cast<std::uint64_t>(p) : static_cast<std::uint64_t>(p);
+    int w = 0;
+    while (w < 64 && (magnitude >> w) != 0) ++w;
+    width = std::max(width, w);
+  }
+  return width;
+}
+
 void ExpectTotalsMatch(const TkyResourceStateList& list, const std::string& where) {
   SCOPED_TRACE(where);
   EXPECT_EQ(list.GetTotalProcessed(), PlainTotal(list));
+  EXPECT_EQ(list.ProcessedBitWidth(), PlainBitWidth(list));
   EXPECT_EQ(list.GetStatus(), PlainStatus(list));
   for (TkyResourceStatus s : {rsUnknown, rsSuccess, rsFailed, rsErrors, rsProcess, rsTerminated}) {
     int plain = 0;
@@ -85,7 +100,9 @@ TEST(ModelTotals, RunningTotalAndCountsEqualPlainSumsAfterEveryStep) {
         {"max again", set(1, kMax)},
         {"min", set(2, kMin)},
         {"back down", set(1, -5)},
-        {"delete the min", [](auto& a, auto&) { a.Delete(2); }}}},
+        {"delete the min", [](auto& a, auto&) { a.Delete(2); }},
+        {"the last wide amount goes down", set(0, 255)},
+        {"one more bit", set(1, -256)}}},
       {"statuses outside the six",
        {{"init", [](auto& a, auto&) { a.InitItems(2, 10); }},
         {"odd status", status(0, 200)},

@@ -137,6 +137,16 @@ TEST(FormTest, MissingFontFallsBackToAnInstalledFamily) {
   EXPECT_TRUE(QFontDatabase::hasFamily(QFontInfo(ToQFont(font)).family()));
 }
 
+// Tahoma's narrow stand-in comes with the project's dependencies (fonts-dejavu-extra); with
+// plain DejaVu Sans the sample's captions run 15 % wider than their room.
+TEST(FormTest, TahomaShowsInACondensedFace) {
+  TFont font;
+  font.SetName("Tahoma");
+  font.SetHeight(-11);
+  EXPECT_EQ(ToQFont(font).family().toStdString(), "DejaVu Sans Condensed");
+  EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Sans Condensed")));
+}
+
 // What the registry writes for a built form reads back into the same form.
 TEST(FormTest, WrittenFormReadsBackTheSame) {
   auto form = ShowForm(kEveryControl);
@@ -162,6 +172,46 @@ TEST(FormTest, UnknownPictureIsAReadErrorAtItsLine) {
     EXPECT_NE(e.Message().find("nope"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(form.FindComponent("im"), nullptr);
+}
+
+// A description that fails part-way tears down what it built, windowed and windowless
+// controls with their Qt widgets, each control before the parent it sits in; under the
+// sanitizers no control reaches a parent that is already gone. The form is read as built
+// (no windows yet), as shown (every control gets its widget at once), and from the text.
+TEST(FormTest, FailedDescriptionTearsDownWhatItBuilt) {
+  RegisterTestClasses();
+  const std::string text = kEveryControl;
+  // The bad line goes right after the line that opens the named component, or before the
+  // form's own last line.
+  const auto broken = [&](const std::string& after) {
+    const std::size_t at = after.empty() ? text.rfind("end") : text.find('\n', text.find(after)) + 1;
+    return text.substr(0, at) + "  Colour = 1\n" + text.substr(at);
+  };
+  const char* const places[] = {"object imPicture", "object btnFirst", "object lvList", ""};
+  for (const char* place : places) {
+    for (const char* how : {"built", "shown", "from the text"}) {
+      SCOPED_TRACE(std::string(*place ? place : "after every control") + ", " + how);
+      const std::string description = broken(place);
+      if (std::string(how) == "from the text") {
+        EXPECT_THROW(delete ReadComponentFromText(description, nullptr), EReadError);
+        continue;
+      }
+      auto form = std::make_unique<TTestForm>(nullptr);
+      if (std::string(how) == "shown") {
+        form->SetBounds(0, 0, 416, 339);
+        form->Show();
+        Settle();
+      }
+      EXPECT_THROW(ReadComponentText(form.get(), description), EReadError);
+      EXPECT_EQ(form->ComponentCount(), 0);
+      EXPECT_EQ(form->ControlCount(), 0);
+      if (std::string(how) == "shown") {
+        Settle();
+        EXPECT_TRUE(WidgetOf(form.get())->findChildren<QWidget*>().isEmpty());
+        EXPECT_EQ(Rgb(Grab(*form), 200, 200), Rgb(form->Color()));
+      }
+    }
+  }
 }
 
 TEST(FormTest, DestroyingShownControlsLeavesTheWindowSound) {

@@ -30,6 +30,7 @@ struct TKeyCase {
   const char* name;
   Qt::Key key;
 };
+void PrintTo(const TKeyCase& row, std::ostream* os) { *os << row.name; }
 
 class ButtonKeyTest : public ::testing::TestWithParam<TKeyCase> {};
 

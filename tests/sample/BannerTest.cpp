@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 
 #include "SampleTestSupport.h"
 #include "sample/EmbeddedFiles.h"
@@ -36,6 +39,12 @@ struct TSchemeHandler {
   }
 };
 
+// The documentation page in this source tree.
+const std::filesystem::path kSourcePage =
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "kyprogress.html";
+
+std::string FileUrl(const std::filesystem::path& path) { return "file://" + path.lexically_normal().string(); }
+
 TSurface Picture(const std::string& file) {
   const TEmbeddedFile& png = EmbeddedFile(file);
   return LoadPngFromMemory(png.Data, png.Size);
@@ -50,13 +59,41 @@ TEST(BannerLink, EachPictureOpensTheDocumentationOnce) {
     const TPoint at = InForm(image);
     ClickAt(*form, QPoint(at.X + image->Width() / 2, at.Y + image->Height() / 2));
     ASSERT_EQ(handler.recorder.urls.size(), 1u) << image->Name();
-    EXPECT_EQ(handler.recorder.urls[0].toString().toStdString(), kDefaultLinkUrl) << image->Name();
+    // The tests run from the build folder, so the page comes from the source tree.
+    EXPECT_EQ(handler.recorder.urls[0].toString().toStdString(), FileUrl(kSourcePage)) << image->Name();
   }
   {
     TSchemeHandler handler;  // below the banner nothing opens
     ClickAt(*form, QPoint(300, 78 + 100));
     EXPECT_TRUE(handler.recorder.urls.empty());
   }
+}
+
+TEST(BannerLink, ThePageInstalledBesideTheProgramComesFirst) {
+  const std::filesystem::path prefix = std::filesystem::path(::testing::TempDir()) / "ky-prefix";
+  std::filesystem::remove_all(prefix);
+  std::filesystem::create_directories(prefix / "bin");
+  // Without an installed page, the source tree's.
+  EXPECT_EQ(DocumentationPageUrl((prefix / "bin").string()), FileUrl(kSourcePage));
+  const std::filesystem::path installed = prefix / "share" / "doc" / "kyprogress" / "kyprogress.html";
+  std::filesystem::create_directories(installed.parent_path());
+  std::ofstream(installed) << "<html></html>\n";
+  EXPECT_EQ(DocumentationPageUrl((prefix / "bin").string()), FileUrl(installed));
+  std::filesystem::remove_all(prefix);
+}
+
+// The page the banner opens is there, and so is every picture and page it links to.
+TEST(BannerLink, TheDocumentationPageAndWhatItLinksToExist) {
+  std::ifstream in(kSourcePage);
+  ASSERT_TRUE(in) << kSourcePage;
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::regex link(R"re((src|href)="([^"#:]+)")re");
+  int links = 0;
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it, ++links)
+    EXPECT_TRUE(std::filesystem::exists(kSourcePage.parent_path() / (*it)[2].str())) << (*it)[2].str();
+  EXPECT_GE(links, 2);  // the sample window and the schemes sheet
+  EXPECT_NE(page.find("schemes.png"), std::string::npos);
+  EXPECT_NE(page.find("GetStateList"), std::string::npos);  // how to use the component
 }
 
 class BannerWidthTest : public ::testing::TestWithParam<std::int32_t> {};

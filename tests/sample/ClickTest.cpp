@@ -20,6 +20,7 @@ struct TModelRow {
   std::int64_t total;
   TkyResourceStatus status;  // of the whole list
 };
+void PrintTo(const TModelRow& row, std::ostream* os) { *os << row.name; }
 
 constexpr TStatuses kFresh{rsUnknown, rsUnknown, rsUnknown, rsUnknown, rsUnknown};
 constexpr TStatuses kAfterOne{rsProcess, rsErrors, rsUnknown, rsFailed, rsUnknown};

@@ -43,6 +43,7 @@ struct TState {
   std::vector<std::string> clicks;
   std::vector<TProbe> probes;
 };
+void PrintTo(const TState& row, std::ostream* os) { *os << row.name; }
 
 const TState kStates[] = {
     {"StartUp", {},

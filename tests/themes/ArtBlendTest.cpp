@@ -294,3 +294,37 @@ TEST(ArtBlendPath, FastestIsAvailable) {
 }
 
 }  // namespace
+
+// Worked examples of the pixel blend, each channel src * a + dst * (255 - a), divided by 255
+// and rounded to the nearest, reckoned by hand; the result is always opaque.
+TEST(ArtBlendExamples, BlendPixelRoundsEachChannelToTheNearest) {
+  struct Row {
+    const char* name;
+    TPixel dst;
+    progress_art::Argb src;
+    unsigned a;
+    TPixel expected;
+  };
+  const Row rows[] = {
+      // G and B: 255 * 127 / 255 = 127.
+      {"red half over white", 0xFFFFFFFFu, 0x00FF0000u, 128, 0xFFFF7F7Fu},
+      // R 200 * 64 / 255 = 50.2; G (100 * 64 + 50 * 191) / 255 = 62.55; B 255 * 191 / 255 = 191.
+      {"a quarter over a mix", 0xFF0032FFu, 0x00C86400u, 64, 0xFF323FBFu},
+      {"opaque source", 0xFF000000u, 0x00123456u, 255, 0xFF123456u},
+      {"transparent source", 0x00ABCDEFu, 0xFF123456u, 0, 0xFFABCDEFu},
+      // R (254 * 254 + 1 * 1) / 255 = 253.0; G (1 * 254 + 254 * 1) / 255 = 1.99; B 254.
+      {"nearly opaque", 0xFF01FE00u, 0x00FE01FFu, 254, 0xFFFD02FEu},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(progress_art::BlendPixel(row.dst, row.src, row.a), row.expected) << std::hex << row.expected;
+    TPixel few = row.dst;
+    progress_art::BlendColorFew(&few, 1, (row.src & 0x00FFFFFFu) | (row.a << 24));
+    EXPECT_EQ(few, row.expected) << std::hex << row.expected;
+  }
+  // An alpha scaled by scale / 256, rounded to the nearest: 200 * 128 / 256 = 100.
+  EXPECT_EQ(progress_art::ScaledAlpha(200, 128), 100u);
+  EXPECT_EQ(progress_art::ScaledAlpha(255, 256), 255u);
+  EXPECT_EQ(progress_art::ScaledAlpha(1, 127), 0u);  // 0.496
+  EXPECT_EQ(progress_art::ScaledAlpha(1, 128), 1u);  // 0.5 rounds up
+}

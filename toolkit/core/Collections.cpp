@@ -1,25 +1,28 @@
 #include "toolkit/core/Collections.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 // --- TCollection::TItemStore -------------------------------------------------------------
 
+namespace {
+constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
+}
+
 TCollection::TItemStore::TItemStore(std::size_t size, std::size_t align)
-    : slotSize_((size + align - 1) / align * align), align_(align) {}
+    : slotSize_((size + align - 1) / align * align),
+      align_(align),
+      maxBlockSlots_(std::max<std::size_t>(16, kMaxBlockBytes / slotSize_)) {}
 
 TCollection::TItemStore::~TItemStore() { FreeAll(); }
 
 void TCollection::TItemStore::AddBlock(std::size_t slots) {
-  // The slots the last block has not handed out stay usable.
-  if (!blocks_.empty()) {
-    auto* base = static_cast<std::byte*>(blocks_.back().first);
-    for (std::size_t i = used_; i < blocks_.back().second; ++i) free_.push_back(base + i * slotSize_);
-  }
   blocks_.reserve(blocks_.size() + 1);
   void* storage = ::operator new(slots * slotSize_, std::align_val_t(align_));
   blocks_.emplace_back(storage, slots);
-  used_ = 0;
+  unused_ += slots;
+  total_ += slots;
 }
 
 void* TCollection::TItemStore::Allocate() {
@@ -28,27 +31,32 @@ void* TCollection::TItemStore::Allocate() {
     free_.pop_back();
     return slot;
   }
-  if (blocks_.empty() || used_ == blocks_.back().second) {
-    // Blocks double the capacity, as a vector would, from 16 slots on.
-    std::size_t capacity = 0;
-    for (const auto& block : blocks_) capacity += block.second;
-    AddBlock(capacity < 16 ? 16 : capacity);
+  while (current_ < blocks_.size() && used_ == blocks_[current_].second) {
+    ++current_;
+    used_ = 0;
   }
-  return static_cast<std::byte*>(blocks_.back().first) + used_++ * slotSize_;
+  // Blocks double the capacity, as a vector would, from 16 slots up to the largest block.
+  if (current_ == blocks_.size()) AddBlock(std::clamp<std::size_t>(total_, 16, maxBlockSlots_));
+  --unused_;
+  return static_cast<std::byte*>(blocks_[current_].first) + used_++ * slotSize_;
 }
 
 void TCollection::TItemStore::Release(void* slot) { free_.push_back(slot); }
 
 void TCollection::TItemStore::Reserve(std::size_t extra) {
-  const std::size_t left = blocks_.empty() ? 0 : blocks_.back().second - used_;
-  if (free_.size() + left < extra) AddBlock(extra - free_.size() - left);
+  std::size_t have = free_.size() + unused_;
+  while (have < extra) {
+    const std::size_t slots = std::min(extra - have, maxBlockSlots_);
+    AddBlock(slots);
+    have += slots;
+  }
 }
 
 void TCollection::TItemStore::FreeAll() {
   for (const auto& block : blocks_) ::operator delete(block.first, std::align_val_t(align_));
   blocks_.clear();
   free_.clear();
-  used_ = 0;
+  current_ = used_ = unused_ = total_ = 0;
 }
 
 // --- TCollection -------------------------------------------------------------------------

@@ -135,8 +135,10 @@ protected:
   virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
 
 private:
-  // Storage for items: fixed-size slots in blocks that never move. Released slots are
-  // reused; when the last item goes, every block is freed.
+  // Storage for items: fixed-size slots in blocks that never move, handed out block after
+  // block. Released slots are reused; when the last item goes, every block is freed. Blocks
+  // are at most a few megabytes, so that the C heap keeps and reuses them like any other
+  // allocation instead of mapping fresh pages for every large list.
   class TItemStore {
   public:
     TItemStore(std::size_t size, std::size_t align);
@@ -151,10 +153,13 @@ private:
 
   private:
     void AddBlock(std::size_t slots);
-    std::size_t slotSize_, align_;
+    std::size_t slotSize_, align_, maxBlockSlots_;
     std::vector<std::pair<void*, std::size_t>> blocks_;  // storage, slots in it
-    std::size_t used_ = 0;      // slots of the last block handed out
-    std::vector<void*> free_;   // released slots
+    std::size_t current_ = 0;  // the block slots are handed out from
+    std::size_t used_ = 0;     // slots of the current block handed out
+    std::size_t unused_ = 0;   // slots of all blocks never handed out
+    std::size_t total_ = 0;    // slots of all blocks
+    std::vector<void*> free_;  // released slots
   };
 
   [[noreturn]] static void IndexError(int index);

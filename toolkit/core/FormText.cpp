@@ -70,6 +70,11 @@ std::string Describe(const TToken& t) {
   throw EReadError(at.Line, at.Column, problem);
 }
 
+// What read errors call a class's registered description.
+std::string FormTextName(const TClassInfo& cls) {
+  return cls.FormTextName.empty() ? "the description of " + cls.Name : cls.FormTextName;
+}
+
 // Splits a text into tokens, one ahead. Copying the lexer saves a position to come back to.
 class TLexer {
 public:
@@ -233,7 +238,19 @@ public:
   explicit TReader(TSession& session) : s_(session) {}
 
   // bound: the class whose registered description this is (ancestor texts), or nullptr.
-  void ReadText(std::string_view text, const TClassInfo* bound) {
+  // source: what errors call this text; empty for the text the caller handed in.
+  void ReadText(std::string_view text, const TClassInfo* bound, const std::string& source) {
+    try {
+      ReadTextIn(text, bound);
+    } catch (const EReadError& e) {
+      // An error of an ancestor's text already names that text.
+      if (source.empty() || !e.Source().empty()) throw;
+      throw EReadError(source, e.Line(), e.Column(), e.Problem());
+    }
+  }
+
+private:
+  void ReadTextIn(std::string_view text, const TClassInfo* bound) {
     TLexer lx(text);
     const TToken kw = lx.Cur();
     if (!kw.IsWord("object") && !kw.IsWord("inherited")) Fail(kw, "expected 'object' or 'inherited', found " + Describe(kw));
@@ -255,7 +272,7 @@ public:
       for (std::size_t i = 1; i < chain.size() && !ancestor; ++i)
         if (!chain[i]->FormText.empty()) ancestor = chain[i];
       if (!ancestor) Fail(kw, "no ancestor of " + headerClass->Name + " has a description to inherit");
-      ReadText(ancestor->FormText, ancestor);
+      ReadText(ancestor->FormText, ancestor, FormTextName(*ancestor));
     }
     AtValue(name, "cannot set the name", [&] { s_.Root->SetName(name.Text); });
     s_.Touch(s_.Root);
@@ -263,7 +280,6 @@ public:
     if (lx.Cur().Kind != TTok::End) Fail(lx.Cur(), "unexpected " + Describe(lx.Cur()) + " after the last 'end'");
   }
 
-private:
   static TToken ExpectIdent(TLexer& lx, const std::string& what) {
     TToken t = lx.Cur();
     if (t.Kind != TTok::Ident) Fail(t, "expected " + what + ", found " + Describe(t));
@@ -585,11 +601,11 @@ void FinishLoading(TSession& s) {
   if (first) std::rethrow_exception(first);
 }
 
-void ReadSession(TComponent* root, std::string_view text, bool rootIsNew) {
+void ReadSession(TComponent* root, std::string_view text, bool rootIsNew, const std::string& source = {}) {
   TSession s;
   s.Root = root;
   try {
-    TReader(s).ReadText(text, nullptr);
+    TReader(s).ReadText(text, nullptr, source);
   } catch (...) {
     // Made last, destroyed first: a child goes before the parent it was placed in.
     for (auto it = s.Created.rbegin(); it != s.Created.rend(); ++it) {
@@ -772,8 +788,12 @@ private:
 
 }  // namespace
 
-EReadError::EReadError(int line, int column, const std::string& problem)
-    : Exception("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + problem),
+EReadError::EReadError(int line, int column, const std::string& problem) : EReadError({}, line, column, problem) {}
+
+EReadError::EReadError(const std::string& source, int line, int column, const std::string& problem)
+    : Exception((source.empty() ? "" : source + ", ") + "line " + std::to_string(line) + ", column " +
+                std::to_string(column) + ": " + problem),
+      source_(source),
       line_(line),
       column_(column),
       problem_(problem) {}
@@ -819,7 +839,7 @@ bool InitInheritedComponent(TComponent* root) {
   for (const TClassInfo* c : PR::Chain(PR::ClassOf(*root)))
     if (!c->FormText.empty()) {
       const std::string text = c->FormText;
-      ReadComponentText(root, text);
+      ReadSession(root, text, false, FormTextName(*c));
       return true;
     }
   return false;

@@ -46,15 +46,22 @@
 #include "toolkit/core/Properties.h"
 
 // A description that cannot be read. Message(): "line 3, column 14: unknown property
-// 'Colour' of TPanel". Lines and columns count from 1; columns count bytes.
+// 'Colour' of TPanel". Lines and columns count from 1; columns count bytes. When the error
+// is in a registered description (an ancestor read through `inherited`, or the one
+// InitInheritedComponent reads), Source() names that text and the message starts with it:
+// "DemoBaseFormUnit.form, line 3, column 14: ...". Source() is empty for the text handed
+// to the reader.
 class EReadError : public Exception {
 public:
   EReadError(int line, int column, const std::string& problem);
+  EReadError(const std::string& source, int line, int column, const std::string& problem);
+  const std::string& Source() const { return source_; }
   int Line() const { return line_; }
   int Column() const { return column_; }
   const std::string& Problem() const { return problem_; }
 
 private:
+  std::string source_;
   int line_, column_;
   std::string problem_;
 };
@@ -86,10 +93,12 @@ void RegisterChildHooks(TChildHooks hooks) {
   RegisterChildHooks(typeid(C), std::move(hooks));
 }
 
-// The description a form class is built from (and that its descendants inherit).
+// The description a form class is built from (and that its descendants inherit). name is
+// what read errors call the text (its file or resource name); without one they call it
+// "the description of <class>".
 template <typename C>
-void RegisterFormText(std::string text) {
-  SetClassFormText(typeid(C), std::move(text));
+void RegisterFormText(std::string text, std::string name = {}) {
+  SetClassFormText(typeid(C), std::move(text), std::move(name));
 }
 
 // Reads a description into an existing root. The header's class must be the root's class

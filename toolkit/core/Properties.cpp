@@ -91,9 +91,13 @@ struct TRegistry {
     Resolved.clear();
     if (auto it = ByType.find(info.Type); it != ByType.end()) {
       std::string text = std::move(it->second->FormText);
+      std::string textName = std::move(it->second->FormTextName);
       RetiredEntries.push_back(std::move(it->second->Entries));
       *it->second = std::move(info);
-      if (it->second->FormText.empty()) it->second->FormText = std::move(text);
+      if (it->second->FormText.empty()) {
+        it->second->FormText = std::move(text);
+        it->second->FormTextName = std::move(textName);
+      }
       return;
     }
     Classes.push_back(std::make_unique<TClassInfo>(std::move(info)));
@@ -166,17 +170,19 @@ void RegisterIdents(const std::string& table,
   r.Idents[table].Idents = std::move(idents);
 }
 
-void SetClassFormText(std::type_index type, std::string text) {
+void SetClassFormText(std::type_index type, std::string text, std::string name) {
   auto& r = Reg();
   std::lock_guard lock(r.Mutex);
   if (auto* cls = const_cast<TClassInfo*>(r.Find(type))) {
     cls->FormText = std::move(text);
+    cls->FormTextName = std::move(name);
     return;
   }
   // The class's own registration may come later; keep the text for it.
   TClassInfo info;
   info.Type = type;
   info.FormText = std::move(text);
+  info.FormTextName = std::move(name);
   r.AddClass(std::move(info));
 }
 

@@ -358,6 +358,7 @@ struct TClassInfo {
   std::function<bool(const TPersistent&)> IsInstance;
   std::function<TComponent*(TComponent* owner)> Create;  // empty: not creatable by name
   std::string FormText;                                  // RegisterFormText
+  std::string FormTextName;                              // what read errors call FormText
 };
 
 void RegisterClassInfo(TClassInfo info);
@@ -366,7 +367,7 @@ void RegisterEnumInfo(std::type_index type, TEnumInfo info);
 // name given for a value is the one written).
 void RegisterIdents(const std::string& table,
                     std::vector<std::pair<std::string, std::int64_t>> idents);
-void SetClassFormText(std::type_index type, std::string text);
+void SetClassFormText(std::type_index type, std::string text, std::string name = {});
 
 template <typename C, typename Base = void>
 void Register(std::vector<TRegEntry> entries) {
