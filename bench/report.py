@@ -101,8 +101,9 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "model", "feed", "scale_value"]
-    sizes = ["518x25", "25x181", "76x16"]
+    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model",
+             "feed", "scale_value"]
+    sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d"]
 
     def key(name):

@@ -279,6 +279,26 @@ public:
                       std::int32_t APulseOverlay);
   TColor ShiftColor(TColor AColor, std::int32_t ADelta) const;
 
+  // How thick the frame and the bands of the 3D shading are painted, in percent of their
+  // one-pixel and two-pixel thickness: a painter at a device pixel ratio of 2 sets 200, so
+  // that they keep their proportions. 100 by default; values outside 1..1000 are ignored.
+  // Not stored and not reported: a painter sets it just before it paints.
+  std::int32_t LineScale() const { return lineScale_; }
+  void SetLineScale(std::int32_t percent) {
+    if (percent >= 1 && percent <= 1000) lineScale_ = percent;
+  }
+  // A line of `pixels` at the line scale, rounded half up, at least one pixel.
+  std::int32_t ScaledLine(std::int32_t pixels) const {
+    const std::int64_t scaled = (std::int64_t{pixels} * lineScale_ + 50) / 100;
+    return scaled < 1 ? 1 : static_cast<std::int32_t>(scaled);
+  }
+
+  // What a see-through themed trough shows when the bar has no parent control to paint
+  // behind it, as when it paints for a widget of another toolkit. clNone, the default, adds
+  // nothing. Not stored and not reported, like LineScale.
+  TColor Backdrop() const { return backdrop_; }
+  void SetBackdrop(TColor color) { backdrop_ = color; }
+
 protected:
   virtual TkyResourceStateList* CreateStateList();
   virtual void DoChanged();
@@ -316,6 +336,8 @@ private:
   TkyProgressBarCustomDraw onCustomDraw_;
   TkyProgressBarPaint onPaint_;
   bool useWindowsThemes_ = false;
+  std::int32_t lineScale_ = 100;
+  TColor backdrop_ = clNone;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

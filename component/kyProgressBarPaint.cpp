@@ -17,11 +17,15 @@
 
 namespace {
 
-constexpr std::int32_t kShadeBand = 2;     // width of each shaded band
-constexpr std::int32_t kShadeMiddle = 4;   // the plain middle starts this far in
+constexpr std::int32_t kShadeBand = 2;     // width of each shaded band, at a line scale of 100
 constexpr std::int32_t kStrongShift = 30;  // outer bands
 constexpr std::int32_t kWeakShift = 10;    // inner bands
-constexpr std::int64_t kMinShadedThickness = 3;
+constexpr std::int32_t kMinShadedThickness = 3;  // at a line scale of 100
+
+// Thinner fills are painted flat.
+std::int64_t MinShadedThickness(const TkyProgressBar& bar) {
+  return bar.ScaledLine(kMinShadedThickness);
+}
 
 std::int32_t SaturateAdd(std::int32_t a, std::int32_t b) {
   const std::int64_t sum = std::int64_t{a} + b;
@@ -41,7 +45,7 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
   canvas->FillRect(r);
 }
 
-// The shaded look of a fill at least kMinShadedThickness thick: bands 1 and 2 light the
+// The shaded look of a fill at least MinShadedThickness thick: bands 1 and 2 light the
 // leading edge (top, or left), bands 3 and 4 darken the trailing one, the middle keeps the
 // colour. They are painted as stripes across the fill, each in the colour of the last band
 // over it: on thin fills the later bands cover the earlier ones, and a fill three pixels
@@ -55,30 +59,35 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
   const TColor strongDark = bar.ShiftColor(AColor, -kStrongShift);
   const TColor weakDark = bar.ShiftColor(AColor, -kWeakShift);
   const std::int64_t t = horizontal ? ARect.Height() : ARect.Width();
+  // The bands grow with the line scale; the plain middle starts past two of them.
+  const std::int64_t band = bar.ScaledLine(kShadeBand);
+  const std::int64_t middle = 2 * band;
   TRect r = ARect;
-  TStripe stripes[2 * kShadeMiddle];
+  // Every stripe starts at one of the bands' seven edges, or at the rectangle's edge.
+  TStripe stripes[8];
   std::size_t n = 0;
-  if (t >= 2 * kShadeMiddle) {
+  if (t >= 2 * middle) {
     // The bands lie apart, inside the fill.
     stripes[n++] = {0, strongLight};
-    stripes[n++] = {kShadeBand, weakLight};
-    if (t > 2 * kShadeMiddle) stripes[n++] = {kShadeMiddle, AColor};
-    stripes[n++] = {t - 2 * kShadeBand, weakDark};
-    stripes[n++] = {t - kShadeBand, strongDark};
+    stripes[n++] = {band, weakLight};
+    if (t > 2 * middle) stripes[n++] = {middle, AColor};
+    stripes[n++] = {t - 2 * band, weakDark};
+    stripes[n++] = {t - band, strongDark};
   } else {
-    // Three to seven pixels: each pixel the bands reach, in painting order, across offsets
-    // lo..hi from the fill's leading edge; equal neighbours make one stripe.
+    // Thinner than two middles (three to seven pixels unscaled): each pixel the bands reach,
+    // in painting order, across offsets lo..hi from the fill's leading edge; equal
+    // neighbours make one stripe.
     struct Band {
       std::int64_t from, to;
       TColor color;
     };
-    const Band bands[] = {{0, kShadeBand, strongLight},
-                          {kShadeBand, 2 * kShadeBand, weakLight},
-                          {t - kShadeBand, t, strongDark},
-                          {t - 2 * kShadeBand, t - kShadeBand, weakDark},
-                          {kShadeMiddle, t - kShadeMiddle, AColor}};
-    const std::int64_t lo = std::min<std::int64_t>(0, t - 2 * kShadeBand);
-    const std::int64_t hi = std::max<std::int64_t>(2 * kShadeBand, t);
+    const Band bandsOver[] = {{0, band, strongLight},
+                              {band, 2 * band, weakLight},
+                              {t - band, t, strongDark},
+                              {t - 2 * band, t - band, weakDark},
+                              {middle, t - middle, AColor}};
+    const std::int64_t lo = std::min<std::int64_t>(0, t - 2 * band);
+    const std::int64_t hi = std::max<std::int64_t>(2 * band, t);
     // The rectangle grows to what the bands reach; at the 32-bit limits it cannot, and what
     // lies past them is not painted.
     std::int32_t& lead = horizontal ? r.Top : r.Left;
@@ -88,8 +97,8 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
     trail = SaturateAdd(trail, static_cast<std::int32_t>(hi - t));
     for (std::int64_t i = lo; i < hi; ++i) {
       TColor color = AColor;
-      for (const Band& band : bands)
-        if (band.from <= i && i < band.to) color = band.color;
+      for (const Band& over : bandsOver)
+        if (over.from <= i && i < over.to) color = over.color;
       if (n == 0 || color != stripes[n - 1].Color) stripes[n++] = {i + edge - lead, color};
     }
   }
@@ -213,7 +222,7 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
 
   if (BorderStyle() == bsFrame) {
     DrawFrame(canvas, r);
-    InflateRect(r, -1, -1);
+    InflateRect(r, -ScaledLine(1), -ScaledLine(1));
   }
   DrawBackground(canvas, r);
 
@@ -325,7 +334,12 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
   if (handled) return;
   if (!UseWindowsThemes()) {
     ACanvas->SetBrushColor(Colors()->Frame());
-    ACanvas->FrameRect(ARect);
+    // A scaled frame is as many one-pixel rings, from the outside in.
+    TRect ring = ARect;
+    for (std::int32_t i = 0; i < ScaledLine(1) && !ring.IsEmpty(); ++i) {
+      ACanvas->FrameRect(ring);
+      InflateRect(ring, -1, -1);
+    }
     return;
   }
 
@@ -334,6 +348,10 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
     if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), styles->Bar(),
                                               styles->BarState()) != 0)
       DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
+  } else if (Backdrop() != clNone &&
+             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress),
+                                                   styles->Bar(), styles->BarState()) != 0) {
+    FillWith(ACanvas, ARect, Backdrop());
   }
   DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), styles->Bar(),
                       styles->BarState(), &ARect, nullptr);
@@ -348,7 +366,7 @@ void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColo
     return;
   }
   const std::int64_t thickness = horizontal ? ARect.Height() : ARect.Width();
-  if (Style() == dsFlat || thickness < kMinShadedThickness) {
+  if (Style() == dsFlat || thickness < MinShadedThickness(*this)) {
     FillWith(ACanvas, ARect, AColor);
     return;
   }

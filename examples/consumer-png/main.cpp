@@ -1,0 +1,36 @@
+// Paints five parts of a download into a PNG, without a window: consumer-png OUT.png
+#include <cstdio>
+#include <exception>
+
+#include "component/kyProgressBar.h"
+#include "kyProgressVersion.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: consumer-png OUT.png\n");
+    return 2;
+  }
+  try {
+    TkyProgressBar bar(nullptr);  // a look only: it never shows itself
+    bar.SetUseWindowsThemes(false);
+    bar.SetDrawScheme(dsWindowsXP_3);
+    TkyResourceStateList* list = bar.GetStateList();
+    list->InitItems(5, 5000);
+    list->SetProcessed(list->Items(0), 1000);
+    list->SetStatus(list->Items(0), rsSuccess);
+    list->SetProcessed(list->Items(1), 420);
+    list->SetStatus(list->Items(1), rsProcess);
+    list->SetProcessed(list->Items(2), 310);
+    list->SetStatus(list->Items(2), rsFailed);
+
+    TBitmap picture;
+    picture.SetSize(518, 25);
+    bar.DrawProgress(list, picture.Canvas(), Rect(0, 0, 518, 25));
+    SavePng(*picture.Surface(), argv[1]);
+    std::printf("kyProgress %s: wrote %s\n", kyprogress::VersionString, argv[1]);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "consumer-png: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,129 @@
+// KyProgressItemDelegate in a real QTableView: the bar's picture in a cell, selected and
+// not, lists by pointer and by shared pointer, and tooltips through helpEvent.
+#include <QApplication>
+#include <QHelpEvent>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/PixelTest.h"
+#include "tests/widgets/WidgetsTestSupport.h"
+#include "widgets/KyProgressItemDelegate.h"
+
+namespace {
+
+using namespace kytest;
+
+// A table of three transfers: a name, then the progress cell. The first two rows hold their
+// list by pointer, the third by shared pointer.
+struct Table {
+  Table() {
+    FillParts(first, 1000, {{1000, rsSuccess}, {310, rsFailed}, {420, rsProcess}});
+    FillParts(second, 1000, {{700, rsErrors}, {0, rsUnknown}});
+    FillParts(*third, 1000, {{1000, rsSuccess}, {1000, rsSuccess}});
+    model.setColumnCount(2);
+    const auto add = [this](const char* name, const QVariant& list) {
+      auto* progress = new QStandardItem;
+      progress->setData(list, KyProgressItemDelegate::DefaultRole);
+      model.appendRow({new QStandardItem(name), progress});
+    };
+    add("first", QVariant::fromValue<KyProgressListPointer>(&first));
+    add("second", QVariant::fromValue<KyProgressListPointer>(&second));
+    add("third", QVariant::fromValue(third));
+    view.setModel(&model);
+    delegate = new KyProgressItemDelegate(&view);
+    view.setItemDelegateForColumn(1, delegate);
+    view.setColumnWidth(1, 300);
+    view.resize(480, 200);
+    view.show();
+    Settle();
+  }
+
+  // The device pixels the bar of a row shows, cut from the viewport's picture.
+  TSurface BarPixels(int row) {
+    const QImage shown = Grab(*view.viewport());
+    const double ratio = view.viewport()->devicePixelRatioF();
+    const QRect bar = KyDeviceRect(
+        KyProgressItemDelegate::BarRect(view.visualRect(model.index(row, 1))), ratio);
+    return ToSurface(shown.copy(bar));
+  }
+
+  // What DrawProgress paints for a list with the delegate's look over the same pixels.
+  TSurface Expected(TkyResourceStateList* list, QSize size) {
+    KyProgressPainter painter;
+    const TSurface& picture = painter.Render(size, view.viewport()->devicePixelRatioF(),
+                                             *delegate->Bar(), list, view.palette().color(QPalette::Base));
+    TSurface copy(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) copy.SetPixel(x, y, picture.Pixel(x, y));
+    return copy;
+  }
+
+  TkyResourceStateList first, second;
+  std::shared_ptr<TkyResourceStateList> third = std::make_shared<TkyResourceStateList>();
+  QStandardItemModel model;
+  QTableView view;
+  KyProgressItemDelegate* delegate = nullptr;
+};
+
+int Differing(const TSurface& a, const TSurface& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+  return n;
+}
+
+TEST(Delegate, PaintsEachCellsListWithItsLook) {
+  Table table;
+  TkyResourceStateList* lists[] = {&table.first, &table.second, table.third.get()};
+  for (int row = 0; row < 3; ++row) {
+    const TSurface shown = table.BarPixels(row);
+    EXPECT_EQ(Differing(shown, table.Expected(lists[row], QSize(shown.Width(), shown.Height()))), 0)
+        << "row " << row;
+  }
+}
+
+// A selected row shows the selection around the bar, and the bar itself unchanged.
+TEST(Delegate, SelectedRowsKeepTheBarReadable) {
+  Table table;
+  const TSurface before = table.BarPixels(1);
+  table.view.selectRow(1);
+  Settle();
+  EXPECT_EQ(Differing(table.BarPixels(1), before), 0);
+
+  const QImage shown = Grab(*table.view.viewport());
+  const double ratio = table.view.viewport()->devicePixelRatioF();
+  const QRect cell = KyDeviceRect(table.view.visualRect(table.model.index(1, 1)), ratio);
+  const QRect unselected = KyDeviceRect(table.view.visualRect(table.model.index(0, 1)), ratio);
+  // The margin, a device pixel in from the cell's left edge, halfway down.
+  const QRgb selectedMargin = shown.pixel(cell.left() + 1, cell.center().y());
+  const QRgb plainMargin = shown.pixel(unselected.left() + 1, unselected.center().y());
+  EXPECT_NE(selectedMargin, plainMargin);
+  EXPECT_EQ(QColor(selectedMargin), table.view.palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST(Delegate, ToolTipsComeThroughHelpEvent) {
+  Table table;
+  const QRect bar = KyProgressItemDelegate::BarRect(table.view.visualRect(table.model.index(0, 1)));
+  // Three parts: the middle of the bar is the second, failed one.
+  const QPoint middle(bar.center().x(), bar.bottom() - 2);
+  QHelpEvent event(QEvent::ToolTip, middle, table.view.viewport()->mapToGlobal(middle));
+  QApplication::sendEvent(table.view.viewport(), &event);
+  EXPECT_EQ(QToolTip::text().toStdString(), "Part 2 of 3: failed, 310 of 1,000 (31 %)");
+  QToolTip::hideText();
+
+  // The name column keeps its ordinary tooltips (none here).
+  const QRect name = table.view.visualRect(table.model.index(2, 0));
+  EXPECT_EQ(table.delegate->ToolTipAt(QStyleOptionViewItem(), table.model.index(2, 0),
+                                      name.center(), 1.0)
+                .toStdString(),
+            "");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Painting at device pixel ratios of 2 and 1.5: parts are placed by the exact rounding over
+// the device length, frame and shading are scaled, and a classic picture holds no colour the
+// look does not define.
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <set>
+#include <string>
+
+#include "tests/support/PixelTest.h"
+#include "tests/widgets/WidgetsTestSupport.h"
+#include "widgets/KyProgressPainter.h"
+
+namespace {
+
+using namespace kytest;
+
+struct RatioCase {
+  const char* name;
+  double ratio;
+  TkyDrawOrientation orientation;
+  QRect logical;  // where the bar lies; an odd position puts it at half device pixels
+};
+void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
+
+class HiDpi : public ::testing::TestWithParam<RatioCase> {
+protected:
+  // Parts of 1000 whose fills end inside their range, so each fill's far edge meets the
+  // background; one part in each status.
+  static void FillList(TkyResourceStateList& list) {
+    FillParts(list, 1000, {{517, rsSuccess}, {333, rsProcess}, {901, rsErrors},
+                           {77, rsFailed}, {640, rsTerminated}, {250, rsUnknown}});
+  }
+};
+
+// Every colour the classic look defines for a bar: frame, background and each status colour
+// of parts and total with its four shades.
+std::set<TPixel> DefinedColours(const TkyProgressBar& bar) {
+  std::set<TPixel> colours = {ColorToPixel(bar.Colors()->Frame()),
+                              ColorToPixel(bar.Colors()->BackGround())};
+  for (const TkyStatusColors* set : {bar.Colors()->ItemColors(), bar.Colors()->TotalColors()})
+    for (const std::int32_t color : set->AllValues())
+      for (const std::int32_t shift : {0, 10, 30, -10, -30})
+        colours.insert(ColorToPixel(bar.ShiftColor(color, shift)));
+  return colours;
+}
+
+TEST_P(HiDpi, PartEdgesFollowTheExactRoundingOverTheDeviceLength) {
+  const RatioCase& c = GetParam();
+  const bool horizontal = c.orientation == doHorisontal;
+  TkyProgressBar bar(nullptr);
+  ApplyLook(bar, Classic3D, c.orientation);
+  TkyResourceStateList list;
+  FillList(list);
+  const QRect pixels = KyDeviceRect(c.logical, c.ratio);
+  KyProgressPainter painter;
+  const TSurface& picture = painter.Render(pixels.size(), c.ratio, bar, &list, Qt::white);
+  ASSERT_EQ(picture.Width(), pixels.width());
+
+  // The frame is scaled: round(ratio) rings.
+  const std::int32_t frame = static_cast<std::int32_t>(std::lround(c.ratio));
+  TRect inner = Rect(0, 0, pixels.width(), pixels.height());
+  for (std::int32_t ring = 0; ring < frame; ++ring)
+    EXPECT_EQ(PixelText(picture.Pixel(inner.Right - 1 - ring, inner.Bottom - 1 - ring)),
+              PixelText(ColorToPixel(bar.Colors()->Frame())))
+        << "ring " << ring;
+  InflateRect(inner, -frame, -frame);
+  EXPECT_NE(picture.Pixel(inner.Left, inner.Bottom - 1), ColorToPixel(bar.Colors()->Frame()));
+
+  const TkyProgressBands bands = LayoutBands(inner, bar.Options(), c.orientation, bar.ProgressSplit());
+  const TPixel background = ColorToPixel(bar.Colors()->BackGround());
+  const std::int32_t across =
+      horizontal ? (bands.Item.Top + bands.Item.Bottom) / 2 : (bands.Item.Left + bands.Item.Right) / 2;
+  const auto at = [&](std::int32_t along) {
+    return horizontal ? picture.Pixel(along, across) : picture.Pixel(across, along);
+  };
+  for (int i = 0; i < list.Count(); ++i) {
+    const TkyResourceStateItem* item = list.Items(i);
+    const TRect fill = ItemFillRect(bands.Item, c.orientation, item->Offset(), item->Processed(),
+                                    list.TotalSize());
+    // The last pixel of the fill is the part's, the next one along the bar is background.
+    const std::int32_t last = horizontal ? fill.Right - 1 : fill.Top;
+    const std::int32_t next = horizontal ? fill.Right : fill.Top - 1;
+    EXPECT_NE(PixelText(at(last)), PixelText(background)) << "part " << i;
+    EXPECT_EQ(PixelText(at(next)), PixelText(background)) << "part " << i;
+  }
+}
+
+TEST_P(HiDpi, ClassicPictureHasNoColourTheLookDoesNotDefine) {
+  const RatioCase& c = GetParam();
+  for (const Look look : {Classic3D, ClassicFlat}) {
+    TkyProgressBar bar(nullptr);
+    ApplyLook(bar, look, c.orientation);
+    TkyResourceStateList list;
+    FillList(list);
+    const QRect pixels = KyDeviceRect(c.logical, c.ratio);
+    KyProgressPainter painter;
+    const std::set<TPixel> defined = DefinedColours(bar);
+    for (const TPixel colour : ColoursOf(painter.Render(pixels.size(), c.ratio, bar, &list, Qt::white)))
+      EXPECT_TRUE(defined.contains(colour)) << LookName(look) << ": " << PixelText(colour);
+  }
+}
+
+// The same through a QPainter on an image of that ratio, placed at a logical position: the
+// picture lands on the device pixels one for one, with nothing blended at its edges.
+TEST_P(HiDpi, PaintPutsThePictureOnTheDeviceOnePixelForOne) {
+  const RatioCase& c = GetParam();
+  TkyProgressBar bar(nullptr);
+  ApplyLook(bar, Classic3D, c.orientation);
+  TkyResourceStateList list;
+  FillList(list);
+  const QRect pixels = KyDeviceRect(c.logical, c.ratio);
+  QImage image(pixels.right() + 8, pixels.bottom() + 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setDevicePixelRatio(c.ratio);
+  QPainter qp(&image);
+  KyProgressPainter painter;
+  painter.Paint(qp, c.logical, bar, &list, Qt::white);
+  qp.end();
+  KyProgressPainter reference;
+  const TSurface& expected = reference.Render(pixels.size(), c.ratio, bar, &list, Qt::white);
+  for (int y = 0; y < pixels.height(); ++y)
+    for (int x = 0; x < pixels.width(); ++x)
+      ASSERT_EQ(PixelText(image.pixel(pixels.x() + x, pixels.y() + y) | 0xFF000000u),
+                PixelText(expected.Pixel(x, y)))
+          << "at (" << x << ", " << y << ")";
+}
+
+// A rectangle past the toolkit's surface limits has no picture: the paint shows the backdrop
+// instead of letting an exception into Qt's event loop.
+TEST(HugePaint, ShowsTheBackdrop) {
+  TkyProgressBar bar(nullptr);
+  ApplyLook(bar, Classic3D, doHorisontal);
+  QImage image(64, 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter qp(&image);
+  KyProgressPainter painter;
+  EXPECT_NO_THROW(painter.Paint(qp, QRect(0, 0, 40000, 8), bar, nullptr, QColor(0x12, 0x34, 0x56)));
+  qp.end();
+  EXPECT_EQ(QColor(image.pixel(10, 4)), QColor(0x12, 0x34, 0x56));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ratios, HiDpi,
+    ::testing::Values(RatioCase{"Two", 2.0, doHorisontal, QRect(0, 0, 259, 13)},
+                      RatioCase{"TwoVertical", 2.0, doVertical, QRect(4, 3, 13, 181)},
+                      RatioCase{"OneAndAHalf", 1.5, doHorisontal, QRect(3, 1, 301, 17)},
+                      RatioCase{"OneAndAHalfVertical", 1.5, doVertical, QRect(1, 1, 17, 199)}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace

@@ -1,0 +1,7 @@
+// Accessibility of KyProgressWidget: a progress bar with a value of 0..100 (the total
+// percent) and a text that sums up the parts.
+#pragma once
+
+// Installs the factory that gives every KyProgressWidget (and subclass) its accessible
+// interface. Called by the widget; repeated calls do nothing.
+void KyInstallProgressAccessibleFactory();

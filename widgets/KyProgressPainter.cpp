@@ -1,0 +1,283 @@
+// Painting a bar into a QPainter at device pixels, and the texts of tooltips and the
+// accessible summary.
+#include "widgets/KyProgressPainter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPaintDevice>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "toolkit/core/SysUtils.h"
+#include "toolkit/themes/Themes.h"
+
+namespace {
+
+// Sets a bar's line scale for one paint or one hit test and puts the old one back, so that
+// the bar reads the same afterwards, whatever the paint raises.
+class ScopedLineScale {
+public:
+  ScopedLineScale(TkyProgressBar& bar, std::int32_t percent) : bar_(bar), saved_(bar.LineScale()) {
+    bar_.SetLineScale(percent);
+  }
+  ~ScopedLineScale() { bar_.SetLineScale(saved_); }
+  ScopedLineScale(const ScopedLineScale&) = delete;
+  ScopedLineScale& operator=(const ScopedLineScale&) = delete;
+
+private:
+  TkyProgressBar& bar_;
+  std::int32_t saved_;
+};
+
+// A bar in a widget has no parent control whose background a see-through trough could
+// show, so for one paint it is given the backdrop colour instead, and the old one back after.
+class ScopedBackdrop {
+public:
+  ScopedBackdrop(TkyProgressBar& bar, TColor backdrop) : bar_(bar), saved_(bar.Backdrop()) {
+    bar_.SetBackdrop(backdrop);
+  }
+  ~ScopedBackdrop() { bar_.SetBackdrop(saved_); }
+  ScopedBackdrop(const ScopedBackdrop&) = delete;
+  ScopedBackdrop& operator=(const ScopedBackdrop&) = delete;
+
+private:
+  TkyProgressBar& bar_;
+  TColor saved_;
+};
+
+TColor ToColor(const QColor& color) {
+  const QRgb rgb = color.rgb();
+  return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+}
+
+// Worse statuses rank higher; a byte outside the six counts as unknown.
+int Severity(TkyResourceStatus status) {
+  switch (status) {
+    case rsFailed: return 5;
+    case rsErrors: return 4;
+    case rsTerminated: return 3;
+    case rsProcess: return 2;
+    case rsSuccess: return 0;
+    default: return 1;
+  }
+}
+
+std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum))
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return sum;
+}
+
+bool Inside(const TRect& r, QPoint p) {
+  return p.x() >= r.Left && p.x() < r.Right && p.y() >= r.Top && p.y() < r.Bottom;
+}
+
+// floor(100 * part / whole), exact for every 64-bit input; 0 for a whole of 0 or less.
+std::int64_t PercentOf(std::int64_t part, std::int64_t whole) {
+  if (whole <= 0) return 0;
+  __extension__ using I128 = __int128;
+  I128 product = I128{part} * 100;
+  I128 q = product / whole;
+  if (product % whole != 0 && product < 0) --q;
+  return static_cast<std::int64_t>(q);
+}
+
+QString AmountText(std::int64_t processed, std::int64_t size) {
+  QString text = KyGroupedNumber(processed) + QStringLiteral(" of ") + KyGroupedNumber(size);
+  if (size > 0) text += QStringLiteral(" (%1 %)").arg(PercentOf(processed, size));
+  return text;
+}
+
+}  // namespace
+
+void KyDeclareVisualStylesOnce() {
+  static const bool declared = [] {
+    if (!ThemeServices().ThemesEnabled()) ThemeServices().SetManifest(kVisualStylesManifest);
+    return true;
+  }();
+  (void)declared;
+}
+
+QRect KyDeviceRect(const QRect& logical, double ratio) {
+  const auto at = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+  const int left = at(logical.x()), top = at(logical.y());
+  const int right = at(logical.x() + logical.width());
+  const int bottom = at(logical.y() + logical.height());
+  return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+std::int32_t KyLineScale(double ratio) {
+  const double percent = std::round(ratio * 100.0);
+  return static_cast<std::int32_t>(std::clamp(percent, 1.0, 1000.0));
+}
+
+const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
+                                          TkyResourceStateList* list, const QColor& backdrop) {
+  const int w = deviceSize.width(), h = deviceSize.height();
+  if (surface_.Width() != w || surface_.Height() != h)
+    surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
+  if (surface_.Empty()) return surface_;
+  TCanvas canvas(&surface_, TPoint{0, 0}, Rect(0, 0, w, h));
+  ScopedLineScale scale(bar, KyLineScale(ratio));
+  ScopedBackdrop behind(bar, ToColor(backdrop));
+  bar.DrawProgress(list, &canvas, Rect(0, 0, w, h));
+  return surface_;
+}
+
+void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
+                              TkyResourceStateList* list, const QColor& backdrop) {
+  const QPaintDevice* device = painter.device();
+  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  const QRect pixels = KyDeviceRect(rect, ratio);
+  if (pixels.isEmpty()) return;
+  // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
+  // toolkit's surface limits shows the backdrop instead.
+  const TSurface* rendered = nullptr;
+  try {
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop);
+  } catch (const EOutOfResources&) {
+    surface_ = TSurface();
+    painter.fillRect(rect, backdrop);
+    return;
+  }
+  const TSurface& surface = *rendered;
+  // The surface's pixels are Format_RGB32 already; the image only looks at them.
+  QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(),
+               surface.Height(), static_cast<qsizetype>(surface.StrideBytes()),
+               QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  const QRectF target(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio,
+                      pixels.height() / ratio);
+  painter.drawImage(target, image);
+}
+
+KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
+                                QSize deviceSize, QPoint devicePoint, double ratio) {
+  KyProgressHit hit;
+  if (list == nullptr) return hit;
+  ScopedLineScale scale(bar, KyLineScale(ratio));
+  TRect inner = Rect(0, 0, deviceSize.width(), deviceSize.height());
+  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
+  if (!Inside(inner, devicePoint)) return hit;
+  const TkyProgressBands bands =
+      LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
+  const bool horizontal = bar.Orientation() == doHorisontal;
+  if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) &&
+      list->TotalSize() > 0) {
+    const TRect& band = bands.Item;
+    // Pixels along the bar from its start: the left edge, or the bottom one.
+    const std::int64_t along = horizontal ? std::int64_t{devicePoint.x()} - band.Left
+                                          : std::int64_t{band.Bottom} - 1 - devicePoint.y();
+    const TkyValueScaler scaler = BandScaler(band, bar.Orientation(), list->TotalSize());
+    int best = -1, bestSeverity = -1, sharing = 0;
+    const int count = list->Count();
+    for (int i = 0; i < count; ++i) {
+      const TkyResourceStateItem* item = list->Items(i);
+      // A part covers the pixels from where its offset scales to up to where its end does, at
+      // least one, so that the parts of a list share out the bar without overlapping.
+      const std::int64_t start = kyprogress_layout::LowPixels(scaler.Scale(item->Offset()));
+      const std::int64_t end = kyprogress_layout::LowPixels(
+          scaler.Scale(SaturatingSum(item->Offset(), item->Size())));
+      if (along < start || along >= std::max(end, start + 1)) continue;
+      ++sharing;
+      const int severity = Severity(item->Status());
+      if (severity > bestSeverity) {
+        best = i;
+        bestSeverity = severity;
+      }
+    }
+    if (best >= 0) {
+      hit.kind = KyProgressHit::Part;
+      hit.index = best;
+      hit.sharing = sharing;
+    }
+    return hit;
+  }
+  if (bar.Options().Contains(dpDrawTotal) && Inside(bands.Total, devicePoint))
+    hit.kind = KyProgressHit::Total;
+  return hit;
+}
+
+QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit) {
+  if (list == nullptr) return {};
+  if (hit.kind == KyProgressHit::Total) {
+    const double speed = list->Speed();
+    const std::int64_t perSecond =
+        std::isfinite(speed) && std::fabs(speed) < 9e18 ? std::llround(speed) : 0;
+    return QStringLiteral("Total: ") + KyStatusText(list->GetStatus()) + QStringLiteral(", ") +
+           AmountText(list->GetTotalProcessed(), list->TotalSize()) + QStringLiteral(", ") +
+           KyGroupedNumber(perSecond) + QStringLiteral(" per second");
+  }
+  if (hit.kind != KyProgressHit::Part || hit.index < 0 || hit.index >= list->Count()) return {};
+  const TkyResourceStateItem* item = list->Items(hit.index);
+  QString text = QStringLiteral("Part %1 of %2: ")
+                     .arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
+                 KyStatusText(item->Status()) + QStringLiteral(", ") +
+                 AmountText(item->Processed(), item->Size());
+  if (hit.sharing > 1)
+    text += QStringLiteral("; the most severe of %1 parts at this pixel")
+                .arg(KyGroupedNumber(hit.sharing));
+  return text;
+}
+
+int KyProgressPercent(TkyResourceStateList* list) {
+  if (list == nullptr) return 0;
+  const std::int64_t percent = PercentOf(list->GetTotalProcessed(), list->TotalSize());
+  return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+}
+
+QString KyProgressSummary(TkyResourceStateList* list) {
+  QString text = QStringLiteral("%1 %").arg(KyProgressPercent(list));
+  const int count = list != nullptr ? list->Count() : 0;
+  if (count == 0) return text + QStringLiteral("; no parts");
+  std::array<int, 6> counts{};
+  for (int i = 0; i < count; ++i) {
+    const TkyResourceStatus status = list->Items(i)->Status();
+    ++counts[status < counts.size() ? status : rsUnknown];
+  }
+  text += QStringLiteral("; %1 %2:").arg(KyGroupedNumber(count),
+                                          count == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
+  // Good news first, then what needs attention, then what has not begun.
+  static constexpr TkyResourceStatus order[] = {rsSuccess, rsProcess, rsErrors,
+                                                rsFailed, rsTerminated, rsUnknown};
+  bool first = true;
+  for (TkyResourceStatus status : order) {
+    if (counts[status] == 0) continue;
+    text += (first ? QStringLiteral(" ") : QStringLiteral(", ")) +
+            KyGroupedNumber(counts[status]) + QLatin1Char(' ') + KyStatusText(status);
+    first = false;
+  }
+  return text;
+}
+
+QString KyStatusText(TkyResourceStatus status) {
+  switch (status) {
+    case rsSuccess: return QStringLiteral("done");
+    case rsFailed: return QStringLiteral("failed");
+    case rsErrors: return QStringLiteral("with errors");
+    case rsProcess: return QStringLiteral("in process");
+    case rsTerminated: return QStringLiteral("terminated");
+    default: return QStringLiteral("waiting");
+  }
+}
+
+QString KyGroupedNumber(std::int64_t value) {
+  // Through the unsigned magnitude, so that the lowest 64-bit value has one too.
+  const bool negative = value < 0;
+  std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
+                                     : static_cast<std::uint64_t>(value);
+  QString digits;
+  int n = 0;
+  do {
+    if (n > 0 && n % 3 == 0) digits.prepend(QLatin1Char(','));
+    digits.prepend(QLatin1Char(static_cast<char>('0' + magnitude % 10)));
+    magnitude /= 10;
+    ++n;
+  } while (magnitude != 0);
+  return negative ? QLatin1Char('-') + digits : digits;
+}

@@ -1,0 +1,74 @@
+// The Qt side of painting a bar: one routine that paints a bar's look and a list into any
+// rectangle of a QPainter at device pixels, and the texts that describe what it shows
+// (tooltips and the accessible summary). Shared by KyProgressWidget and
+// KyProgressItemDelegate.
+#pragma once
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+#include "component/kyProgressBar.h"
+
+class QPainter;
+
+// Paints into rectangles of QPainters, keeping one scratch surface between paints.
+class KyProgressPainter {
+public:
+  // Paints `list` (may be null: the empty bar) with `bar`'s look into the logical rectangle
+  // `rect`. At the painter's device pixel ratio the bar is laid out over the device pixels
+  // (never a 1x picture scaled up) with its frame and shading scaled to match, and put on
+  // the device one pixel for one. `backdrop` shows through a see-through themed trough, and
+  // fills a rectangle past the toolkit's surface limits, which has no picture.
+  void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
+             TkyResourceStateList* list, const QColor& backdrop);
+
+  // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
+  // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
+  const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
+                         TkyResourceStateList* list, const QColor& backdrop);
+
+private:
+  TSurface surface_;
+};
+
+// A Qt program has no application manifest, so the toolkit's visual styles are declared
+// once, at the first widget or delegate, for the themed looks to paint. A program may still
+// switch them off afterwards (TThemeServices::SetThemesAvailable).
+void KyDeclareVisualStylesOnce();
+
+// The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
+// own, so that neighbouring rectangles meet without a gap.
+QRect KyDeviceRect(const QRect& logical, double ratio);
+// The line scale (TkyProgressBar::SetLineScale) of a device pixel ratio.
+std::int32_t KyLineScale(double ratio);
+
+// What lies under one device pixel of a bar painted over deviceSize pixels.
+struct KyProgressHit {
+  enum Kind : std::uint8_t { None, Total, Part };
+  Kind kind = None;
+  int index = -1;   // Part: the most severe part under the pixel
+  int sharing = 0;  // Part: how many parts share the pixel
+};
+
+// The bar is painted at the line scale of `ratio`; it is read, not changed.
+KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
+                                QSize deviceSize, QPoint devicePoint, double ratio);
+
+// "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
+// parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
+// 1,250 per second" for the total; empty for nothing.
+QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit);
+
+// The total percent of a list, 0..100 (0 for none or an empty list).
+int KyProgressPercent(TkyResourceStateList* list);
+// "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
+QString KyProgressSummary(TkyResourceStateList* list);
+// "done", "in process", "with errors", "failed", "terminated", "waiting".
+QString KyStatusText(TkyResourceStatus status);
+// A whole number with its thousands grouped by commas: "1,000,000".
+QString KyGroupedNumber(std::int64_t value);
