@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <utility>
 
 #include "toolkit/controls/Controls.h"
@@ -43,6 +45,7 @@ void KyProgressWidget::SetStateList(TkyResourceStateList* list) {
     });
   }
   Changed();
+  if (feed_ != nullptr && feed_->List() != GetStateList()) setFeed(nullptr);
 }
 
 void KyProgressWidget::ReleaseGivenList() {
@@ -134,4 +137,24 @@ bool KyProgressWidget::event(QEvent* event) {
     return true;
   }
   return QWidget::event(event);
+}
+
+void KyProgressWidget::setFeed(TkyProgressFeed* feed, int interval) {
+  if (feed != nullptr && feed->List() != GetStateList()) {
+    qWarning("KyProgressWidget::setFeed: the feed serves another list than the one shown");
+    feed = nullptr;
+  }
+  feed_ = feed;
+  if (feed_ == nullptr) {
+    if (feedTimer_ != nullptr) feedTimer_->stop();
+    return;
+  }
+  if (feedTimer_ == nullptr) {
+    feedTimer_ = new QTimer(this);
+    connect(feedTimer_, &QTimer::timeout, this, [this] {
+      if (feed_ != nullptr) feed_->Drain();
+    });
+  }
+  // An interval of 0 would drain whenever the loop is idle, a busy wait.
+  feedTimer_->start(std::max(interval, 1));
 }

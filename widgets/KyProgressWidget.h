@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "component/kyProgressBar.h"
+#include "model/kyProgressFeed.h"
 #include "widgets/KyProgressPainter.h"
 
 // Shows a TkyResourceStateList, its own or one it is given, painted by a TkyProgressBar
@@ -14,6 +15,8 @@
 // update(), so that a storm of changes costs one paint a frame; a batch of the list
 // (BeginUpdate/EndUpdate) costs one notification. At a device pixel ratio above 1 the bar is
 // painted at device pixels, frame and shading scaled with the ratio.
+class QTimer;
+
 class KyProgressWidget : public QWidget
 {
   Q_OBJECT
@@ -65,6 +68,13 @@ public:
   bool DrawItems() const { return Options().Contains(dpDrawItems); }
   void SetDrawItems(bool v);
 
+  // Progress from worker threads: the widget drains the feed every interval milliseconds on
+  // its own thread, each drain one batch of the list and so at most one repaint. The feed
+  // must serve the list shown and outlive its time here. nullptr stops the draining; so do
+  // a feed of another list (refused with a warning) and showing another list.
+  void setFeed(TkyProgressFeed* feed, int interval = 33);
+  TkyProgressFeed* feed() const { return feed_; }
+
   // What the tooltip says at a point in widget coordinates: the part, the total, or "".
   QString ToolTipAt(QPoint pos);
 
@@ -93,6 +103,8 @@ private:
 
   std::unique_ptr<TkyProgressBar> bar_;
   TkyResourceStateList* given_ = nullptr;
+  TkyProgressFeed* feed_ = nullptr;
+  QTimer* feedTimer_ = nullptr;
   TNotifyEvent givenHandler_;  // the given list's handler before the widget took it
   KyProgressPainter painter_;
   TkyDrawOrientation policyOrientation_ = doHorisontal;

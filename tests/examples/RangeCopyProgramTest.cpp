@@ -72,6 +72,29 @@ TEST_F(RangeCopyProgramTest, ForceReplacesAnExistingTarget) {
   EXPECT_EQ(ReadFile(dir / "copy"), PatternBytes(1000, 13));
 }
 
+#if RANGE_COPY_WITH_WINDOW
+// The window, offscreen: the copy is made, a picture of the window is saved and the window
+// closes itself at the end.
+TEST_F(RangeCopyProgramTest, WindowOffscreen) {
+  const std::string bytes = PatternBytes(2'000'001, 14);
+  WriteFile(dir / "source", bytes);
+  const TResult r = Run("--ranges 3 --screenshot " + dir / "shot.png" + " " + dir / "source" + " " + dir / "copy",
+                        "QT_QPA_PLATFORM=offscreen");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "copy") == bytes);
+  EXPECT_EQ(ReadFile(dir / "shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"copy", "shot.png", "source"}));
+}
+
+TEST_F(RangeCopyProgramTest, WindowWithoutADisplaySaysSo) {
+  WriteFile(dir / "source", "bytes");
+  const TResult r = Run(dir / "source" + " " + dir / "copy", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "range-copy: no display to show the window on; use --no-window\n");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+}
+#endif
+
 struct TBadLineCase {
   std::string name;
   std::string arguments;  // {dir} stands for the scratch directory
