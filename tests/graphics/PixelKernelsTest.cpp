@@ -363,7 +363,7 @@ TEST(ArtBlendExamples, BlendPixelRoundsEachChannelToTheNearest) {
   struct Row {
     const char* name;
     TPixel dst;
-    progress_art::Argb src;
+    pixel_kernels::Argb src;
     unsigned a;
     TPixel expected;
   };
@@ -379,14 +379,14 @@ TEST(ArtBlendExamples, BlendPixelRoundsEachChannelToTheNearest) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(progress_art::BlendPixel(row.dst, row.src, row.a), row.expected) << std::hex << row.expected;
+    EXPECT_EQ(pixel_kernels::BlendPixel(row.dst, row.src, row.a), row.expected) << std::hex << row.expected;
     TPixel few = row.dst;
-    progress_art::BlendColorFew(&few, 1, (row.src & 0x00FFFFFFu) | (row.a << 24));
+    pixel_kernels::BlendColorFew(&few, 1, (row.src & 0x00FFFFFFu) | (row.a << 24));
     EXPECT_EQ(few, row.expected) << std::hex << row.expected;
   }
   // An alpha scaled by scale / 256, rounded to the nearest: 200 * 128 / 256 = 100.
-  EXPECT_EQ(progress_art::ScaledAlpha(200, 128), 100u);
-  EXPECT_EQ(progress_art::ScaledAlpha(255, 256), 255u);
-  EXPECT_EQ(progress_art::ScaledAlpha(1, 127), 0u);  // 0.496
-  EXPECT_EQ(progress_art::ScaledAlpha(1, 128), 1u);  // 0.5 rounds up
+  EXPECT_EQ(pixel_kernels::ScaledAlpha(200, 128), 100u);
+  EXPECT_EQ(pixel_kernels::ScaledAlpha(255, 256), 255u);
+  EXPECT_EQ(pixel_kernels::ScaledAlpha(1, 127), 0u);  // 0.496
+  EXPECT_EQ(pixel_kernels::ScaledAlpha(1, 128), 1u);  // 0.5 rounds up
 }
