@@ -18,12 +18,8 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 constexpr TPixel kUntouched = RGBPixel(1, 2, 3);
 
 // A surface whose every pixel starts as kUntouched, with a canvas over all of it.
-struct Target {
-  Target(std::int32_t w, std::int32_t h) : surface(w, h), canvas(&surface, {0, 0}, Rect(0, 0, w, h)) {
-    surface.FillClipped(Rect(0, 0, w, h), kUntouched);
-  }
-  TSurface surface;
-  TCanvas canvas;
+struct Target : TPaintTarget {
+  Target(std::int32_t w, std::int32_t h) : TPaintTarget(w, h, kUntouched) {}
 };
 
 // --- ShiftChannel and ShiftColor ---------------------------------------------------------

@@ -130,12 +130,8 @@ namespace {
 
 constexpr TPixel kUntouched = RGBPixel(1, 2, 3);
 
-struct Target {
-  Target(std::int32_t w, std::int32_t h) : surface(w, h), canvas(&surface, {0, 0}, Rect(0, 0, w, h)) {
-    surface.FillClipped(Rect(0, 0, w, h), kUntouched);
-  }
-  TSurface surface;
-  TCanvas canvas;
+struct Target : TPaintTarget {
+  Target(std::int32_t w, std::int32_t h) : TPaintTarget(w, h, kUntouched) {}
 };
 
 std::unique_ptr<TkyProgressBar> Bar(TkyDrawScheme scheme, bool dense, bool flat = false) {

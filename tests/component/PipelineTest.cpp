@@ -27,12 +27,8 @@ constexpr TPixel kUntouched = RGBPixel(1, 2, 3);
 constexpr TColor kBlue = 0x00FF0000, kWhite = 0x00FFFFFF, kGreen = 0x00008000,
                  kRed = 0x000000FF, kYellow = 0x0000FFFF;
 
-struct Target {
-  Target(std::int32_t w, std::int32_t h) : surface(w, h), canvas(&surface, {0, 0}, Rect(0, 0, w, h)) {
-    surface.FillClipped(Rect(0, 0, w, h), kUntouched);
-  }
-  TSurface surface;
-  TCanvas canvas;
+struct Target : TPaintTarget {
+  Target(std::int32_t w, std::int32_t h) : TPaintTarget(w, h, kUntouched) {}
 };
 
 // The list of the layout's worked examples: five items of 1000 in 5000, with the given

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "toolkit/graphics/Graphics.h"
@@ -26,6 +27,17 @@ std::string PixelText(TPixel pixel);
 // is not compared: PNG references are stored as RGB.
 ::testing::AssertionResult MatchesReference(const TSurface& surface, const std::string& name,
                                             int tolerance = 0);
+
+// A surface whose every pixel starts as `untouched`, with a canvas over all of it: a target
+// for painting tests that tells painted pixels from the rest.
+struct TPaintTarget {
+  TPaintTarget(std::int32_t w, std::int32_t h, TPixel untouched)
+      : surface(w, h), canvas(&surface, {0, 0}, Rect(0, 0, w, h)) {
+    surface.FillClipped(Rect(0, 0, w, h), untouched);
+  }
+  TSurface surface;
+  TCanvas canvas;
+};
 
 // The folders used by MatchesReference, for tools and tests of these helpers.
 std::string ReferencePicturePath(const std::string& name);
