@@ -48,7 +48,7 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
     offset_ = source->offset_;
     size_ = source->size_;
     if (TkyResourceStateList* list = TkyResourceStateList::Holder(this)) {
-      list->Touch();
+      // Storing the status gives the list a new stamp, which covers Offset and Size too.
       list->StoreStatus(this, status);
       list->StoreProcessed(this, processed);
     } else {
