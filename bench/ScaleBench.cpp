@@ -15,10 +15,11 @@ namespace {
 
 constexpr std::int64_t kScaleCounts[] = {1000, 100000, 1000000};
 
-// Bytes the C heap holds right now, from the arena and from mapped blocks.
+// Bytes the C heap holds right now, from the arena and from mapped blocks, and the item
+// blocks that collections map on their own.
 std::int64_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+  return static_cast<std::int64_t>(info.uordblks + info.hblkhd + TCollection::MappedItemBytes());
 }
 
 void InitItems(benchmark::State& state, std::int64_t parts) {
@@ -85,14 +86,21 @@ void BatchOnVisibleBar(benchmark::State& state, std::int64_t parts) {
   state.counters["parts"] = static_cast<double>(parts);
 }
 
-void PaintMany(benchmark::State& state, bool dense, std::int64_t parts) {
+// A paint of a list of many parts; with `changes`, that many parts get a new processed
+// amount before each paint (the list changes between paints, as in a running operation).
+void PaintMany(benchmark::State& state, bool dense, std::int64_t parts, int changes) {
   const kybench::TTarget& t = kybench::TargetNamed("518x25");
   auto bar = kybench::MakeBar(kybench::lk3D, t.Orientation, parts);
   if (dense) bar->SetOptions({dpDrawTotal, dpDrawItems, dpDenseSummary});
   TkyResourceStateList* list = bar->GetStateList();
   TSurface target(t.SurfaceWidth, t.SurfaceHeight);
   TCanvas canvas(&target, TPoint{}, TRect{0, 0, t.SurfaceWidth, t.SurfaceHeight});
+  std::uint64_t round = 0;
   for (auto _ : state) {
+    for (int i = 0; i < changes; ++i) {
+      TkyResourceStateItem* item = list->Items(static_cast<int>((++round * 7919) % static_cast<std::uint64_t>(parts)));
+      list->SetProcessed(item, (item->Processed() + 1) % (item->Size() + 1));
+    }
     bar->DrawProgress(list, &canvas, t.Rect());
     benchmark::DoNotOptimize(target.Bits());
     benchmark::ClobberMemory();
@@ -107,11 +115,14 @@ void PaintMany(benchmark::State& state, bool dense, std::int64_t parts) {
     benchmark::RegisterBenchmark(("model/batch_visible/518x25" + suffix).c_str(),
                                  BatchOnVisibleBar, parts);
   }
-  for (std::int64_t parts : {std::int64_t{10000}, std::int64_t{1000000}})
+  for (std::int64_t parts : {std::int64_t{10000}, std::int64_t{1000000}}) {
     benchmark::RegisterBenchmark(("ours/dense3d/518x25/parts:" + std::to_string(parts)).c_str(),
-                                 PaintMany, true, parts);
+                                 PaintMany, true, parts, 0);
+    benchmark::RegisterBenchmark(("ours/dense3d_changed:10/518x25/parts:" + std::to_string(parts)).c_str(),
+                                 PaintMany, true, parts, 10);
+  }
   benchmark::RegisterBenchmark("ours/3d/518x25/parts:1000000", PaintMany, false,
-                               std::int64_t{1000000});
+                               std::int64_t{1000000}, 0);
   return true;
 }();
 

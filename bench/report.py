@@ -104,7 +104,7 @@ def main():
     kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
              "scale_value"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
-    looks = ["3d", "flat", "themed", "dense3d"]
+    looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
 
     def key(name):
         fields = name.split("/")
@@ -169,7 +169,8 @@ def main():
     goal("InitItems ns/part", t[init] / 1e6 if init in t else None, 60)
     goal("InitItems bytes/part", COUNTERS.get(init, {}).get("bytes_per_part"), 64)
     for case, label in (("ours/3d/518x25/parts:1000000", "1M 3d ms"),
-                        ("ours/dense3d/518x25/parts:1000000", "1M dense ms")):
+                        ("ours/dense3d/518x25/parts:1000000", "1M dense ms"),
+                        ("ours/dense3d_changed:10/518x25/parts:1000000", "1M dense, 10 changed, ms")):
         goal(label, t[case] / 1e6 if case in t else None, 1.0)
     goal("10k cell 3d", ratio("ours/3d/76x16/parts:10000", "floor/76x16"), 15)
     goal("themed 100p", ratio("ours/themed/518x25/parts:100", "floor/518x25"), 6)

@@ -319,15 +319,14 @@ protected:
                 const TRect& ABand);
 
 private:
-  // No OnCustomDraw handler and no subclass that could override DoCustomDraw: no step of a
-  // paint can be watched, replaced or interrupted from outside, so steps that paint nothing
-  // may be left out.
-  bool HooksUnobserved() const;
-  // The dense summary of a list over a band `length` pixels long. The last one is kept with
-  // the list's ChangeStamp, so that painting an unchanged list again (an exposed window, a
-  // second target) costs nothing but the runs.
-  std::shared_ptr<const std::vector<TkyDenseRun>> DenseRuns(const TkyResourceStateList& list,
-                                                            std::int32_t length);
+  // Whether anything outside this class can observe the steps of a paint after DoPaint: an
+  // OnCustomDraw handler, or a derived class, whose DoCustomDraw (the one virtual a paint
+  // calls on its way through the frame, background, total and items) may watch, replace or
+  // stop any step. Only when nothing can may a paint leave out steps that paint nothing (the
+  // walk's empty items, the clearing of a bitmap the classic look covers). Every derived
+  // class counts as observing, whether it overrides DoCustomDraw or not: C++ cannot ask
+  // which virtuals a class overrides, and so a virtual added later is covered too.
+  bool PaintStepsObservable() const;
   void StateListChanged(TObject* Sender);
 
   TkyDrawScheme drawScheme_ = dsCustom;
@@ -343,11 +342,10 @@ private:
   TkyProgressBarCustomDraw onCustomDraw_;
   TkyProgressBarPaint onPaint_;
   bool useWindowsThemes_ = false;
-  struct {
-    std::uint64_t stamp = 0;  // no list has stamp 0
-    std::int32_t length = 0;
-    std::shared_ptr<const std::vector<TkyDenseRun>> runs;
-  } denseRuns_;
+  // The dense summary of the last list painted with dpDenseSummary, kept between paints:
+  // an unchanged list is painted again from its runs, a list with a few changed parts costs
+  // those parts.
+  TkyDenseSummary denseSummary_;
   std::int32_t lineScale_ = 100;
   TColor backdrop_ = clNone;
 };

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
 
 #include "component/kyProgressBar.h"
@@ -131,8 +132,42 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   }
 }
 
-// The hook of a walk that nothing watches (see HooksUnobserved).
-constexpr auto kNoHook = [](TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) {};
+// The hook of a paint whose steps nothing outside can observe (PaintStepsObservable).
+struct TNoHook {
+  void operator()(TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) const {}
+};
+
+// The walk over the items of a band, each painted by PaintItem with one scaler for all.
+// Observed (any hook but TNoHook), every index of the count read at the start is asked for
+// and offered to the hook: when a handler has removed items, the list's range check raises
+// EListError and DrawProgress leaves the target untouched. Unobserved, an item whose
+// processed amount scales to no pixel (its fill is empty along the bar, wherever it starts)
+// is passed over, as it would paint nothing; when the list's largest amount scales to no
+// pixel, none is visited. The brush then ends as the classic fills leave it, in the last
+// item's colour.
+template <typename Hook>
+void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState, TCanvas* ACanvas,
+               const TRect& ABand) {
+  constexpr bool kSkips = std::is_same_v<Hook, TNoHook>;
+  const std::int32_t count = AState->Count();
+  // ItemFillRect checks that the scaler still fits, should a handler change the orientation
+  // or the list's TotalSize while the items are painted.
+  const TkyValueScaler scaler = BandScaler(ABand, bar.Orientation(), AState->TotalSize());
+  const auto paints = [&scaler](const TCollectionItem* item) {
+    return !scaler.ScalesToZero(static_cast<const TkyResourceStateItem*>(item)->Processed());
+  };
+  const auto next = [&](std::int32_t from) {
+    if constexpr (kSkips) return AState->FindFrom(from, paints);
+    return from;
+  };
+  const std::int32_t first = kSkips && scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : next(0);
+  for (std::int32_t i = first; i < count; i = next(i + 1))
+    PaintItem(bar, hook, AState, AState->Items(i), ACanvas, ABand, scaler);
+  if constexpr (kSkips) {
+    if (count > 0 && !bar.UseWindowsThemes())
+      ACanvas->SetBrushColor((*bar.Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
+  }
+}
 
 // The parts of a list summarised over the pixels of the band (SummarizeParts): each run of
 // pixels that show one status is offered to the hook as an item and filled as one.
@@ -212,7 +247,7 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
   const bool coveredByClassic =
-      (!UseWindowsThemes() || BorderStyle() == bsNone) && HooksUnobserved();
+      (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
   bitmap.SetHandle(coveredByClassic
                        ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
                        : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
@@ -234,19 +269,8 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
 }
 
-std::shared_ptr<const std::vector<TkyDenseRun>> TkyProgressBar::DenseRuns(
-    const TkyResourceStateList& list, std::int32_t length) {
-  if (denseRuns_.runs == nullptr || denseRuns_.stamp != list.ChangeStamp() ||
-      denseRuns_.length != length) {
-    denseRuns_.runs = std::make_shared<const std::vector<TkyDenseRun>>(SummarizeParts(list, length));
-    denseRuns_.stamp = list.ChangeStamp();
-    denseRuns_.length = length;
-  }
-  return denseRuns_.runs;
-}
-
-bool TkyProgressBar::HooksUnobserved() const {
-  return !OnCustomDraw() && typeid(*this) == typeid(TkyProgressBar);
+bool TkyProgressBar::PaintStepsObservable() const {
+  return OnCustomDraw() || typeid(*this) != typeid(TkyProgressBar);
 }
 
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
@@ -270,51 +294,24 @@ void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
 
 void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
                                const TRect& ABand) {
-  const std::int32_t count = AState->Count();
-  if (Options().Contains(dpDenseSummary) &&
-      count > kyprogress_layout::BandLength(ABand, Orientation())) {
-    // More parts than pixels: each pixel shows what its share of the whole holds. The runs
-    // stay alive for the whole walk, even if a hook changes the list and paints again.
-    const auto runs = DenseRuns(*AState, kyprogress_layout::BandLength(ABand, Orientation()));
-    if (HooksUnobserved()) {
-      PaintDenseItems(*this, kNoHook, *runs, ACanvas, ABand);
-    } else {
-      PaintDenseItems(*this, [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
-                                    TColor color, bool& handled) {
-        DoCustomDraw(type, canvas, rect, color, handled);
-      }, *runs, ACanvas, ABand);
-    }
-    return;
-  }
-  // One scaler for the whole band; ItemFillRect checks that it still fits, should a handler
-  // change the orientation or the list's TotalSize while the items are painted.
-  const TkyValueScaler scaler = BandScaler(ABand, Orientation(), AState->TotalSize());
-  if (HooksUnobserved()) {
-    // Nothing outside can see or change the walk, so an item whose processed amount scales
-    // to no pixel (the fill is empty along the bar, wherever it starts) is passed over: it
-    // would paint nothing. The brush ends as the classic fills leave it, in the last
-    // item's colour.
-    const auto paints = [&scaler](const TCollectionItem* item) {
-      return !scaler.ScalesToZero(static_cast<const TkyResourceStateItem*>(item)->Processed());
-    };
-    // The list knows the largest amount of any part: when even that scales to no pixel (parts
-    // far narrower than a pixel), no part is visited at all.
-    const std::int32_t first =
-        scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : AState->FindFrom(0, paints);
-    for (std::int32_t i = first; i < count; i = AState->FindFrom(i + 1, paints))
-      PaintItem(*this, kNoHook, AState, AState->Items(i), ACanvas, ABand, scaler);
-    if (count > 0 && !UseWindowsThemes())
-      ACanvas->SetBrushColor((*Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
-    return;
-  }
-  const auto hook = [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
-                           TColor color, bool& handled) {
-    DoCustomDraw(type, canvas, rect, color, handled);
+  const std::int32_t length = kyprogress_layout::BandLength(ABand, Orientation());
+  // More parts than pixels: each pixel shows what its share of the whole holds. The runs
+  // stay alive for the whole walk, even if a hook changes the list and paints again.
+  const auto runs = Options().Contains(dpDenseSummary) && AState->Count() > length
+                        ? denseSummary_.Runs(*AState, length)
+                        : nullptr;
+  const auto walk = [&](const auto& hook) {
+    if (runs != nullptr)
+      PaintDenseItems(*this, hook, *runs, ACanvas, ABand);
+    else
+      WalkItems(*this, hook, AState, ACanvas, ABand);
   };
-  // Every index of the count read above is asked for: when a handler has removed items, the
-  // list's range check raises EListError and DrawProgress leaves the target untouched.
-  for (std::int32_t i = 0; i < count; ++i)
-    PaintItem(*this, hook, AState, AState->Items(i), ACanvas, ABand, scaler);
+  if (PaintStepsObservable()) {
+    walk([this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect, TColor color,
+                bool& handled) { DoCustomDraw(type, canvas, rect, color, handled); });
+  } else {
+    walk(TNoHook{});
+  }
 }
 
 void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/kyResourceState.h"
@@ -35,3 +36,31 @@ std::vector<TkyDenseRun> SummarizeParts(const TkyResourceStateList& list, std::i
 // The same by the definition: every pixel's share against every part, in exact arithmetic.
 // For tests; its cost is parts x pixels.
 std::vector<TkyDenseRun> SummarizePartsPlain(const TkyResourceStateList& list, std::int32_t length);
+
+// The summary of one list kept between paints: the per-pixel tallies behind SummarizeParts,
+// so that after a change of a few parts' Processed or Status the runs are brought up to
+// date from those changes alone (the list's record, TkyResourceStateList::ChangesSince)
+// instead of from every part. Anything else (another list or band length, parts added,
+// removed or moved, TotalSize, too many changes) makes it count every part again. The runs
+// are always those SummarizeParts gives.
+class TkyDenseSummary {
+public:
+  TkyDenseSummary();
+  ~TkyDenseSummary();
+  TkyDenseSummary(const TkyDenseSummary&) = delete;
+  TkyDenseSummary& operator=(const TkyDenseSummary&) = delete;
+
+  // The runs of list over a band length pixels long. An unchanged list gets the same runs
+  // object again; the object a caller holds stays as it was whatever happens later.
+  std::shared_ptr<const std::vector<TkyDenseRun>> Runs(const TkyResourceStateList& list, std::int32_t length);
+
+  class TTally;
+
+private:
+  std::unique_ptr<TTally> tally_;
+  const TkyResourceStateList* list_ = nullptr;
+  std::uint64_t stamp_ = 0;
+  std::int32_t length_ = 0;
+  std::int64_t totalSize_ = 0;
+  std::shared_ptr<const std::vector<TkyDenseRun>> runs_;
+};

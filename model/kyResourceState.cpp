@@ -48,9 +48,11 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
     offset_ = source->offset_;
     size_ = source->size_;
     if (TkyResourceStateList* list = TkyResourceStateList::Holder(this)) {
-      // Storing the status gives the list a new stamp, which covers Offset and Size too.
+      // Storing the status gives the list a new stamp, which covers Offset and Size too;
+      // the record of changes cannot describe the move, so it is broken there.
       list->StoreStatus(this, status);
       list->StoreProcessed(this, processed);
+      list->BreakRecord();
     } else {
       status_ = status;
       processed_ = processed;
@@ -65,7 +67,40 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
 TkyResourceStateList::TkyResourceStateList()
     : TCollection(ItemClass<TkyResourceStateItem>()), stamp_(NextStamp()) {}
 
-void TkyResourceStateList::Touch() { stamp_ = NextStamp(); }
+void TkyResourceStateList::Touch() {
+  stamp_ = NextStamp();
+  if (record_) record_->broken = stamp_;
+}
+
+void TkyResourceStateList::TouchRecorded(const TkyResourceStateItem* item, std::int64_t oldProcessed,
+                                         TkyResourceStatus oldStatus) {
+  stamp_ = NextStamp();
+  if (!record_) return;
+  TChangeRecord& record = *record_;
+  const TkyPartChange change{stamp_, item->offset_, item->size_, oldProcessed, item->processed_,
+                             oldStatus, item->status_};
+  if (record.ring.size() < kRecordedChanges) {
+    record.ring.push_back(change);
+    record.next = record.ring.size() % kRecordedChanges;
+    return;
+  }
+  record.dropped = record.ring[record.next].Stamp;
+  record.ring[record.next] = change;
+  record.next = (record.next + 1) % kRecordedChanges;
+}
+
+void TkyResourceStateList::BreakRecord() {
+  if (record_) record_->broken = stamp_;
+}
+
+bool TkyResourceStateList::RecordStarted(std::uint64_t since) const {
+  if (!record_) {
+    record_ = std::make_unique<TChangeRecord>();
+    record_->broken = stamp_;
+    return since == stamp_;
+  }
+  return since <= stamp_ && since >= record_->broken && since >= record_->dropped;
+}
 
 TkyResourceStateList* TkyResourceStateList::Holder(const TkyResourceStateItem* item) {
   auto* list = dynamic_cast<TkyResourceStateList*>(item->Collection());
@@ -100,20 +135,22 @@ void TkyResourceStateList::Tally(const TkyResourceStateItem* item, int sign) {
 }
 
 void TkyResourceStateList::StoreProcessed(TkyResourceStateItem* item, std::int64_t value) {
-  Touch();
+  const std::int64_t old = item->processed_;
   totalProcessed_ += static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(item->processed_);
   if (WidthOf(value) != WidthOf(item->processed_)) {
     CountWidth(item->processed_, -1);
     CountWidth(value, 1);
   }
   item->processed_ = value;
+  TouchRecorded(item, old, item->status_);
 }
 
 void TkyResourceStateList::StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status) {
-  Touch();
-  if (item->status_ < kStatusCount) --statusCounts_[item->status_];
+  const TkyResourceStatus old = item->status_;
+  if (old < kStatusCount) --statusCounts_[old];
   if (status < kStatusCount) ++statusCounts_[status];
   item->status_ = status;
+  TouchRecorded(item, item->processed_, old);
 }
 
 void TkyResourceStateList::Notify(TCollectionItem* Item, TCollectionNotification Action) {

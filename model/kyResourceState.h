@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Collections.h"
@@ -15,6 +17,19 @@
 enum TkyResourceStatus : std::uint8_t { rsUnknown, rsSuccess, rsFailed, rsErrors, rsProcess, rsTerminated };
 
 class TkyResourceStateList;
+
+// One change of a part's Processed or Status, as the list records it for painters that keep
+// what they worked out from the parts (see TkyResourceStateList::ChangesSince): where the
+// part lies and its values before and after. Stamp is the list's ChangeStamp right after it.
+struct TkyPartChange {
+  std::uint64_t Stamp;
+  std::int64_t Offset;
+  std::int64_t Size;
+  std::int64_t OldProcessed;
+  std::int64_t NewProcessed;
+  TkyResourceStatus OldStatus;
+  TkyResourceStatus NewStatus;
+};
 
 // One part of the operation. A new item has every field zero. Status and Processed
 // change only through the owning list (and Assign).
@@ -99,6 +114,19 @@ public:
   // for the whole process, so two lists, or one list at two moments, never share a stamp
   // unless nothing changed in between. Lets a painter keep what it worked out from the parts.
   std::uint64_t ChangeStamp() const { return stamp_; }
+  // Calls each(const TkyPartChange&) for every change of a part's Processed or Status made
+  // after `since`, oldest first, and returns true, when `since` is a ChangeStamp this list
+  // had and those changes are all that happened since: then a painter that worked from the
+  // parts at `since` can bring its work up to date from them alone. Returns false, calling
+  // nothing, when anything else changed (parts added, removed or moved, TotalSize, a reset,
+  // an Assign), when more changes came than the list keeps (kRecordedChanges), or when
+  // `since` is not one of this list's stamps. The list records changes only from the first
+  // call on, so that lists nobody asks pay nothing; that first call returns true only for
+  // the current stamp.
+  template <typename F>
+  bool ChangesSince(std::uint64_t since, F&& each) const;
+  static constexpr std::size_t kRecordedChanges = 8192;
+
   // The bit width of the largest |Processed| of any part (0 when every part has 0, and 64
   // for INT64_MIN): every part's |Processed| is below 2^ProcessedBitWidth(). Lets a paint
   // see at once that no part can reach a pixel.
@@ -155,8 +183,26 @@ private:
   static int WidthOf(std::int64_t processed);
   void CountWidth(std::int64_t processed, int sign);
 
-  // Gives the list a new ChangeStamp.
+  // Gives the list a new ChangeStamp, for a change that the record of changes cannot
+  // describe: a painter must work from the parts again.
   void Touch();
+  // Gives the list a new ChangeStamp for a change of one part's Processed or Status, and
+  // records it when changes are recorded.
+  void TouchRecorded(const TkyResourceStateItem* item, std::int64_t oldProcessed, TkyResourceStatus oldStatus);
+  // Marks the changes up to the current stamp as not described by the record, without a
+  // new stamp (for a change that stored fields and then recorded values).
+  void BreakRecord();
+
+  // The last kRecordedChanges changes of Processed and Status, in a ring. Changes at or
+  // before broken are not described by it; nor are those at or before dropped, which the
+  // ring overwrote.
+  struct TChangeRecord {
+    std::vector<TkyPartChange> ring;
+    std::size_t next = 0;  // where the next change goes
+    std::uint64_t broken = 0, dropped = 0;
+  };
+  bool RecordStarted(std::uint64_t since) const;
+  mutable std::unique_ptr<TChangeRecord> record_;
 
   std::uint64_t stamp_;
   std::uint64_t totalProcessed_ = 0;  // wraps, as the signed sum it stands for
@@ -177,3 +223,16 @@ private:
   // replacing the items.
   std::uint64_t updates_ = 0;
 };
+
+template <typename F>
+bool TkyResourceStateList::ChangesSince(std::uint64_t since, F&& each) const {
+  if (!RecordStarted(since)) return false;
+  const TChangeRecord& record = *record_;
+  const std::size_t size = record.ring.size();
+  // The ring holds changes in stamp order, newest just before next: count back to the first
+  // one after since.
+  std::size_t newer = 0;
+  while (newer < size && record.ring[(record.next + size - 1 - newer) % size].Stamp > since) ++newer;
+  for (std::size_t i = newer; i > 0; --i) each(record.ring[(record.next + size - i) % size]);
+  return true;
+}

@@ -124,6 +124,41 @@ TEST(DenseSummary, MatchesItsDefinitionOnRandomLists) {
   }
 }
 
+// A kept summary follows the list through its record of changes: after any number of
+// changes between two questions, and with other lists asked in between, its runs are those
+// of a summary worked out afresh.
+TEST(DenseSummary, AKeptSummaryFollowsChangesAsAFreshOneWould) {
+  std::mt19937_64 rng(161226);
+  TkyResourceStateList list, other;
+  list.InitItems(3000, 3000 * 7);
+  other.InitItems(500, 500);
+  TkyDenseSummary kept;
+  const std::int32_t length = 97;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    // From none to more changes than the list records, some in a batch.
+    const std::size_t changes = round % 10 == 9 ? TkyResourceStateList::kRecordedChanges + 1
+                                                : static_cast<std::size_t>(rng() % 40);
+    if (round % 2 == 0) list.BeginUpdate();
+    for (std::size_t i = 0; i < changes; ++i) {
+      TkyResourceStateItem* item = list.Items(static_cast<int>(rng() % 3000));
+      if (rng() % 3 == 0)
+        list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 7));
+      else
+        list.SetProcessed(item, static_cast<std::int64_t>(rng() % 16) - 2);
+    }
+    if (round % 2 == 0) list.EndUpdate();
+    if (round % 7 == 3) list.Items(5)->SetSize(static_cast<std::int64_t>(rng() % 20));
+    const auto runs = kept.Runs(list, length);
+    ASSERT_EQ(*runs, SummarizeParts(list, length));
+    EXPECT_EQ(kept.Runs(list, length), runs) << "an unchanged list keeps its runs";
+    if (round % 5 == 4) {
+      other.SetProcessed(other.Items(static_cast<int>(rng() % 500)), 1);
+      ASSERT_EQ(*kept.Runs(other, length), SummarizeParts(other, length));
+    }
+  }
+}
+
 // --- Pictures ------------------------------------------------------------------------------
 
 namespace {

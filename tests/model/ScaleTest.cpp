@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "model/kyResourceState.h"
@@ -209,18 +211,16 @@ TEST(ItemStore, ItemsKeepTheirAddressesWhileTheListGrowsAndShrinks) {
   EXPECT_EQ(list.GetTotalProcessed(), 0);
 }
 
-TEST(ModelStamps, EveryChangeOfWhatThePartsShowGivesANewStamp) {
-  TkyResourceStateList list, other;
-  list.InitItems(3, 30);
-  other.InitItems(1, 10);
-  other.SetProcessed(other.Items(0), 4);
-  struct Row {
-    const char* name;
-    std::function<void()> change;
-  };
-  const Row rows[] = {
-      {"SetProcessed", [&] { list.SetProcessed(list.Items(0), 5); }},
-      {"SetStatus", [&] { list.SetStatus(list.Items(1), rsFailed); }},
+namespace {
+
+struct ChangeRow {
+  const char* name;
+  std::function<void()> change;
+};
+
+// The changes of a list of at least four parts other than a part's Processed or Status.
+std::vector<ChangeRow> OtherChanges(TkyResourceStateList& list, TkyResourceStateList& other) {
+  return {
       {"SetOffset", [&] { list.Items(2)->SetOffset(7); }},
       {"SetSize", [&] { list.Items(2)->SetSize(9); }},
       {"item Assign", [&] { list.Items(0)->Assign(other.Items(0)); }},
@@ -230,13 +230,115 @@ TEST(ModelStamps, EveryChangeOfWhatThePartsShowGivesANewStamp) {
       {"Assign", [&] { list.Assign(&other); }},
       {"Clear", [&] { list.Clear(); }},
       {"InitItems", [&] { list.InitItems(2, 20); }},
+  };
+}
+
+}  // namespace
+
+TEST(ModelStamps, EveryChangeOfWhatThePartsShowGivesANewStamp) {
+  TkyResourceStateList list, other;
+  list.InitItems(4, 40);
+  other.InitItems(1, 10);
+  other.SetProcessed(other.Items(0), 4);
+  std::vector<ChangeRow> rows = {
+      {"SetProcessed", [&] { list.SetProcessed(list.Items(0), 5); }},
+      {"SetStatus", [&] { list.SetStatus(list.Items(1), rsFailed); }},
       {"an item of this list set through another list", [&] { other.SetProcessed(list.Items(1), 3); }},
   };
-  for (const Row& row : rows) {
+  for (ChangeRow& row : OtherChanges(list, other)) rows.push_back(std::move(row));
+  for (const ChangeRow& row : rows) {
     SCOPED_TRACE(row.name);
     const std::uint64_t before = list.ChangeStamp();
     row.change();
     EXPECT_NE(list.ChangeStamp(), before);
     EXPECT_NE(list.ChangeStamp(), other.ChangeStamp());
   }
+}
+
+namespace {
+
+// The changes a list reports since a stamp, or nullopt when it cannot describe them.
+std::optional<std::vector<TkyPartChange>> Since(const TkyResourceStateList& list, std::uint64_t stamp) {
+  std::vector<TkyPartChange> changes;
+  if (!list.ChangesSince(stamp, [&](const TkyPartChange& c) { changes.push_back(c); })) return std::nullopt;
+  return changes;
+}
+
+}  // namespace
+
+TEST(ModelChangeRecord, RecordsProcessedAndStatusChangesInOrderFromTheFirstQuestion) {
+  TkyResourceStateList list, other;
+  list.InitItems(4, 40);
+  const std::uint64_t unasked = list.ChangeStamp();
+  list.SetProcessed(list.Items(0), 3);
+  // Nothing was recorded before the first question: only the current stamp is known.
+  EXPECT_FALSE(Since(list, unasked).has_value());
+  const std::uint64_t start = list.ChangeStamp();
+  ASSERT_TRUE(Since(list, start).has_value());
+  EXPECT_TRUE(Since(list, start)->empty());
+
+  list.SetProcessed(list.Items(1), 7);
+  list.BeginUpdate();
+  list.SetStatus(list.Items(1), rsFailed);
+  other.SetProcessed(list.Items(2), -5);  // an item of this list, set through another list
+  list.EndUpdate();
+  const auto changes = Since(list, start);
+  ASSERT_TRUE(changes.has_value());
+  ASSERT_EQ(changes->size(), 3u);
+  const TkyPartChange& a = (*changes)[0];
+  EXPECT_EQ(std::tuple(a.Offset, a.Size, a.OldProcessed, a.NewProcessed, a.OldStatus, a.NewStatus),
+            std::tuple(10, 10, 0, 7, rsUnknown, rsUnknown));
+  const TkyPartChange& b = (*changes)[1];
+  EXPECT_EQ(std::tuple(b.OldProcessed, b.NewProcessed, b.OldStatus, b.NewStatus),
+            std::tuple(7, 7, rsUnknown, rsFailed));
+  const TkyPartChange& c = (*changes)[2];
+  EXPECT_EQ(std::tuple(c.Offset, c.OldProcessed, c.NewProcessed), std::tuple(20, 0, -5));
+  EXPECT_EQ(c.Stamp, list.ChangeStamp());
+  EXPECT_LT(a.Stamp, b.Stamp);
+  // From a later stamp, only what came after it; another list's record is its own.
+  const auto later = Since(list, b.Stamp);
+  ASSERT_TRUE(later.has_value());
+  ASSERT_EQ(later->size(), 1u);
+  EXPECT_EQ((*later)[0].Stamp, c.Stamp);
+  EXPECT_FALSE(Since(list, list.ChangeStamp() + 1).has_value());
+}
+
+TEST(ModelChangeRecord, AnyOtherChangeBreaksTheRecord) {
+  TkyResourceStateList list, other;
+  other.InitItems(1, 10);
+  for (const ChangeRow& row : OtherChanges(list, other)) {
+    SCOPED_TRACE(row.name);
+    list.Clear();
+    list.InitItems(4, 40);
+    const std::uint64_t start = list.ChangeStamp();
+    ASSERT_TRUE(Since(list, start).has_value());
+    list.SetProcessed(list.Items(1), 2);
+    row.change();
+    EXPECT_FALSE(Since(list, start).has_value());
+    // Work done from the parts as they are now can follow again.
+    const std::uint64_t now = list.ChangeStamp();
+    if (list.Count() > 0) list.SetStatus(list.Items(0), rsErrors);
+    const auto after = Since(list, now);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->size(), list.Count() > 0 ? 1u : 0u);
+  }
+}
+
+TEST(ModelChangeRecord, KeepsOnlyTheNewestChanges) {
+  TkyResourceStateList list;
+  list.InitItems(10, 100);
+  const std::uint64_t start = list.ChangeStamp();
+  ASSERT_TRUE(Since(list, start).has_value());
+  const std::size_t kept = TkyResourceStateList::kRecordedChanges;
+  for (std::size_t i = 0; i < kept; ++i) list.SetProcessed(list.Items(static_cast<int>(i % 10)), static_cast<std::int64_t>(i));
+  // Exactly as many as it keeps: still complete.
+  ASSERT_TRUE(Since(list, start).has_value());
+  EXPECT_EQ(Since(list, start)->size(), kept);
+  const std::uint64_t middle = list.ChangeStamp();
+  list.SetProcessed(list.Items(0), -1);
+  EXPECT_FALSE(Since(list, start).has_value());
+  const auto recent = Since(list, middle);
+  ASSERT_TRUE(recent.has_value());
+  ASSERT_EQ(recent->size(), 1u);
+  EXPECT_EQ((*recent)[0].NewProcessed, -1);
 }

@@ -1,14 +1,73 @@
 #include "toolkit/core/Collections.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 // --- TCollection::TItemStore -------------------------------------------------------------
 
 namespace {
+
 constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
+// Blocks of at least this size are mapped on their own, aligned to it, and advised as huge
+// pages: the first touch of fresh memory costs a fault per page, which dominates making a
+// list of a million parts when pages are small.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::atomic<std::size_t> mappedBytes{0};
+
+bool IsMapped(std::size_t bytes) {
+#if defined(__linux__)
+  return bytes >= kHugePage;
+#else
+  (void)bytes;
+  return false;
+#endif
 }
+
+std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+void* AllocateBlock(std::size_t bytes, std::size_t align) {
+#if defined(__linux__)
+  if (IsMapped(bytes)) {
+    // Map one huge page more than needed and give back what lies outside the aligned range.
+    const std::size_t size = MappedSize(bytes), span = size + kHugePage;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto base = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (base + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    if (aligned > base) munmap(mapped, aligned - base);
+    if (base + span > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), base + span - (aligned + size));
+    // Advice only: without huge pages the block works the same, only its first touch is slower.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    mappedBytes.fetch_add(size, std::memory_order_relaxed);
+    return reinterpret_cast<void*>(aligned);
+  }
+#endif
+  return ::operator new(bytes, std::align_val_t(align));
+}
+
+void FreeBlock(void* storage, std::size_t bytes, std::size_t align) {
+#if defined(__linux__)
+  if (IsMapped(bytes)) {
+    munmap(storage, MappedSize(bytes));
+    mappedBytes.fetch_sub(MappedSize(bytes), std::memory_order_relaxed);
+    return;
+  }
+#endif
+  ::operator delete(storage, std::align_val_t(align));
+}
+
+}  // namespace
+
+std::size_t TCollection::MappedItemBytes() { return mappedBytes.load(std::memory_order_relaxed); }
 
 TCollection::TItemStore::TItemStore(std::size_t size, std::size_t align)
     : slotSize_((size + align - 1) / align * align),
@@ -19,7 +78,7 @@ TCollection::TItemStore::~TItemStore() { FreeAll(); }
 
 void TCollection::TItemStore::AddBlock(std::size_t slots) {
   blocks_.reserve(blocks_.size() + 1);
-  void* storage = ::operator new(slots * slotSize_, std::align_val_t(align_));
+  void* storage = AllocateBlock(slots * slotSize_, align_);
   blocks_.emplace_back(storage, slots);
   unused_ += slots;
   total_ += slots;
@@ -53,7 +112,7 @@ void TCollection::TItemStore::Reserve(std::size_t extra) {
 }
 
 void TCollection::TItemStore::FreeAll() {
-  for (const auto& block : blocks_) ::operator delete(block.first, std::align_val_t(align_));
+  for (const auto& block : blocks_) FreeBlock(block.first, block.second * slotSize_, align_);
   blocks_.clear();
   free_.clear();
   current_ = used_ = unused_ = total_ = 0;

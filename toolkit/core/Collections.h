@@ -77,6 +77,9 @@ public:
   int Count() const { return static_cast<int>(items_.size()); }
   // Makes room for Count() + Extra items, so that adding them allocates nothing more.
   void Reserve(int Extra);
+  // Bytes of item storage that all collections of the process hold mapped outside the C
+  // heap (large blocks, see TItemStore), for memory accounting beside the heap's statistics.
+  static std::size_t MappedItemBytes();
   // Calls visit(item) for each item in order. visit must not add or remove items; the walk
   // keeps the list's bounds in registers, even when visit is not inlined.
   template <typename Visit>
@@ -137,8 +140,8 @@ protected:
 private:
   // Storage for items: fixed-size slots in blocks that never move, handed out block after
   // block. Released slots are reused; when the last item goes, every block is freed. Blocks
-  // are at most a few megabytes, so that the C heap keeps and reuses them like any other
-  // allocation instead of mapping fresh pages for every large list.
+  // are at most a few megabytes; on Linux those of two megabytes and more are mapped on
+  // their own as huge pages (see MappedItemBytes), the smaller ones come from the C heap.
   class TItemStore {
   public:
     TItemStore(std::size_t size, std::size_t align);
