@@ -211,6 +211,26 @@ TEST(ItemStore, ItemsKeepTheirAddressesWhileTheListGrowsAndShrinks) {
   EXPECT_EQ(list.GetTotalProcessed(), 0);
 }
 
+// Large lists keep their items and index in arrays mapped on their own; those arrays are
+// counted while in use, reused by the next list of the same size, and their items are as
+// fresh ones.
+TEST(ItemStore, LargeListsCountTheirMappedArraysAndStartFresh) {
+  const std::size_t before = TCollection::MappedItemBytes();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TkyResourceStateList list;
+    list.InitItems(200000, 2000000);
+    EXPECT_GE(TCollection::MappedItemBytes() - before, std::size_t{200000} * sizeof(TkyResourceStateItem));
+    EXPECT_EQ(list.Items(199999)->Offset(), 1999990);
+    EXPECT_EQ(list.Items(123456)->Processed(), 0);
+    EXPECT_EQ(list.Items(123456)->Status(), rsUnknown);
+    list.SetProcessed(list.Items(123456), 7);
+    list.SetStatus(list.Items(123456), rsFailed);
+    EXPECT_EQ(list.Items(123456)->Index(), 123456);
+  }
+  EXPECT_EQ(TCollection::MappedItemBytes(), before);
+}
+
 namespace {
 
 struct ChangeRow {

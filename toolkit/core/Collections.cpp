@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -11,63 +13,108 @@
 #include <sys/mman.h>
 #endif
 
-// --- TCollection::TItemStore -------------------------------------------------------------
+// --- Large arrays ------------------------------------------------------------------------
 
 namespace {
 
 constexpr std::size_t kMaxBlockBytes = std::size_t{4} << 20;
-// Blocks of at least this size are mapped on their own, aligned to it, and advised as huge
-// pages: the first touch of fresh memory costs a fault per page, which dominates making a
-// list of a million parts when pages are small.
+
+#if defined(__linux__)
+// Arrays of at least kLarge bytes are mapped on their own. Those of kHugePage and more are
+// aligned to it and advised as huge pages: the first touch of fresh memory costs a fault per
+// page, which dominates making a list of a million parts when pages are small.
+constexpr std::size_t kLarge = std::size_t{256} << 10;
+constexpr std::size_t kPage = std::size_t{4} << 10;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+bool IsMapped(std::size_t bytes) { return bytes >= kLarge; }
+std::size_t MappedSize(std::size_t bytes) {
+  const std::size_t unit = bytes >= kHugePage ? kHugePage : kPage;
+  return (bytes + unit - 1) / unit * unit;
+}
+
+// Freed mapped arrays kept for the next ones of the same size, as the C heap keeps what it
+// frees: a list made after another of its size costs no fresh pages. Up to kKeptBytes; never
+// destroyed, so that lists freed while the process exits still find it.
+constexpr std::size_t kKeptBytes = std::size_t{32} << 20;
+struct TKept {
+  std::mutex lock;
+  std::vector<std::pair<void*, std::size_t>> arrays;  // address, mapped size
+  std::size_t bytes = 0;
+};
+TKept& Kept() {
+  static TKept& kept = *new TKept;
+  return kept;
+}
+
+void* Map(std::size_t size) {
+  {
+    TKept& kept = Kept();
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    for (auto it = kept.arrays.begin(); it != kept.arrays.end(); ++it) {
+      if (it->second != size) continue;
+      void* array = it->first;
+      kept.arrays.erase(it);
+      kept.bytes -= size;
+      return array;
+    }
+  }
+  const std::size_t align = size >= kHugePage ? kHugePage : kPage;
+  // Map the alignment more than needed and give back what lies outside the aligned range.
+  const std::size_t span = size + align;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto base = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (base + align - 1) & ~(std::uintptr_t{align} - 1);
+  if (aligned > base) munmap(mapped, aligned - base);
+  if (base + span > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), base + span - (aligned + size));
+  // Advice only: without huge pages the array works the same, only its first touch is slower.
+  if (align == kHugePage) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void Unmap(void* array, std::size_t size) {
+  {
+    TKept& kept = Kept();
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.bytes + size <= kKeptBytes) {
+      kept.arrays.emplace_back(array, size);
+      kept.bytes += size;
+      return;
+    }
+  }
+  munmap(array, size);
+}
+#else
+bool IsMapped(std::size_t) { return false; }
+std::size_t MappedSize(std::size_t bytes) { return bytes; }
+void* Map(std::size_t) { throw std::bad_alloc(); }
+void Unmap(void*, std::size_t) {}
+#endif
 
 std::atomic<std::size_t> mappedBytes{0};
 
-bool IsMapped(std::size_t bytes) {
-#if defined(__linux__)
-  return bytes >= kHugePage;
-#else
-  (void)bytes;
-  return false;
-#endif
-}
-
-std::size_t MappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
-
-void* AllocateBlock(std::size_t bytes, std::size_t align) {
-#if defined(__linux__)
-  if (IsMapped(bytes)) {
-    // Map one huge page more than needed and give back what lies outside the aligned range.
-    const std::size_t size = MappedSize(bytes), span = size + kHugePage;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    const auto base = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (base + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
-    if (aligned > base) munmap(mapped, aligned - base);
-    if (base + span > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), base + span - (aligned + size));
-    // Advice only: without huge pages the block works the same, only its first touch is slower.
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-    mappedBytes.fetch_add(size, std::memory_order_relaxed);
-    return reinterpret_cast<void*>(aligned);
-  }
-#endif
-  return ::operator new(bytes, std::align_val_t(align));
-}
-
-void FreeBlock(void* storage, std::size_t bytes, std::size_t align) {
-#if defined(__linux__)
-  if (IsMapped(bytes)) {
-    munmap(storage, MappedSize(bytes));
-    mappedBytes.fetch_sub(MappedSize(bytes), std::memory_order_relaxed);
-    return;
-  }
-#endif
-  ::operator delete(storage, std::align_val_t(align));
-}
-
 }  // namespace
 
+void* collections_detail::AllocateLarge(std::size_t bytes, std::size_t align) {
+  if (!IsMapped(bytes)) return ::operator new(bytes, std::align_val_t(align));
+  void* array = Map(MappedSize(bytes));
+  mappedBytes.fetch_add(MappedSize(bytes), std::memory_order_relaxed);
+  return array;
+}
+
+void collections_detail::FreeLarge(void* array, std::size_t bytes, std::size_t align) noexcept {
+  if (!IsMapped(bytes)) {
+    ::operator delete(array, std::align_val_t(align));
+    return;
+  }
+  mappedBytes.fetch_sub(MappedSize(bytes), std::memory_order_relaxed);
+  Unmap(array, MappedSize(bytes));
+}
+
 std::size_t TCollection::MappedItemBytes() { return mappedBytes.load(std::memory_order_relaxed); }
+
+// --- TCollection::TItemStore -------------------------------------------------------------
 
 TCollection::TItemStore::TItemStore(std::size_t size, std::size_t align)
     : slotSize_((size + align - 1) / align * align),
@@ -78,7 +125,7 @@ TCollection::TItemStore::~TItemStore() { FreeAll(); }
 
 void TCollection::TItemStore::AddBlock(std::size_t slots) {
   blocks_.reserve(blocks_.size() + 1);
-  void* storage = AllocateBlock(slots * slotSize_, align_);
+  void* storage = collections_detail::AllocateLarge(slots * slotSize_, align_);
   blocks_.emplace_back(storage, slots);
   unused_ += slots;
   total_ += slots;
@@ -112,7 +159,7 @@ void TCollection::TItemStore::Reserve(std::size_t extra) {
 }
 
 void TCollection::TItemStore::FreeAll() {
-  for (const auto& block : blocks_) FreeBlock(block.first, block.second * slotSize_, align_);
+  for (const auto& block : blocks_) collections_detail::FreeLarge(block.first, block.second * slotSize_, align_);
   blocks_.clear();
   free_.clear();
   current_ = used_ = unused_ = total_ = 0;
@@ -244,7 +291,7 @@ void TCollection::Assign(const TPersistent* Source) {
   }
   // Every copy is made before anything is replaced; a failed copy destroys the copies
   // made so far and leaves the collection as it was.
-  std::vector<TCollectionItem*> copies;
+  TItemIndex copies;
   try {
     copies.reserve(source->items_.size());
     for (TCollectionItem* from : source->items_) {
@@ -261,7 +308,7 @@ void TCollection::Assign(const TPersistent* Source) {
   }
   ++removalEpoch_;
   BeginUpdate();
-  std::vector<TCollectionItem*> old = std::move(items_);
+  TItemIndex old = std::move(items_);
   items_ = std::move(copies);
   while (!old.empty()) {
     TCollectionItem* item = old.back();

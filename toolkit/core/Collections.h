@@ -12,6 +12,28 @@
 
 class TCollection;
 
+namespace collections_detail {
+
+// Storage for the large arrays of collections (item blocks, the index of a large list). On
+// Linux, arrays of 256 KB and more are mapped on their own, those of 2 MB and more as huge
+// pages, and freed ones are kept for reuse up to a few tens of megabytes; smaller arrays come
+// from operator new. FreeLarge takes the size and alignment AllocateLarge was given.
+void* AllocateLarge(std::size_t bytes, std::size_t align);
+void FreeLarge(void* array, std::size_t bytes, std::size_t align) noexcept;
+
+template <typename T>
+struct TLargeAllocator {
+  using value_type = T;
+  TLargeAllocator() = default;
+  template <typename U>
+  TLargeAllocator(const TLargeAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateLarge(n * sizeof(T), alignof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeLarge(p, n * sizeof(T), alignof(T)); }
+  friend bool operator==(const TLargeAllocator&, const TLargeAllocator&) { return true; }
+};
+
+}  // namespace collections_detail
+
 // One element of a TCollection. The collection creates and destroys its items; an item
 // knows the collection it belongs to and its position in it.
 class TCollectionItem : public TPersistent {
@@ -77,8 +99,8 @@ public:
   int Count() const { return static_cast<int>(items_.size()); }
   // Makes room for Count() + Extra items, so that adding them allocates nothing more.
   void Reserve(int Extra);
-  // Bytes of item storage that all collections of the process hold mapped outside the C
-  // heap (large blocks, see TItemStore), for memory accounting beside the heap's statistics.
+  // Bytes that all collections of the process hold mapped outside the C heap (their large
+  // arrays, see collections_detail), for memory accounting beside the heap's statistics.
   static std::size_t MappedItemBytes();
   // Calls visit(item) for each item in order. visit must not add or remove items; the walk
   // keeps the list's bounds in registers, even when visit is not inlined.
@@ -140,8 +162,7 @@ protected:
 private:
   // Storage for items: fixed-size slots in blocks that never move, handed out block after
   // block. Released slots are reused; when the last item goes, every block is freed. Blocks
-  // are at most a few megabytes; on Linux those of two megabytes and more are mapped on
-  // their own as huge pages (see MappedItemBytes), the smaller ones come from the C heap.
+  // are at most a few megabytes, from AllocateLarge.
   class TItemStore {
   public:
     TItemStore(std::size_t size, std::size_t align);
@@ -175,7 +196,8 @@ private:
 
   TCollectionItemClass itemClass_;
   TItemStore store_;
-  std::vector<TCollectionItem*> items_;
+  using TItemIndex = std::vector<TCollectionItem*, collections_detail::TLargeAllocator<TCollectionItem*>>;
+  TItemIndex items_;
   int updateCount_ = 0;
   std::uint64_t removalEpoch_ = 0;
 };
