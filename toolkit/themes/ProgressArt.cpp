@@ -184,6 +184,7 @@ struct Run {
 struct Geometry {
   std::int64_t length, thickness;  // of the whole rectangle, along and across
   std::int64_t va0, va1, vc0, vc1;  // the visible range along and across
+  friend bool operator==(const Geometry&, const Geometry&) = default;
 };
 
 // The whole input of a drawing's plan.
@@ -191,6 +192,7 @@ struct Drawing {
   Art art;
   std::int32_t state;
   Geometry g;
+  friend bool operator==(const Drawing&, const Drawing&) = default;
 };
 
 // The whole input of the cross profiles.
@@ -514,19 +516,17 @@ Plan MakePlan(const Across& across, const Along& along) {
 
 // --- The cache: pieces of recent plans, each kept with its whole input -------------------
 
-// The last few pieces built, each a function of its key alone; the one found last is asked
-// first, the oldest replaced on a miss.
+// The last few pieces built, each a function of its key alone. The two found last are asked
+// first (the bar alternates a fill and an overlay); the oldest piece is replaced on a miss.
 template <typename Key, typename Piece, std::size_t N>
 class KeptPieces {
 public:
   template <typename Build>
   const Piece& Get(const Key& key, Build build) {
-    if (filled_[last_] && keys_[last_] == key) return pieces_[last_];
+    if (Holds(recent_[0], key)) return pieces_[recent_[0]];
+    if (Holds(recent_[1], key)) return Found(recent_[1]);
     for (std::size_t i = 0; i < N; ++i) {
-      if (filled_[i] && keys_[i] == key) {
-        last_ = i;
-        return pieces_[i];
-      }
+      if (Holds(i, key)) return Found(i);
     }
     const std::size_t i = next_;
     next_ = (next_ + 1) % N;
@@ -534,29 +534,70 @@ public:
     build(key, pieces_[i]);
     keys_[i] = key;
     filled_[i] = true;
-    last_ = i;
-    return pieces_[i];
+    return Found(i);
   }
 
 private:
+  bool Holds(std::size_t i, const Key& key) const { return filled_[i] && keys_[i] == key; }
+  const Piece& Found(std::size_t i) {
+    if (i != recent_[0]) {
+      recent_[1] = recent_[0];
+      recent_[0] = i;
+    }
+    return pieces_[i];
+  }
+
   std::array<Key, N> keys_{};
   std::array<Piece, N> pieces_{};
   std::array<bool, N> filled_{};
-  std::size_t last_ = 0, next_ = 0;
+  std::array<std::size_t, 2> recent_{};
+  std::size_t next_ = 0;
 };
 
 // Kept between calls on each thread: the bar paints a fill and an overlay for each of its
-// parts in turn, of one thickness and a few lengths.
-struct PlanCache {
-  KeptPieces<AcrossKey, Across, 8> across;
-  KeptPieces<AlongKey, Along, 8> along;
+// parts in turn, of one thickness and a few lengths. The last few plans are kept whole too,
+// keyed on their drawing; they point into the pieces, so they are dropped whenever a piece
+// is built anew.
+class PlanCache {
+public:
+  Plan Get(const Drawing& d) {
+    for (const Recent& r : recent_) {
+      if (r.valid && r.drawing == d) return r.plan;
+    }
+    bool built = false;
+    const auto build = [&built](const auto& key, auto& piece) {
+      built = true;
+      Build(key, piece);
+    };
+    const Across& across = across_.Get(AcrossOf(d), build);
+    const Along& along = along_.Get(AlongOf(d), build);
+    if (built) {
+      for (Recent& r : recent_) r.valid = false;
+    }
+    Recent& r = recent_[next_];
+    next_ = (next_ + 1) % recent_.size();
+    r = Recent{d, MakePlan(across, along), true};
+    return r.plan;
+  }
+
+private:
+  static void Build(const AcrossKey& key, Across& piece) { BuildAcross(key, piece); }
+  static void Build(const AlongKey& key, Along& piece) { BuildAlong(key, piece); }
+
+  struct Recent {
+    Drawing drawing{};
+    Plan plan{};
+    bool valid = false;
+  };
+  KeptPieces<AcrossKey, Across, 8> across_;
+  KeptPieces<AlongKey, Along, 8> along_;
+  std::array<Recent, 4> recent_{};
+  std::size_t next_ = 0;
 };
 
 Plan CachedPlan(const Drawing& d) {
   thread_local PlanCache cache;
-  const Across& across = cache.across.Get(AcrossOf(d), BuildAcross);
-  const Along& along = cache.along.Get(AlongOf(d), BuildAlong);
-  return MakePlan(across, along);
+  return cache.Get(d);
 }
 
 // A plan built afresh into pieces the caller owns.
@@ -579,6 +620,24 @@ void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry&
   if (plan.endLayout) {
     const std::vector<Run>& r = plan.Runs();
     const auto c0 = static_cast<std::size_t>(rowFrom - top - g.vc0);
+    const auto middle = static_cast<std::size_t>(r[2].a1 - r[2].a0);
+    if (middle < 4) {
+      // Parts a few pixels long (a bar of many parts): each row is put together and blended
+      // at once, rather than a call for each of its five spans.
+      const Argb* ends = &plan.Profile(r[0].kind)[c0];
+      const Argb* inners = &plan.Profile(r[1].kind)[c0];
+      const Argb* middles = &plan.Profile(r[2].kind)[c0];
+      const std::size_t n = middle + 4;
+      Argb colors[8];
+      TPixel* row = s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0);
+      for (std::size_t k = 0; k < static_cast<std::size_t>(rowTo - rowFrom); ++k, row += s.Width()) {
+        colors[0] = colors[n - 1] = ends[k];
+        colors[1] = colors[n - 2] = inners[k];
+        for (std::size_t i = 2; i < n - 2; ++i) colors[i] = middles[k];
+        BlendPixelsScaled(path, row, n, colors, 256);
+      }
+      return;
+    }
     BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
                  static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
                  static_cast<std::size_t>(r[4].a1 - r[0].a0), &plan.Profile(r[0].kind)[c0],
@@ -696,9 +755,9 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
 // Where a drawing lands: its rectangle and visible part in surface coordinates, and its
 // geometry in its own coordinates.
 struct Placement {
-  std::int64_t left = 0, top = 0, bottom = 0;
-  std::int64_t vl = 0, vt = 0, vr = 0, vb = 0;
-  Geometry g{};
+  std::int64_t left, top, bottom;
+  std::int64_t vl, vt, vr, vb;
+  Geometry g;
 };
 
 // False when nothing is visible; p is then left incomplete.
