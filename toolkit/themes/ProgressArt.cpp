@@ -15,6 +15,11 @@
 // with alpha per pixel across), and for overlays a brightness scale per pixel along. Only the
 // visible part of each is computed, so the cost follows the clipped area, whatever the
 // rectangle. All arithmetic is on integers: the same call gives the same pixels everywhere.
+//
+// Three steps: the builder makes a plan (profiles across, runs and scale along) from the
+// drawing's whole input and nothing else; a per-thread cache keeps recent pieces keyed on
+// that input; the renderer paints a plan on the kernel path it is given. PaintPlain builds
+// afresh and paints one pixel at a time: it defines the pixels the other two must give.
 
 namespace progress_art {
 
