@@ -242,6 +242,10 @@ struct Plan {
   const Along* along;
   // The end shape with no clear colour and no scale: BlendEndRows paints it a row at a time.
   bool endLayout;
+  // For an end layout too short for that (a bar of many parts), each visible row across
+  // spelled out, rowWidth colours a row: blended a row at once. Null otherwise.
+  const Argb* shortRows;
+  std::size_t rowWidth;
 
   const std::vector<Run>& Runs() const { return along->runs; }
   const std::vector<std::uint16_t>& Scale() const { return along->scale; }
@@ -511,12 +515,31 @@ void BuildAlong(const AlongKey& k, Along& out) {
   out.endShape = IsEndShape(out.runs);
 }
 
-Plan MakePlan(const Across& across, const Along& along) {
+// The plan of the pieces; image holds its short rows, if it has them.
+Plan MakePlan(const Across& across, const Along& along, std::vector<Argb>& image) {
   bool endLayout = along.endShape && along.scale.empty();
   for (std::size_t i = 0; endLayout && i < 3; ++i) {
     endLayout = !across.someClear[static_cast<std::size_t>(along.runs[i].kind)];
   }
-  return Plan{&across, &along, endLayout};
+  Plan plan{&across, &along, endLayout, nullptr, 0};
+  if (!endLayout) return plan;
+  const std::vector<Run>& r = along.runs;
+  const auto middle = static_cast<std::size_t>(r[2].a1 - r[2].a0);
+  if (middle >= 4) return plan;
+  const std::vector<Argb>& ends = plan.Profile(r[0].kind);
+  const std::vector<Argb>& inners = plan.Profile(r[1].kind);
+  const std::vector<Argb>& middles = plan.Profile(r[2].kind);
+  const std::size_t n = middle + 4;
+  image.resize(n * ends.size());
+  for (std::size_t c = 0; c < ends.size(); ++c) {
+    Argb* row = image.data() + c * n;
+    row[0] = row[n - 1] = ends[c];
+    row[1] = row[n - 2] = inners[c];
+    for (std::size_t i = 2; i < n - 2; ++i) row[i] = middles[c];
+  }
+  plan.shortRows = image.data();
+  plan.rowWidth = n;
+  return plan;
 }
 
 // --- The cache: pieces of recent plans, each kept with its whole input -------------------
@@ -581,7 +604,9 @@ public:
     }
     Recent& r = recent_[next_];
     next_ = (next_ + 1) % recent_.size();
-    r = Recent{d, MakePlan(across, along), true};
+    r.drawing = d;
+    r.plan = MakePlan(across, along, r.image);
+    r.valid = true;
     return r.plan;
   }
 
@@ -592,6 +617,7 @@ private:
   struct Recent {
     Drawing drawing{};
     Plan plan{};
+    std::vector<Argb> image;  // the plan's short rows
     bool valid = false;
   };
   KeptPieces<AcrossKey, Across, 8> across_;
@@ -609,11 +635,12 @@ Plan CachedPlan(const Drawing& d) {
 struct FreshPlan {
   Across across;
   Along along;
+  std::vector<Argb> image;
   Plan plan;
   explicit FreshPlan(const Drawing& d) : plan{} {
     BuildAcross(AcrossOf(d), across);
     BuildAlong(AlongOf(d), along);
-    plan = MakePlan(across, along);
+    plan = MakePlan(across, along, image);
   }
   FreshPlan(const FreshPlan&) = delete;
   FreshPlan& operator=(const FreshPlan&) = delete;
@@ -625,20 +652,13 @@ void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry&
   if (plan.endLayout) {
     const std::vector<Run>& r = plan.Runs();
     const auto c0 = static_cast<std::size_t>(rowFrom - top - g.vc0);
-    const auto middle = static_cast<std::size_t>(r[2].a1 - r[2].a0);
-    if (middle < 4) {
-      // Parts a few pixels long (a bar of many parts): each row is put together and blended
-      // at once, rather than a call for each of its five spans.
-      const Argb* ends = &plan.Profile(r[0].kind)[c0];
-      const Argb* inners = &plan.Profile(r[1].kind)[c0];
-      const Argb* middles = &plan.Profile(r[2].kind)[c0];
-      const std::size_t n = middle + 4;
-      Argb colors[8];
+    if (plan.shortRows != nullptr) {
+      // Each row spelled out beforehand and blended at once, rather than a call for each of
+      // its five spans.
+      const std::size_t n = plan.rowWidth;
+      const Argb* colors = plan.shortRows + c0 * n;
       TPixel* row = s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0);
-      for (std::size_t k = 0; k < static_cast<std::size_t>(rowTo - rowFrom); ++k, row += s.Width()) {
-        colors[0] = colors[n - 1] = ends[k];
-        colors[1] = colors[n - 2] = inners[k];
-        for (std::size_t i = 2; i < n - 2; ++i) colors[i] = middles[k];
+      for (std::int64_t y = rowFrom; y < rowTo; ++y, row += s.Width(), colors += n) {
         BlendPixelsScaled(path, row, n, colors, 256);
       }
       return;
