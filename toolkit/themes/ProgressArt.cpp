@@ -173,9 +173,6 @@ const PartRow* KnownPart(std::int32_t part, std::int32_t state) {
   return row.known && state >= 0 && state <= row.lastState ? &row : nullptr;
 }
 
-// Overlays have a brightness scale along; the other drawings are their cross profiles alone.
-constexpr bool IsOverlay(Art art) { return art == Art::kPulse || art == Art::kMove; }
-
 // --- Plans ------------------------------------------------------------------------------
 
 constexpr int kSkip = -1;
