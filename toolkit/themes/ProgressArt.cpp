@@ -709,16 +709,6 @@ void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry&
 void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
                    std::int64_t colFrom) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
-  // The row below the last blended one, what it held before, and how it was blended: a row
-  // that held the same pixels and is blended the same way gets the same result, copied. A
-  // row's old pixels are kept only when the next row is blended the same way (overlays
-  // change their scale on most rows); without them nothing is reused, which is always sound.
-  thread_local std::vector<TPixel> belowBuffer;
-  if (belowBuffer.size() < n) belowBuffer.resize(n);
-  TPixel* const lastBelow = belowBuffer.data();
-  const TPixel* lastOut = nullptr;
-  int lastKind = 0;
-  unsigned lastScale = 0;
   const std::vector<std::uint16_t>& scales = plan.Scale();
   // The scale of each visible position along, from va0; null: all 256.
   const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data();
@@ -745,6 +735,16 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
     }
     return;
   }
+  // The row below the last blended one, what it held before, and how it was blended: a row
+  // that held the same pixels and is blended the same way gets the same result, copied. A
+  // row's old pixels are kept only when the next row is blended the same way (overlays
+  // change their scale on most rows); without them nothing is reused, which is always sound.
+  thread_local std::vector<TPixel> belowBuffer;
+  if (belowBuffer.size() < n) belowBuffer.resize(n);
+  TPixel* const lastBelow = belowBuffer.data();
+  const TPixel* lastOut = nullptr;
+  int lastKind = 0;
+  unsigned lastScale = 0;
   for (const Run& run : plan.Runs()) {
     if (run.kind == kSkip) continue;
     const int kind = run.kind;
