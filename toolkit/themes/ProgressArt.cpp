@@ -547,7 +547,7 @@ template <typename Key, typename Piece, std::size_t N>
 class KeptPieces {
 public:
   template <typename Build>
-  const Piece& Get(const Key& key, Build build) {
+  Piece& Get(const Key& key, Build build) {
     if (Holds(recent_[0], key)) return pieces_[recent_[0]];
     if (Holds(recent_[1], key)) return Found(recent_[1]);
     for (std::size_t i = 0; i < N; ++i) {
@@ -564,7 +564,7 @@ public:
 
 private:
   bool Holds(std::size_t i, const Key& key) const { return filled_[i] && keys_[i] == key; }
-  const Piece& Found(std::size_t i) {
+  Piece& Found(std::size_t i) {
     if (i != recent_[0]) {
       recent_[1] = recent_[0];
       recent_[0] = i;
@@ -579,48 +579,42 @@ private:
   std::size_t next_ = 0;
 };
 
-// Kept between calls on each thread: the bar paints a fill and an overlay for each of its
-// parts in turn, of one thickness and a few lengths. The last few plans are kept whole too,
-// keyed on their drawing; they point into the pieces, so they are dropped whenever a piece
-// is built anew.
+// Kept between calls on each thread: the bar paints a trough, then a fill and an overlay for
+// its total and for each of its parts in turn, of a few thicknesses and lengths. Recent plans
+// are kept whole too, keyed on their drawing; they point into the pieces, so a plan made
+// before any piece was built anew is made again before use.
 class PlanCache {
 public:
   Plan Get(const Drawing& d) {
-    for (const Recent& r : recent_) {
-      if (r.valid && r.drawing == d) return r.plan;
-    }
-    bool built = false;
-    const auto build = [&built](const auto& key, auto& piece) {
-      built = true;
-      Build(key, piece);
-    };
-    const Across& across = across_.Get(AcrossOf(d), build);
-    const Along& along = along_.Get(AlongOf(d), build);
-    if (built) {
-      for (Recent& r : recent_) r.valid = false;
-    }
-    Recent& r = recent_[next_];
-    next_ = (next_ + 1) % recent_.size();
-    r.drawing = d;
-    r.plan = MakePlan(across, along, r.image);
-    r.valid = true;
-    return r.plan;
+    Entry& e = plans_.Get(d, [this](const Drawing& key, Entry& entry) { Fill(key, entry); });
+    if (e.generation != generation_) Fill(d, e);
+    return e.plan;
   }
 
 private:
-  static void Build(const AcrossKey& key, Across& piece) { BuildAcross(key, piece); }
-  static void Build(const AlongKey& key, Along& piece) { BuildAlong(key, piece); }
-
-  struct Recent {
-    Drawing drawing{};
+  struct Entry {
     Plan plan{};
     std::vector<Argb> image;  // the plan's short rows
-    bool valid = false;
+    std::uint64_t generation = 0;  // of the pieces it points into
   };
+
+  void Fill(const Drawing& d, Entry& e) {
+    const Across& across = across_.Get(AcrossOf(d), [this](const AcrossKey& key, Across& piece) {
+      ++generation_;
+      BuildAcross(key, piece);
+    });
+    const Along& along = along_.Get(AlongOf(d), [this](const AlongKey& key, Along& piece) {
+      ++generation_;
+      BuildAlong(key, piece);
+    });
+    e.plan = MakePlan(across, along, e.image);
+    e.generation = generation_;
+  }
+
   KeptPieces<AcrossKey, Across, 8> across_;
   KeptPieces<AlongKey, Along, 8> along_;
-  std::array<Recent, 4> recent_{};
-  std::size_t next_ = 0;
+  KeptPieces<Drawing, Entry, 8> plans_;
+  std::uint64_t generation_ = 0;  // how many pieces were built
 };
 
 Plan CachedPlan(const Drawing& d) {
