@@ -1,7 +1,9 @@
 // The artwork's fast painting, on every kernel path this machine can run, against its plain
-// form, one pixel at a time from the same plan: random parts, states, rectangles (partly outside, tiny, thick), origins and clips, over
-// destinations of noise, of one colour, of equal rows and of equal columns, and several
-// drawings in a row on one surface, as the bar paints a trough, fills and overlays.
+// form, one pixel at a time from a plan built afresh: every part on a table of shapes inside
+// guard pixels; random parts, states, rectangles (partly outside, tiny, thick), origins and
+// clips over destinations of noise, of one colour, of equal rows and of equal columns; and
+// several drawings in a row on one surface, as the bar paints a trough, fills and overlays.
+// Plans kept between drawings are checked against plans built afresh.
 
 #include <gtest/gtest.h>
 
