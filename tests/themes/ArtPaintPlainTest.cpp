@@ -1,11 +1,14 @@
 // The artwork's fast painting, on every kernel path this machine can run, against its plain
-// form, one pixel at a time from the same plan: random parts, states, rectangles (partly outside, tiny, thick), origins and clips, over
-// destinations of noise, of one colour, of equal rows and of equal columns, and several
-// drawings in a row on one surface, as the bar paints a trough, fills and overlays.
+// form, one pixel at a time from a plan built afresh: every part on a table of shapes inside
+// guard pixels; random parts, states, rectangles (partly outside, tiny, thick), origins and
+// clips over destinations of noise, of one colour, of equal rows and of equal columns; and
+// several drawings in a row on one surface, as the bar paints a trough, fills and overlays.
+// Plans kept between drawings are checked against plans built afresh.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -148,6 +151,136 @@ TEST_P(ArtPaintPlainPath, BarSequencesMatchThePlainForm) {
       ASSERT_EQ(Paint(fast, d, false, GetParam()), Paint(plain, d, true));
       for (std::int32_t y = 0; y < c.h; ++y) {
         for (std::int32_t x = 0; x < c.w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Every part and state over a table of rectangles: long and short both ways (one to three
+// pixels along, the ends alone, the shortest middles), thin, clipped by the device, by a clip
+// rectangle and by the surface's edges. The fast painting equals the plain form, and no pixel
+// outside the visible rectangle changes: the surface has a guard band of noise all round.
+TEST_P(ArtPaintPlainPath, EveryPartOnEveryShapeMatchesThePlainFormInsideItsGuards) {
+  struct Shape {
+    const char* name;
+    TRect rect;
+    std::optional<TRect> clip;   // in device coordinates
+    std::optional<TRect> dcClip;  // the device's own clip, else the whole surface
+  };
+  // The surface is 48 x 48; rectangles lie in its middle unless they test its edges.
+  const Shape shapes[] = {
+      {"wide", {6, 10, 46, 22}, {}, {}},
+      {"tall", {10, 6, 22, 46}, {}, {}},
+      {"one along", {20, 10, 21, 22}, {}, {}},
+      {"two along", {20, 10, 22, 22}, {}, {}},
+      {"three along", {20, 10, 23, 22}, {}, {}},
+      {"one tall", {10, 20, 22, 21}, {}, {}},
+      {"two tall", {10, 20, 22, 22}, {}, {}},
+      {"three tall", {10, 20, 22, 23}, {}, {}},
+      {"five along", {20, 10, 25, 30}, {}, {}},
+      {"seven along", {20, 10, 27, 30}, {}, {}},
+      {"five tall", {10, 20, 30, 25}, {}, {}},
+      {"nine along", {20, 10, 29, 18}, {}, {}},
+      {"one thick", {4, 20, 44, 21}, {}, {}},
+      {"one thick tall", {20, 4, 21, 44}, {}, {}},
+      {"three thick", {4, 20, 44, 23}, {}, {}},
+      {"clipped ends", {4, 8, 44, 30}, TRect{5, 2, 42, 40}, {}},
+      {"clipped across", {4, 8, 44, 30}, TRect{0, 11, 48, 27}, {}},
+      {"clipped tall", {8, 4, 30, 44}, TRect{11, 6, 26, 40}, {}},
+      {"device clip", {4, 8, 44, 30}, {}, TRect{10, 12, 30, 20}},
+      {"past the left and top", {-20, -6, 30, 12}, {}, {}},
+      {"past the right and bottom", {30, 40, 70, 60}, {}, {}},
+  };
+  constexpr std::int32_t kSide = 48;
+  std::mt19937 rng(20261216);
+  for (const PartState& ps : AllPartStates()) {
+    for (const Shape& shape : shapes) {
+      Drawing d{ps, shape.rect, {0, 0}, shape.dcClip.value_or(TRect{0, 0, kSide, kSide}),
+                shape.clip.has_value(), shape.clip.value_or(TRect{})};
+      SCOPED_TRACE(std::string(shape.name) + ": " + Describe(d));
+      TSurface below(kSide, kSide);
+      FillBelow(below, Below::Noise, rng);
+      TSurface fast = below, plain = below;
+      const TRect changed = Paint(fast, d, false, GetParam());
+      ASSERT_EQ(changed, Paint(plain, d, true));
+      for (std::int32_t y = 0; y < kSide; ++y) {
+        for (std::int32_t x = 0; x < kSide; ++x) {
+          ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+          const bool inside = x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom;
+          if (!inside) ASSERT_EQ(fast.Pixel(x, y), below.Pixel(x, y)) << "guard " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// The bar paints many parts in a row: fills of a few lengths and thicknesses with their
+// overlays, troughs, chunks, some clipped, more different ones than the cache keeps and
+// some again after others pushed them out. Each drawing painted with what earlier ones kept
+// equals the same drawing built afresh, on the same path.
+TEST_P(ArtPaintPlainPath, KeptPlansEqualFreshOnesAcrossManyDrawings) {
+  std::mt19937 rng(20261217);
+  const std::vector<PartState> all = AllPartStates();
+  constexpr std::int32_t w = 64, h = 64;
+  TSurface kept(w, h);
+  FillBelow(kept, Below::Noise, rng);
+  TSurface fresh = kept;
+  for (int i = 0; i < 3000; ++i) {
+    // A handful of parts and sizes, so that most drawings meet kept pieces and some do not.
+    const PartState ps = i % 3 == 2 ? all[rng() % all.size()] : all[(i / 97) % all.size()];
+    const std::int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 9, 12, 30};
+    const std::int32_t along = lengths[rng() % std::size(lengths)], across = 4 + static_cast<std::int32_t>(rng() % 3) * 5;
+    const std::int32_t left = Between(rng, -4, 50), top = Between(rng, -4, 50);
+    const bool turn = rng() % 2 == 0;
+    Drawing d{ps, TRect{left, top, left + (turn ? across : along), top + (turn ? along : across)}, {0, 0},
+              {0, 0, w, h}, false, {}};
+    if (rng() % 4 == 0) {
+      d.withClip = true;
+      d.clip = TRect{left + Between(rng, 0, 3), top + Between(rng, 0, 3), left + 30, top + Between(rng, 2, 30)};
+    }
+    SCOPED_TRACE("drawing " + std::to_string(i) + ": " + Describe(d));
+    TDeviceContext keptDc, freshDc;
+    keptDc.Surface = &kept;
+    freshDc.Surface = &fresh;
+    keptDc.Clip = freshDc.Clip = d.dcClip;
+    const TRect* clip = d.withClip ? &d.clip : nullptr;
+    ASSERT_EQ(progress_art::Paint(GetParam(), keptDc, ps.part, ps.state, d.rect, clip),
+              progress_art::PaintUncached(GetParam(), freshDc, ps.part, ps.state, d.rect, clip));
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(kept.Pixel(x, y), fresh.Pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// Which parts and states name a drawing: exactly the list the tests paint, with state 0 (each
+// part's default look) and 1 (its normal state) for every part. Any other pair paints nothing and reports nothing changed.
+TEST(ArtPaintPlain, OnlyTheKnownPartsAndStatesPaint) {
+  std::vector<PartState> known;
+  for (const PartState& ps : AllPartStates()) {
+    known.push_back(ps);
+    known.push_back({ps.part, 0});
+    known.push_back({ps.part, 1});
+  }
+  for (std::int32_t part = -2; part <= 16; ++part) {
+    for (std::int32_t state = -2; state <= 7; ++state) {
+      SCOPED_TRACE("part " + std::to_string(part) + " state " + std::to_string(state));
+      const bool listed = std::any_of(known.begin(), known.end(),
+                                      [&](const PartState& ps) { return ps.part == part && ps.state == state; });
+      EXPECT_EQ(progress_art::IsKnownPartState(part, state), listed);
+      TSurface s(20, 20);
+      s.FillClipped(TRect{0, 0, 20, 20}, kMarker);
+      const TSurface before = s;
+      TDeviceContext dc;
+      dc.Surface = &s;
+      dc.Clip = TRect{0, 0, 20, 20};
+      const TRect changed = progress_art::Paint(dc, part, state, TRect{2, 2, 18, 18}, nullptr);
+      EXPECT_EQ(progress_art::PaintPlain(dc, part, state, TRect{2, 2, 18, 18}, nullptr), changed);
+      if (listed) {
+        EXPECT_EQ(changed, (TRect{2, 2, 18, 18}));
+      } else {
+        EXPECT_TRUE(changed.IsEmpty());
+        for (std::int32_t y = 0; y < 20; ++y)
+          for (std::int32_t x = 0; x < 20; ++x) ASSERT_EQ(s.Pixel(x, y), before.Pixel(x, y));
       }
     }
   }

@@ -15,6 +15,11 @@
 // with alpha per pixel across), and for overlays a brightness scale per pixel along. Only the
 // visible part of each is computed, so the cost follows the clipped area, whatever the
 // rectangle. All arithmetic is on integers: the same call gives the same pixels everywhere.
+//
+// Three steps: the builder makes a plan (profiles across, runs and scale along) from the
+// drawing's whole input and nothing else; a per-thread cache keeps recent pieces keyed on
+// that input; the renderer paints a plan on the kernel path it is given. PaintPlain builds
+// afresh and paints one pixel at a time: it defines the pixels the other two must give.
 
 namespace progress_art {
 
@@ -114,6 +119,60 @@ constexpr unsigned kTransparentNormalAlpha = 212;
 constexpr unsigned kTransparentPartialAlpha = 150;
 constexpr unsigned kPartialFillAlpha = 140;
 
+// --- The table of parts -----------------------------------------------------------------
+
+// The drawings the parts are made with; a vertical part has the drawing of its horizontal twin.
+enum class Art : std::uint8_t { kTrough, kClearTrough, kChunks, kFill, kPulse, kMove };
+
+enum class SeeThrough : std::uint8_t {
+  kNever,
+  kAlways,
+  kWhenPartial,  // only in the partial state (PBFS_PARTIAL)
+};
+
+struct PartRow {
+  bool known = false;
+  Art art = Art::kTrough;
+  bool vertical = false;
+  std::int32_t lastState = 0;  // states 0..lastState are drawn; 0 is the default look
+  SeeThrough seeThrough = SeeThrough::kNever;
+};
+
+constexpr std::int32_t kLastPart = PP_TRANSPARENTBARVERT;
+
+// Every part the artwork draws, and everything each use needs to know of it. Indexed by part
+// number; a part not listed is unknown to every use alike.
+constexpr std::array<PartRow, kLastPart + 1> kParts = [] {
+  struct Entry {
+    std::int32_t part;
+    PartRow row;
+  };
+  constexpr Entry entries[] = {
+      {PP_BAR, {true, Art::kTrough, false, PBBS_PARTIAL, SeeThrough::kNever}},
+      {PP_BARVERT, {true, Art::kTrough, true, PBBS_PARTIAL, SeeThrough::kNever}},
+      {PP_TRANSPARENTBAR, {true, Art::kClearTrough, false, PBBS_PARTIAL, SeeThrough::kAlways}},
+      {PP_TRANSPARENTBARVERT, {true, Art::kClearTrough, true, PBBS_PARTIAL, SeeThrough::kAlways}},
+      {PP_CHUNK, {true, Art::kChunks, false, 1, SeeThrough::kAlways}},  // the gaps
+      {PP_CHUNKVERT, {true, Art::kChunks, true, 1, SeeThrough::kAlways}},
+      {PP_FILL, {true, Art::kFill, false, PBFS_PARTIAL, SeeThrough::kWhenPartial}},
+      {PP_FILLVERT, {true, Art::kFill, true, PBFS_PARTIAL, SeeThrough::kWhenPartial}},
+      {PP_PULSEOVERLAY, {true, Art::kPulse, false, 1, SeeThrough::kAlways}},
+      {PP_PULSEOVERLAYVERT, {true, Art::kPulse, true, 1, SeeThrough::kAlways}},
+      {PP_MOVEOVERLAY, {true, Art::kMove, false, 1, SeeThrough::kAlways}},
+      {PP_MOVEOVERLAYVERT, {true, Art::kMove, true, 1, SeeThrough::kAlways}},
+  };
+  std::array<PartRow, kLastPart + 1> table{};
+  for (const Entry& e : entries) table[static_cast<std::size_t>(e.part)] = e.row;
+  return table;
+}();
+
+// The part's row when part and state name a drawing, else null.
+const PartRow* KnownPart(std::int32_t part, std::int32_t state) {
+  if (part < 0 || part > kLastPart) return nullptr;
+  const PartRow& row = kParts[static_cast<std::size_t>(part)];
+  return row.known && state >= 0 && state <= row.lastState ? &row : nullptr;
+}
+
 // --- Plans ------------------------------------------------------------------------------
 
 constexpr int kSkip = -1;
@@ -127,131 +186,96 @@ struct Run {
 struct Geometry {
   std::int64_t length, thickness;  // of the whole rectangle, along and across
   std::int64_t va0, va1, vc0, vc1;  // the visible range along and across
+  friend bool operator==(const Geometry&, const Geometry&) = default;
 };
 
-// What the cross profiles depend on, and for overlays their scales along too: the bar
-// paints many parts of one band in a row, and they share their profiles.
-struct ProfileKey {
-  std::int32_t part = 0, state = -1;
+// The whole input of a drawing's plan.
+struct Drawing {
+  Art art;
+  std::int32_t state;
+  Geometry g;
+  friend bool operator==(const Drawing&, const Drawing&) = default;
+};
+
+// The whole input of the cross profiles.
+struct AcrossKey {
+  Art art = Art::kTrough;
+  std::int32_t state = 0;
   std::int64_t thickness = 0, vc0 = 0, vc1 = 0;
-  std::int64_t length = 0, va0 = 0, va1 = 0;  // overlays only; 0 for the others
-  friend bool operator==(const ProfileKey&, const ProfileKey&) = default;
+  friend bool operator==(const AcrossKey&, const AcrossKey&) = default;
 };
 
-// The cross profiles of one drawing: a colour with alpha per visible pixel across, for each
-// kind, and whether all of a kind's colours are opaque; for an overlay its scale along.
-struct Profiles {
+// The whole input of the runs and the scale along.
+struct AlongKey {
+  Art art = Art::kTrough;
+  std::int64_t thickness = 0, length = 0, va0 = 0, va1 = 0;
+  friend bool operator==(const AlongKey&, const AlongKey&) = default;
+};
+
+AcrossKey AcrossOf(const Drawing& d) { return {d.art, d.state, d.g.thickness, d.g.vc0, d.g.vc1}; }
+AlongKey AlongOf(const Drawing& d) { return {d.art, d.g.thickness, d.g.length, d.g.va0, d.g.va1}; }
+
+// The cross profiles of a drawing: for each kind it uses, a colour with alpha per visible
+// pixel across, and whether all of them are opaque or some of them clear.
+struct Across {
   std::array<std::vector<Argb>, kMaxKinds> colors;
   std::array<bool, kMaxKinds> opaque{};
-  std::array<bool, kMaxKinds> someClear{};  // some colour of the kind has alpha 0
-  std::vector<std::uint16_t> scale;  // per visible position along, 0..256; empty: all 256
-  ProfileKey key;  // whose profiles are complete; the default matches no drawing
-  // The runs of the last drawing with these profiles, which also depend on its length and
-  // visible range along (parts of one size share them wherever they lie); runsLength -1: none.
+  std::array<bool, kMaxKinds> someClear{};
+};
+
+// What a drawing paints along: runs ascending over the visible range, and for an overlay
+// its scale per visible position (0..256; empty: all 256).
+struct Along {
   std::vector<Run> runs;
-  std::int64_t runsLength = -1, runsVa0 = 0, runsVa1 = 0;
-  bool endLayout = false;  // IsEndLayout of these runs and profiles
+  std::vector<std::uint16_t> scale;
+  // Five runs, one pixel of a kind, one of another, a middle, the same two mirrored, meeting
+  // and all painted: the visible whole of a trough or a fill.
+  bool endShape = false;
 };
 
-// Kept between calls on each thread: the bar paints a fill and an overlay for each of its
-// parts in turn, and those share a few sets of profiles. A set is a function of its key.
-struct ProfileCache {
-  std::array<Profiles, 8> sets;
-  std::size_t next = 0;  // the set to replace on a miss
-};
-
+// A plan: what to paint where. Its pieces are owned elsewhere (a cache or the caller).
 struct Plan {
-  Profiles* profiles = nullptr;
-  bool keepProfiles = false, keepRuns = false;
+  const Across* across;
+  const Along* along;
+  // The end shape with no clear colour and no scale: BlendEndRows paints it a row at a time.
+  bool endLayout;
+  // For an end layout too short for that (a bar of many parts), each visible row across
+  // spelled out, rowWidth colours a row: blended a row at once. Null otherwise.
+  const Argb* shortRows;
+  std::size_t rowWidth;
 
-  void Reset(ProfileCache& cache, const ProfileKey& next, const Geometry& g) {
-    for (Profiles& set : cache.sets) {
-      if (set.key == next) {
-        profiles = &set;
-        keepProfiles = true;
-        keepRuns = set.runsLength == g.length && set.runsVa0 == g.va0 && set.runsVa1 == g.va1;
-        if (!keepRuns) ClearRuns();
-        return;
-      }
-    }
-    profiles = &cache.sets[cache.next];
-    cache.next = (cache.next + 1) % cache.sets.size();
-    keepProfiles = false;
-    keepRuns = false;
-    for (auto& p : profiles->colors) p.clear();
-    profiles->scale.clear();
-    profiles->key = ProfileKey{};  // until the new profiles are complete
-    ClearRuns();
-  }
-  void ClearRuns() {
-    profiles->runs.clear();
-    profiles->runsLength = -1;
-  }
-  // Ascending, covering the visible range along.
-  const std::vector<Run>& Runs() const { return profiles->runs; }
-  const std::vector<Argb>& Profile(int kind) const {
-    return profiles->colors[static_cast<std::size_t>(kind)];
-  }
-  bool Opaque(int kind) const { return profiles->opaque[static_cast<std::size_t>(kind)]; }
-  bool SomeClear(int kind) const { return profiles->someClear[static_cast<std::size_t>(kind)]; }
-  const std::vector<std::uint16_t>& Scale() const { return profiles->scale; }
-  // Fills the scale along, one value per visible position, unless the profiles are kept.
-  template <typename F>
-  void SetScale(const Geometry& g, F fill) {
-    if (keepProfiles) return;
-    profiles->scale.resize(static_cast<std::size_t>(g.va1 - g.va0));
-    fill(profiles->scale);
-  }
-  // A run of the whole rectangle's along coordinates, kept only where visible.
-  void AddRun(const Geometry& g, std::int64_t a0, std::int64_t a1, int kind) {
-    if (keepRuns) return;
-    a0 = std::max(a0, g.va0);
-    a1 = std::min(a1, g.va1);
-    if (a0 < a1) profiles->runs.push_back({a0, a1, kind});
-  }
-  template <typename F>
-  void SetProfile(const Geometry& g, int kind, F colorAt) {
-    if (keepProfiles) return;
-    auto& p = profiles->colors[static_cast<std::size_t>(kind)];
-    p.reserve(static_cast<std::size_t>(g.vc1 - g.vc0));
-    bool allOpaque = true, someClear = false;
-    for (std::int64_t c = g.vc0; c < g.vc1; ++c) {
-      const Argb color = colorAt(c);
-      allOpaque = allOpaque && Alpha(color) == 255;
-      someClear = someClear || Alpha(color) == 0;
-      p.push_back(color);
-    }
-    profiles->opaque[static_cast<std::size_t>(kind)] = allOpaque;
-    profiles->someClear[static_cast<std::size_t>(kind)] = someClear;
-  }
+  const std::vector<Run>& Runs() const { return along->runs; }
+  const std::vector<std::uint16_t>& Scale() const { return along->scale; }
+  const std::vector<Argb>& Profile(int kind) const { return across->colors[static_cast<std::size_t>(kind)]; }
+  bool Opaque(int kind) const { return across->opaque[static_cast<std::size_t>(kind)]; }
 };
 
-// Runs for a drawing with distinct end pixels: the outermost column at each end gets kind
-// `end`, the next one `inner`, the rest `middle`. Short rectangles are all ends.
-void AddEndRuns(Plan& plan, const Geometry& g, int end, int inner, int middle) {
-  const std::int64_t n = g.length;
-  if (n <= 2) {
-    plan.AddRun(g, 0, n, end);
-  } else if (n == 3) {
-    plan.AddRun(g, 0, 1, end);
-    plan.AddRun(g, 1, 2, inner);
-    plan.AddRun(g, 2, 3, end);
-  } else {
-    plan.AddRun(g, 0, 1, end);
-    plan.AddRun(g, 1, 2, inner);
-    plan.AddRun(g, 2, n - 2, middle);
-    plan.AddRun(g, n - 2, n - 1, inner);
-    plan.AddRun(g, n - 1, n, end);
+// --- The builder: pure functions of their key ------------------------------------------
+
+// Sets the profile of one kind over the visible range across.
+template <typename F>
+void SetProfile(Across& out, const AcrossKey& k, int kind, F colorAt) {
+  auto& p = out.colors[static_cast<std::size_t>(kind)];
+  p.clear();
+  p.reserve(static_cast<std::size_t>(k.vc1 - k.vc0));
+  bool allOpaque = true, someClear = false;
+  for (std::int64_t c = k.vc0; c < k.vc1; ++c) {
+    const Argb color = colorAt(c);
+    allOpaque = allOpaque && Alpha(color) == 255;
+    someClear = someClear || Alpha(color) == 0;
+    p.push_back(color);
   }
+  out.opaque[static_cast<std::size_t>(kind)] = allOpaque;
+  out.someClear[static_cast<std::size_t>(kind)] = someClear;
 }
 
 // The trough: a one-pixel border with softened corners, a light gradient inside and a soft
 // shade along the inner edges. The transparent bar blends its inside over what is there.
-void PlanTrough(Plan& plan, const Geometry& g, bool transparent, bool partial) {
-  enum { kEnd, kInner, kMiddle };
-  AddEndRuns(plan, g, kEnd, kInner, kMiddle);
+enum { kTroughEnd, kTroughInner, kTroughMiddle };
+
+void TroughAcross(Across& out, const AcrossKey& k, bool transparent, bool partial) {
   const auto& stops = partial ? kTroughPartial : kTroughNormal;
-  const std::int64_t t = g.thickness;
+  const std::int64_t t = k.thickness;
   const unsigned inside = !transparent ? 255u
                           : partial    ? kTransparentPartialAlpha
                                        : kTransparentNormalAlpha;
@@ -269,13 +293,13 @@ void PlanTrough(Plan& plan, const Geometry& g, bool transparent, bool partial) {
     }
     return color;
   };
-  for (int kind : {kEnd, kInner, kMiddle}) {
-    plan.SetProfile(g, kind, [&](std::int64_t c) {
+  for (int kind : {kTroughEnd, kTroughInner, kTroughMiddle}) {
+    SetProfile(out, k, kind, [&](std::int64_t c) {
       const bool edgeRow = c == 0 || c == t - 1;
-      if (kind == kEnd) return edgeRow ? corner : border;
+      if (kind == kTroughEnd) return edgeRow ? corner : border;
       if (edgeRow) return border;
       Argb color = interior(c);
-      if (kind == kInner) color = Mix(color, kTroughShade, 26);
+      if (kind == kTroughInner) color = Mix(color, kTroughShade, 26);
       return WithAlpha(color, inside);
     });
   }
@@ -291,37 +315,88 @@ Argb FillColor(const std::array<Stop, N>& stops, std::int64_t c, std::int64_t t)
   return color;
 }
 
-void PlanFill(Plan& plan, const Geometry& g, std::int32_t state) {
-  enum { kEnd, kMiddle };
-  // A fill of one or two pixels is all colour; darker ends would be all there is of it.
-  if (g.length <= 2) {
-    plan.AddRun(g, 0, g.length, kMiddle);
-  } else {
-    AddEndRuns(plan, g, kEnd, kMiddle, kMiddle);
-  }
-  const auto& stops = state == PBFS_ERROR ? kRed : state == PBFS_PAUSED ? kAmber : kGreen;
-  const bool partial = state == PBFS_PARTIAL;
-  for (int kind : {kEnd, kMiddle}) {
-    plan.SetProfile(g, kind, [&](std::int64_t c) {
-      Argb color = FillColor(stops, c, g.thickness);
-      if (kind == kEnd) color = Mix(color, kBlack, 44);
+enum { kFillEnd, kFillMiddle };
+
+void FillAcross(Across& out, const AcrossKey& k) {
+  const auto& stops = k.state == PBFS_ERROR ? kRed : k.state == PBFS_PAUSED ? kAmber : kGreen;
+  const bool partial = k.state == PBFS_PARTIAL;
+  for (int kind : {kFillEnd, kFillMiddle}) {
+    SetProfile(out, k, kind, [&](std::int64_t c) {
+      Argb color = FillColor(stops, c, k.thickness);
+      if (kind == kFillEnd) color = Mix(color, kBlack, 44);
       if (partial) color = WithAlpha(Mix(color, kWhite, 48), kPartialFillAlpha);
       return color;
     });
   }
 }
 
-// Blocks of the normal fill colour with gaps that leave the trough visible. The block width
-// follows the thickness, so blocks keep their shape at every size.
-void PlanChunks(Plan& plan, const Geometry& g) {
-  enum { kEdge, kMiddle };
-  const std::int64_t t = g.thickness;
+// Blocks of the normal fill colour with gaps that leave the trough visible.
+enum { kChunkEdge, kChunkMiddle };
+
+void ChunksAcross(Across& out, const AcrossKey& k) {
+  for (int kind : {kChunkEdge, kChunkMiddle}) {
+    SetProfile(out, k, kind, [&](std::int64_t c) {
+      const Argb color = FillColor(kGreen, c, k.thickness);
+      return kind == kChunkEdge ? Mix(color, kBlack, 40) : color;
+    });
+  }
+}
+
+// Overlays: the pulse is a sheen over the whole length, brightest in the middle; the move
+// overlay a bright streak two thirds along, fading out to both sides. One kind each.
+void OverlayAcross(Across& out, const AcrossKey& k, const std::array<Stop, 3>& stops) {
+  SetProfile(out, k, 0, [&](std::int64_t c) { return Gradient(stops, CrossPos(c, k.thickness)); });
+}
+
+void BuildAcross(const AcrossKey& k, Across& out) {
+  for (auto& p : out.colors) p.clear();
+  out.opaque = {};
+  out.someClear = {};
+  switch (k.art) {
+    case Art::kTrough: return TroughAcross(out, k, false, k.state == PBBS_PARTIAL);
+    case Art::kClearTrough: return TroughAcross(out, k, true, k.state == PBBS_PARTIAL);
+    case Art::kChunks: return ChunksAcross(out, k);
+    case Art::kFill: return FillAcross(out, k);
+    case Art::kPulse: return OverlayAcross(out, k, kPulseSheen);
+    case Art::kMove: return OverlayAcross(out, k, kMoveStreak);
+  }
+}
+
+// A run of the whole rectangle's along coordinates, kept only where visible.
+void AddRun(Along& out, const AlongKey& k, std::int64_t a0, std::int64_t a1, int kind) {
+  a0 = std::max(a0, k.va0);
+  a1 = std::min(a1, k.va1);
+  if (a0 < a1) out.runs.push_back({a0, a1, kind});
+}
+
+// Runs for a drawing with distinct end pixels: the outermost column at each end gets kind
+// `end`, the next one `inner`, the rest `middle`. Short rectangles are all ends.
+void AddEndRuns(Along& out, const AlongKey& k, int end, int inner, int middle) {
+  const std::int64_t n = k.length;
+  if (n <= 2) {
+    AddRun(out, k, 0, n, end);
+  } else if (n == 3) {
+    AddRun(out, k, 0, 1, end);
+    AddRun(out, k, 1, 2, inner);
+    AddRun(out, k, 2, 3, end);
+  } else {
+    AddRun(out, k, 0, 1, end);
+    AddRun(out, k, 1, 2, inner);
+    AddRun(out, k, 2, n - 2, middle);
+    AddRun(out, k, n - 2, n - 1, inner);
+    AddRun(out, k, n - 1, n, end);
+  }
+}
+
+// The block width follows the thickness, so blocks keep their shape at every size.
+void ChunkRuns(Along& out, const AlongKey& k) {
+  const std::int64_t t = k.thickness;
   const std::int64_t block = std::max<std::int64_t>(2, (2 * t + 1) / 3);
   const std::int64_t gap = std::max<std::int64_t>(1, (t + 4) / 8);
   const std::int64_t period = block + gap;
   const bool edges = block >= 4;
-  std::int64_t a = g.va0;
-  while (a < g.va1) {
+  std::int64_t a = k.va0;
+  while (a < k.va1) {
     const std::int64_t start = a - a % period;  // the block's first pixel
     const std::int64_t phase = a - start;
     std::int64_t end;
@@ -331,22 +406,16 @@ void PlanChunks(Plan& plan, const Geometry& g) {
       kind = kSkip;
     } else if (!edges) {
       end = start + block;
-      kind = kMiddle;
+      kind = kChunkMiddle;
     } else if (phase == 0 || phase == block - 1) {
       end = a + 1;
-      kind = kEdge;
+      kind = kChunkEdge;
     } else {
       end = start + block - 1;
-      kind = kMiddle;
+      kind = kChunkMiddle;
     }
-    plan.AddRun(g, a, end, kind);
-    a = std::min(end, g.va1);
-  }
-  for (int kind : {kEdge, kMiddle}) {
-    plan.SetProfile(g, kind, [&](std::int64_t c) {
-      const Argb color = FillColor(kGreen, c, t);
-      return kind == kEdge ? Mix(color, kBlack, 40) : color;
-    });
+    AddRun(out, k, a, end, kind);
+    a = std::min(end, k.va1);
   }
 }
 
@@ -379,101 +448,212 @@ private:
   std::int64_t den_, num_, step_q_, step_r_, q_ = 0, r_ = 0;
 };
 
-// The pulse: a sheen over the whole length, brightest in the middle.
-void PlanPulse(Plan& plan, const Geometry& g) {
-  plan.AddRun(g, 0, g.length, 0);
-  plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kPulseSheen, CrossPos(c, g.thickness)); });
-  plan.SetScale(g, [&](std::vector<std::uint16_t>& scale) {
-    OffsetRatio x(g.va0, g.length, g.length);  // -1..1 in 1/65536
-    for (std::uint16_t& s : scale) {
-      const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
-      s = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
-      x.Next();
-    }
-  });
-}
-
-// The move overlay: a bright streak two thirds along, fading out to both sides.
-void PlanMove(Plan& plan, const Geometry& g) {
-  const std::int64_t centre2 = g.length * 4 / 3;  // twice the centre, in half pixels
-  const std::int64_t half = std::max<std::int64_t>({1, 2 * g.thickness, g.length / 5});
-  plan.AddRun(g, 0, g.length, 0);
-  plan.SetProfile(g, 0, [&](std::int64_t c) { return Gradient(kMoveStreak, CrossPos(c, g.thickness)); });
-  plan.SetScale(g, [&](std::vector<std::uint16_t>& scale) {
-    OffsetRatio x(g.va0, centre2, 2 * half);
-    for (std::uint16_t& s : scale) {
-      const std::int64_t v = x.Value();
-      const std::int64_t bell = v <= -kOne || v >= kOne ? 0 : kOne * kOne - v * v;
-      s = static_cast<std::uint16_t>(bell >> 24);
-      x.Next();
-    }
-  });
-}
-
-// Drawings with a scale along, whose profiles are kept with that scale (as BuildPlan).
-bool IsOverlay(std::int32_t part) {
-  switch (part) {
-    case PP_BAR: case PP_BARVERT: case PP_TRANSPARENTBAR: case PP_TRANSPARENTBARVERT:
-    case PP_CHUNK: case PP_CHUNKVERT: case PP_FILL: case PP_FILLVERT:
-      return false;
-    default:
-      return true;
+void PulseScale(Along& out, const AlongKey& k) {
+  OffsetRatio x(k.va0, k.length, k.length);  // -1..1 in 1/65536
+  for (std::uint16_t& s : out.scale) {
+    const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
+    s = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
+    x.Next();
   }
 }
 
-bool IsVertical(std::int32_t part) {
-  switch (part) {
-    case PP_BARVERT: case PP_CHUNKVERT: case PP_FILLVERT: case PP_PULSEOVERLAYVERT:
-    case PP_MOVEOVERLAYVERT: case PP_TRANSPARENTBARVERT:
-      return true;
-    default:
-      return false;
+void MoveScale(Along& out, const AlongKey& k) {
+  const std::int64_t centre2 = k.length * 4 / 3;  // twice the centre, in half pixels
+  const std::int64_t half = std::max<std::int64_t>({1, 2 * k.thickness, k.length / 5});
+  OffsetRatio x(k.va0, centre2, 2 * half);
+  for (std::uint16_t& s : out.scale) {
+    const std::int64_t v = x.Value();
+    const std::int64_t bell = v <= -kOne || v >= kOne ? 0 : kOne * kOne - v * v;
+    s = static_cast<std::uint16_t>(bell >> 24);
+    x.Next();
   }
 }
 
-void BuildPlan(Plan& plan, const Geometry& g, std::int32_t part, std::int32_t state) {
-  switch (part) {
-    case PP_BAR: case PP_BARVERT:
-      PlanTrough(plan, g, false, state == PBBS_PARTIAL);
-      break;
-    case PP_TRANSPARENTBAR: case PP_TRANSPARENTBARVERT:
-      PlanTrough(plan, g, true, state == PBBS_PARTIAL);
-      break;
-    case PP_CHUNK: case PP_CHUNKVERT:
-      PlanChunks(plan, g);
-      break;
-    case PP_FILL: case PP_FILLVERT:
-      PlanFill(plan, g, state);
-      break;
-    case PP_PULSEOVERLAY: case PP_PULSEOVERLAYVERT:
-      PlanPulse(plan, g);
-      break;
-    default:
-      PlanMove(plan, g);
-      break;
-  }
-}
-
-// Whether the runs are one pixel of a kind, one of another, a middle of any length, then the
-// same two single pixels mirrored, all painted and none with a clear colour: the visible
-// whole of a trough or a fill, which BlendEndRows paints a row at a time.
-bool IsEndLayout(const Plan& plan) {
-  const std::vector<Run>& r = plan.Runs();
-  if (r.size() != 5 || !plan.Scale().empty()) return false;
+bool IsEndShape(const std::vector<Run>& r) {
+  if (r.size() != 5) return false;
   for (std::size_t i = 0; i < 5; ++i) {
-    if (r[i].kind == kSkip || plan.SomeClear(r[i].kind)) return false;
+    if (r[i].kind == kSkip) return false;
     if (i > 0 && r[i].a0 != r[i - 1].a1) return false;
   }
   const auto one = [&](std::size_t i) { return r[i].a1 - r[i].a0 == 1; };
   return one(0) && one(1) && one(3) && one(4) && r[0].kind == r[4].kind && r[1].kind == r[3].kind;
 }
 
+void BuildAlong(const AlongKey& k, Along& out) {
+  out.runs.clear();
+  out.scale.clear();
+  switch (k.art) {
+    case Art::kTrough:
+    case Art::kClearTrough:
+      AddEndRuns(out, k, kTroughEnd, kTroughInner, kTroughMiddle);
+      break;
+    case Art::kFill:
+      // A fill of one or two pixels is all colour; darker ends would be all there is of it.
+      if (k.length <= 2) {
+        AddRun(out, k, 0, k.length, kFillMiddle);
+      } else {
+        AddEndRuns(out, k, kFillEnd, kFillMiddle, kFillMiddle);
+      }
+      break;
+    case Art::kChunks:
+      ChunkRuns(out, k);
+      break;
+    case Art::kPulse:
+    case Art::kMove:
+      AddRun(out, k, 0, k.length, 0);
+      out.scale.resize(static_cast<std::size_t>(k.va1 - k.va0));
+      if (k.art == Art::kPulse) {
+        PulseScale(out, k);
+      } else {
+        MoveScale(out, k);
+      }
+      break;
+  }
+  out.endShape = IsEndShape(out.runs);
+}
+
+// The plan of the pieces; image holds its short rows, if it has them.
+Plan MakePlan(const Across& across, const Along& along, std::vector<Argb>& image) {
+  bool endLayout = along.endShape && along.scale.empty();
+  for (std::size_t i = 0; endLayout && i < 3; ++i) {
+    endLayout = !across.someClear[static_cast<std::size_t>(along.runs[i].kind)];
+  }
+  Plan plan{&across, &along, endLayout, nullptr, 0};
+  if (!endLayout) return plan;
+  const std::vector<Run>& r = along.runs;
+  const auto middle = static_cast<std::size_t>(r[2].a1 - r[2].a0);
+  if (middle >= 4) return plan;
+  const std::vector<Argb>& ends = plan.Profile(r[0].kind);
+  const std::vector<Argb>& inners = plan.Profile(r[1].kind);
+  const std::vector<Argb>& middles = plan.Profile(r[2].kind);
+  const std::size_t n = middle + 4;
+  image.resize(n * ends.size());
+  for (std::size_t c = 0; c < ends.size(); ++c) {
+    Argb* row = image.data() + c * n;
+    row[0] = row[n - 1] = ends[c];
+    row[1] = row[n - 2] = inners[c];
+    for (std::size_t i = 2; i < n - 2; ++i) row[i] = middles[c];
+  }
+  plan.shortRows = image.data();
+  plan.rowWidth = n;
+  return plan;
+}
+
+// --- The cache: pieces of recent plans, each kept with its whole input -------------------
+
+// The last few pieces built, each a function of its key alone. The two found last are asked
+// first (the bar alternates a fill and an overlay); the oldest piece is replaced on a miss.
+template <typename Key, typename Piece, std::size_t N>
+class KeptPieces {
+public:
+  template <typename Build>
+  Piece& Get(const Key& key, Build build) {
+    if (Holds(recent_[0], key)) return pieces_[recent_[0]];
+    if (Holds(recent_[1], key)) return Found(recent_[1]);
+    for (std::size_t i = 0; i < N; ++i) {
+      if (Holds(i, key)) return Found(i);
+    }
+    const std::size_t i = next_;
+    next_ = (next_ + 1) % N;
+    filled_[i] = false;  // until the new piece is complete
+    build(key, pieces_[i]);
+    keys_[i] = key;
+    filled_[i] = true;
+    return Found(i);
+  }
+
+private:
+  bool Holds(std::size_t i, const Key& key) const { return filled_[i] && keys_[i] == key; }
+  Piece& Found(std::size_t i) {
+    if (i != recent_[0]) {
+      recent_[1] = recent_[0];
+      recent_[0] = i;
+    }
+    return pieces_[i];
+  }
+
+  std::array<Key, N> keys_{};
+  std::array<Piece, N> pieces_{};
+  std::array<bool, N> filled_{};
+  std::array<std::size_t, 2> recent_{};
+  std::size_t next_ = 0;
+};
+
+// Kept between calls on each thread: the bar paints a trough, then a fill and an overlay for
+// its total and for each of its parts in turn, of a few thicknesses and lengths. Recent plans
+// are kept whole too, keyed on their drawing; they point into the pieces, so a plan made
+// before any piece was built anew is made again before use.
+class PlanCache {
+public:
+  Plan Get(const Drawing& d) {
+    Entry& e = plans_.Get(d, [this](const Drawing& key, Entry& entry) { Fill(key, entry); });
+    if (e.generation != generation_) Fill(d, e);
+    return e.plan;
+  }
+
+private:
+  struct Entry {
+    Plan plan{};
+    std::vector<Argb> image;  // the plan's short rows
+    std::uint64_t generation = 0;  // of the pieces it points into
+  };
+
+  void Fill(const Drawing& d, Entry& e) {
+    const Across& across = across_.Get(AcrossOf(d), [this](const AcrossKey& key, Across& piece) {
+      ++generation_;
+      BuildAcross(key, piece);
+    });
+    const Along& along = along_.Get(AlongOf(d), [this](const AlongKey& key, Along& piece) {
+      ++generation_;
+      BuildAlong(key, piece);
+    });
+    e.plan = MakePlan(across, along, e.image);
+    e.generation = generation_;
+  }
+
+  KeptPieces<AcrossKey, Across, 8> across_;
+  KeptPieces<AlongKey, Along, 8> along_;
+  KeptPieces<Drawing, Entry, 8> plans_;
+  std::uint64_t generation_ = 0;  // how many pieces were built
+};
+
+Plan CachedPlan(const Drawing& d) {
+  thread_local PlanCache cache;
+  return cache.Get(d);
+}
+
+// A plan built afresh into pieces the caller owns.
+struct FreshPlan {
+  Across across;
+  Along along;
+  std::vector<Argb> image;
+  Plan plan;
+  explicit FreshPlan(const Drawing& d) : plan{} {
+    BuildAcross(AcrossOf(d), across);
+    BuildAlong(AlongOf(d), along);
+    plan = MakePlan(across, along, image);
+  }
+  FreshPlan(const FreshPlan&) = delete;
+  FreshPlan& operator=(const FreshPlan&) = delete;
+};
+
 // Horizontal parts: one pass per row, runs filled or blended as spans.
 void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry& g, std::int64_t left,
                 std::int64_t top, std::int64_t rowFrom, std::int64_t rowTo) {
-  if (plan.profiles->endLayout) {
+  if (plan.endLayout) {
     const std::vector<Run>& r = plan.Runs();
     const auto c0 = static_cast<std::size_t>(rowFrom - top - g.vc0);
+    if (plan.shortRows != nullptr) {
+      // Each row spelled out beforehand and blended at once, rather than a call for each of
+      // its five spans.
+      const std::size_t n = plan.rowWidth;
+      const Argb* colors = plan.shortRows + c0 * n;
+      TPixel* row = s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0);
+      for (std::int64_t y = rowFrom; y < rowTo; ++y, row += s.Width(), colors += n) {
+        BlendPixelsScaled(path, row, n, colors, 256);
+      }
+      return;
+    }
     BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
                  static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
                  static_cast<std::size_t>(r[4].a1 - r[0].a0), &plan.Profile(r[0].kind)[c0],
@@ -523,16 +703,6 @@ void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry&
 void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geometry& g, std::int64_t bottom,
                    std::int64_t colFrom) {
   const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
-  // The row below the last blended one, what it held before, and how it was blended: a row
-  // that held the same pixels and is blended the same way gets the same result, copied. A
-  // row's old pixels are kept only when the next row is blended the same way (overlays
-  // change their scale on most rows); without them nothing is reused, which is always sound.
-  thread_local std::vector<TPixel> belowBuffer;
-  if (belowBuffer.size() < n) belowBuffer.resize(n);
-  TPixel* const lastBelow = belowBuffer.data();
-  const TPixel* lastOut = nullptr;
-  int lastKind = 0;
-  unsigned lastScale = 0;
   const std::vector<std::uint16_t>& scales = plan.Scale();
   // The scale of each visible position along, from va0; null: all 256.
   const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data();
@@ -559,6 +729,16 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
     }
     return;
   }
+  // The row below the last blended one, what it held before, and how it was blended: a row
+  // that held the same pixels and is blended the same way gets the same result, copied. A
+  // row's old pixels are kept only when the next row is blended the same way (overlays
+  // change their scale on most rows); without them nothing is reused, which is always sound.
+  thread_local std::vector<TPixel> belowBuffer;
+  if (belowBuffer.size() < n) belowBuffer.resize(n);
+  TPixel* const lastBelow = belowBuffer.data();
+  const TPixel* lastOut = nullptr;
+  int lastKind = 0;
+  unsigned lastScale = 0;
   for (const Run& run : plan.Runs()) {
     if (run.kind == kSkip) continue;
     const int kind = run.kind;
@@ -588,46 +768,16 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
   }
 }
 
-}  // namespace
-
-bool IsKnownPartState(std::int32_t part, std::int32_t state) {
-  switch (part) {
-    case PP_BAR: case PP_BARVERT: case PP_TRANSPARENTBAR: case PP_TRANSPARENTBARVERT:
-      return state >= 0 && state <= PBBS_PARTIAL;
-    case PP_FILL: case PP_FILLVERT:
-      return state >= 0 && state <= PBFS_PARTIAL;
-    case PP_CHUNK: case PP_CHUNKVERT: case PP_PULSEOVERLAY: case PP_MOVEOVERLAY:
-    case PP_PULSEOVERLAYVERT: case PP_MOVEOVERLAYVERT:
-      return state == 0 || state == 1;
-    default:
-      return false;
-  }
-}
-
-bool IsPartiallyTransparent(std::int32_t part, std::int32_t state) {
-  switch (part) {
-    case PP_BAR: case PP_BARVERT:
-      return false;
-    case PP_FILL: case PP_FILLVERT:
-      return state == PBFS_PARTIAL;
-    default:  // transparent bars, chunks (their gaps) and overlays
-      return true;
-  }
-}
-
-namespace {
-
 // Where a drawing lands: its rectangle and visible part in surface coordinates, and its
-// geometry in its own coordinates. Empty when nothing is visible.
+// geometry in its own coordinates.
 struct Placement {
-  bool visible = false;
-  std::int64_t left = 0, top = 0, bottom = 0;
-  std::int64_t vl = 0, vt = 0, vr = 0, vb = 0;
-  Geometry g{};
+  std::int64_t left, top, bottom;
+  std::int64_t vl, vt, vr, vb;
+  Geometry g;
 };
 
 // False when nothing is visible; p is then left incomplete.
-bool Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const TRect* clip, Placement& p) {
+bool Place(const TDeviceContext& dc, bool vertical, const TRect& rect, const TRect* clip, Placement& p) {
   if (dc.Surface == nullptr || dc.Surface->Empty()) return false;
   // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
   const TRect64 r = DeviceToSurface(dc, rect);
@@ -636,7 +786,6 @@ bool Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const
   if (v.IsEmpty()) return false;
   const std::int64_t left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
   const std::int64_t vl = v.Left, vt = v.Top, vr = v.Right, vb = v.Bottom;
-  p.visible = true;
   p.left = left;
   p.top = top;
   p.bottom = bottom;
@@ -644,7 +793,7 @@ bool Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const
   p.vt = vt;
   p.vr = vr;
   p.vb = vb;
-  if (IsVertical(part)) {
+  if (vertical) {
     p.g = {bottom - top, right - left, bottom - vb, bottom - vt, vl - left, vr - left};
   } else {
     p.g = {right - left, bottom - top, vl - left, vr - left, vt - top, vb - top};
@@ -652,55 +801,43 @@ bool Place(const TDeviceContext& dc, std::int32_t part, const TRect& rect, const
   return true;
 }
 
-// The plan of a drawing, its profiles taken from this thread's cache or made anew.
-Plan& MakePlan(const Geometry& g, std::int32_t part, std::int32_t state) {
-  // Reused between calls: the bar paints many small parts in a row.
-  thread_local Plan plan;
-  thread_local ProfileCache profiles;
-  ProfileKey key{part, state, g.thickness, g.vc0, g.vc1};
-  if (IsOverlay(part)) {
-    key.length = g.length;
-    key.va0 = g.va0;
-    key.va1 = g.va1;
-  }
-  plan.Reset(profiles, key, g);
-  // Kept profiles and runs are all a drawing is made of.
-  if (plan.keepProfiles && plan.keepRuns) return plan;
-  BuildPlan(plan, g, part, state);
-  plan.profiles->key = key;
-  if (!plan.keepRuns) {
-    plan.profiles->runsLength = g.length;
-    plan.profiles->runsVa0 = g.va0;
-    plan.profiles->runsVa1 = g.va1;
-    plan.profiles->endLayout = IsEndLayout(plan);
-  }
-  return plan;
-}
-
 TRect VisibleRect(const Placement& p) {
   return TRect{static_cast<std::int32_t>(p.vl), static_cast<std::int32_t>(p.vt),
                static_cast<std::int32_t>(p.vr), static_cast<std::int32_t>(p.vb)};
 }
 
-}  // namespace
-
-namespace {
+void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, const Placement& p) {
+  if (vertical) {
+    RenderColumns(path, s, plan, p.g, p.bottom, p.vl);
+  } else {
+    RenderRows(path, s, plan, p.g, p.left, p.top, p.vt, p.vb);
+  }
+}
 
 // Inline into both forms of Paint: the bar calls the default one for every part it paints.
 [[gnu::always_inline]] inline TRect PaintOnPath(TKernelPath path, TDeviceContext& dc, std::int32_t part,
                                                 std::int32_t state, const TRect& rect, const TRect* clip) {
+  const PartRow* row = KnownPart(part, state);
   Placement p;
-  if (!Place(dc, part, rect, clip, p)) return {};
-  const Plan& plan = MakePlan(p.g, part, state);
-  if (IsVertical(part)) {
-    RenderColumns(path, *dc.Surface, plan, p.g, p.bottom, p.vl);
-  } else {
-    RenderRows(path, *dc.Surface, plan, p.g, p.left, p.top, p.vt, p.vb);
-  }
+  if (row == nullptr || !Place(dc, row->vertical, rect, clip, p)) return {};
+  Render(path, *dc.Surface, CachedPlan(Drawing{row->art, state, p.g}), row->vertical, p);
   return VisibleRect(p);
 }
 
 }  // namespace
+
+bool IsKnownPartState(std::int32_t part, std::int32_t state) { return KnownPart(part, state) != nullptr; }
+
+bool IsPartiallyTransparent(std::int32_t part, std::int32_t state) {
+  const PartRow* row = KnownPart(part, state);
+  if (row == nullptr) return false;
+  switch (row->seeThrough) {
+    case SeeThrough::kNever: return false;
+    case SeeThrough::kAlways: return true;
+    case SeeThrough::kWhenPartial: return state == PBFS_PARTIAL;
+  }
+  return false;
+}
 
 TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
             const TRect* clip) {
@@ -712,14 +849,26 @@ TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_
   return PaintOnPath(path, dc, part, state, rect, clip);
 }
 
+TRect PaintUncached(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
+                    const TRect& rect, const TRect* clip) {
+  const PartRow* row = KnownPart(part, state);
+  Placement p;
+  if (row == nullptr || !Place(dc, row->vertical, rect, clip, p)) return {};
+  const FreshPlan fresh(Drawing{row->art, state, p.g});
+  Render(path, *dc.Surface, fresh.plan, row->vertical, p);
+  return VisibleRect(p);
+}
+
 TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
                  const TRect* clip) {
+  const PartRow* row = KnownPart(part, state);
   Placement p;
-  if (!Place(dc, part, rect, clip, p)) return {};
-  const Plan& plan = MakePlan(p.g, part, state);
+  if (row == nullptr || !Place(dc, row->vertical, rect, clip, p)) return {};
+  const FreshPlan fresh(Drawing{row->art, state, p.g});
+  const Plan& plan = fresh.plan;
   const Geometry& g = p.g;
   const std::vector<std::uint16_t>& scales = plan.Scale();
-  const bool vertical = IsVertical(part);
+  const bool vertical = row->vertical;
   for (const Run& run : plan.Runs()) {
     if (run.kind == kSkip) continue;
     const std::vector<Argb>& profile = plan.Profile(run.kind);

@@ -16,18 +16,23 @@ bool IsKnownPartState(std::int32_t part, std::int32_t state);
 // them. Only meaningful for a known part and state.
 bool IsPartiallyTransparent(std::int32_t part, std::int32_t state);
 
-// Paints a known part and state over rect (device coordinates of dc) clipped to the device's
+// Paints a part and state over rect (device coordinates of dc) clipped to the device's
 // clip, to *clip (device coordinates) when given, and to the surface. Returns the changed
-// rectangle in surface coordinates, empty when nothing was visible. Runs on the fastest
-// kernel path.
+// rectangle in surface coordinates, empty when nothing was visible or the part and state
+// name no drawing. Runs on the fastest kernel path.
 TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
             const TRect* clip);
 // The same on the given kernel path: the same pixels on every path.
 TRect Paint(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
             const TRect& rect, const TRect* clip);
 
-// Paint's drawing made one pixel at a time from the same plan: the plain form of what Paint
-// computes, for tests that compare the two on any surface.
+// Paint's drawing built afresh for this call, ignoring what earlier calls kept: whatever
+// was painted before, Paint gives the same pixels as this.
+TRect PaintUncached(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
+                    const TRect& rect, const TRect* clip);
+
+// Paint's drawing made one pixel at a time from a plan built afresh: the plain form of what
+// Paint computes, for tests that compare the two on any surface.
 TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
                  const TRect* clip);
 
