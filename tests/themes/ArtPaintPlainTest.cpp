@@ -207,7 +207,9 @@ TEST_P(ArtPaintPlainPath, EveryPartOnEveryShapeMatchesThePlainFormInsideItsGuard
         for (std::int32_t x = 0; x < kSide; ++x) {
           ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
           const bool inside = x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom;
-          if (!inside) ASSERT_EQ(fast.Pixel(x, y), below.Pixel(x, y)) << "guard " << x << "," << y;
+          if (!inside) {
+            ASSERT_EQ(fast.Pixel(x, y), below.Pixel(x, y)) << "guard " << x << "," << y;
+          }
         }
       }
     }
