@@ -617,6 +617,32 @@ bool SamePixelsScalar(const TPixel* a, const TPixel* b, std::size_t n) {
   return true;
 }
 
+// A fill, one form for every vector width: four vectors of Lanes pixels a step while they
+// fit, then one, then four pixels at once (store4) if they fit, then single pixels.
+// store(p) and store4(p) store the value at p. Inlined into each caller, so that the stores
+// are compiled for the caller's instruction set.
+template <std::size_t Lanes, typename Store, typename Store4>
+[[gnu::always_inline]] inline void FillVectors(TPixel* dst, std::size_t n, TPixel value, const Store& store,
+                                               const Store4& store4) {
+  for (; n >= 4 * Lanes; n -= 4 * Lanes, dst += 4 * Lanes) {
+    store(dst);
+    store(dst + Lanes);
+    store(dst + 2 * Lanes);
+    store(dst + 3 * Lanes);
+  }
+  for (; n >= Lanes; n -= Lanes, dst += Lanes) store(dst);
+  // In line: out of line it costs a jump more.
+  if (n >= 4) [[likely]] {
+    store4(dst);
+    dst += 4;
+    n -= 4;
+  }
+  while (n != 0) {
+    *dst++ = value;
+    --n;
+  }
+}
+
 #if defined(__SSE2__)
 inline void Store4(TPixel* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline __m128i Load4(const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -629,18 +655,8 @@ void FillPixelsSse2(TPixel* dst, std::size_t n, TPixel value) {
     --n;
   }
   const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-  for (; n >= 16; n -= 16, dst += 16) {
-    auto* p = reinterpret_cast<__m128i*>(dst);
-    _mm_store_si128(p, v);
-    _mm_store_si128(p + 1, v);
-    _mm_store_si128(p + 2, v);
-    _mm_store_si128(p + 3, v);
-  }
-  for (; n >= 4; n -= 4, dst += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
-  while (n != 0) {
-    *dst++ = value;
-    --n;
-  }
+  auto store = [&](TPixel* p) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); };
+  FillVectors<4>(dst, n, value, store, store);
 }
 
 // Spans of a few pixels are the most common fill of a bar with many parts (the bands of a
@@ -701,20 +717,9 @@ bool SamePixelsSse2(const TPixel* a, const TPixel* b, std::size_t n) {
 // 32-byte stores, unaligned, from 16 pixels on.
 KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
-  for (; n >= 32; n -= 32, dst += 32) {
-    auto* p = reinterpret_cast<__m256i*>(dst);
-    _mm256_storeu_si256(p, v);
-    _mm256_storeu_si256(p + 1, v);
-    _mm256_storeu_si256(p + 2, v);
-    _mm256_storeu_si256(p + 3, v);
-  }
-  for (; n >= 8; n -= 8, dst += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-  if (n >= 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
-    dst += 4;
-    n -= 4;
-  }
-  FillPixelsScalar(dst, n, value);
+  FillVectors<8>(
+      dst, n, value, [&](TPixel* p) KY_TARGET_AVX2 { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); },
+      [&](TPixel* p) KY_TARGET_AVX2 { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); });
 }
 #endif
 
