@@ -157,6 +157,23 @@ KY_TARGET_AVX2 inline __m256i BlendColor8(__m256i below, const TColorTerms& t) {
   return Narrow(lo, hi);
 }
 
+// A span of n >= 4 pixels blended in groups of eight: group(i) gives the eight pixels from i
+// blended, halves(i0, i1) the four from i0 and the four from i1. A span under eight pixels is
+// one group of its first and last four. A longer one that eight does not divide ends in a
+// group of its last eight, blended from the pixels as they were before the others and
+// stored last.
+template <typename Halves, typename Group>
+KY_TARGET_AVX2 inline void BlendGroupsOf8(TPixel* dst, std::size_t n, const Halves& halves, const Group& group) {
+  if (n < 8) {
+    Store8(dst, dst + n - 4, halves(0, n - 4));
+    return;
+  }
+  const bool ragged = n % 8 != 0;
+  const __m256i tail = ragged ? halves(n - 8, n - 4) : __m256i{};
+  for (std::size_t i = 0; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), group(i));
+  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+}
+
 // What lies below is mostly one colour (a cleared bitmap, a background, a fill): a group
 // whose pixels all equal the last one blended stores that result again instead of blending,
 // and four such groups are checked at once.
@@ -245,21 +262,15 @@ KY_TARGET_AVX2 void BlendColorScaledAvx2(TPixel* dst, std::size_t n, Argb color,
   }
   const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
   const __m128i alpha = _mm_set1_epi16(static_cast<short>(color >> 24));
-  auto at = [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
-    return BlendColorScaled8(Load8(dst + i0, dst + i1), s, alpha, LoadScales(scale + i0, scale + i1));
-  };
-  if (n < 8) {
-    Store8(dst, dst + n - 4, at(0, n - 4));
-    return;
-  }
-  const bool ragged = n % 8 != 0;
-  const __m256i tail = ragged ? at(n - 8, n - 4) : __m256i{};
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + i));
-    auto* p = reinterpret_cast<__m256i*>(dst + i);
-    _mm256_storeu_si256(p, BlendColorScaled8(_mm256_loadu_si256(p), s, alpha, sc));
-  }
-  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+  BlendGroupsOf8(
+      dst, n,
+      [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
+        return BlendColorScaled8(Load8(dst + i0, dst + i1), s, alpha, LoadScales(scale + i0, scale + i1));
+      },
+      [&](std::size_t i) KY_TARGET_AVX2 {
+        const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + i));
+        return BlendColorScaled8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), s, alpha, sc);
+      });
 }
 
 // Eight pixels of src, each alpha scaled by scale (0..256) unless scale is 256.
@@ -285,21 +296,15 @@ KY_TARGET_AVX2 void BlendPixelsScaledAvx2(TPixel* dst, std::size_t n, const Argb
     BlendPixelsScaledScalar(dst, n, src, scale);
     return;
   }
-  auto at = [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
-    return BlendPixels8(Load8(dst + i0, dst + i1), Load8(src + i0, src + i1), scale);
-  };
-  if (n < 8) {
-    Store8(dst, dst + n - 4, at(0, n - 4));
-    return;
-  }
-  const bool ragged = n % 8 != 0;
-  const __m256i tail = ragged ? at(n - 8, n - 4) : __m256i{};
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    auto* p = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    _mm256_storeu_si256(p, BlendPixels8(_mm256_loadu_si256(p), s, scale));
-  }
-  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+  BlendGroupsOf8(
+      dst, n,
+      [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
+        return BlendPixels8(Load8(dst + i0, dst + i1), Load8(src + i0, src + i1), scale);
+      },
+      [&](std::size_t i) KY_TARGET_AVX2 {
+        return BlendPixels8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), scale);
+      });
 }
 
 // A vertical run: the same src on every row, only the scale changes, so src is widened once.
