@@ -166,68 +166,72 @@ void TRangeCopy::Work(int index) {
   running_.fetch_sub(1);
 }
 
-// Copies the range, then reads it back and compares it with the source. False when the
-// range failed or was stopped (its status is then set).
-bool TRangeCopy::CopyRange(int index, std::vector<char>& buffer, std::vector<char>& check) {
+// Walks the range in pieces of at most pieceSize bytes, each through step(at, want), which
+// gives the bytes it got through (0 to try the same piece again), or -1 when it failed the
+// range. False when the range failed or was stopped (its status is then set).
+bool TRangeCopy::WalkRange(int index, std::size_t pieceSize, const TRangeStep& step) {
   const TRange range = ranges_[static_cast<std::size_t>(index)];
-  const std::string& source = request_.Source;
   for (std::int64_t done = 0; done < range.size;) {
     if (stop_.load()) {
       feed_->SetStatus(index, rsTerminated);
       return false;
     }
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(range.size - done, buffer.size()));
-    const off_t at = range.offset + done;
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(range.size - done, pieceSize));
+    const std::int64_t n = step(range.offset + done, want);
+    if (n < 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+// Copies the range, then reads it back and compares it with the source. False when the
+// range failed or was stopped (its status is then set).
+bool TRangeCopy::CopyRange(int index, std::vector<char>& buffer, std::vector<char>& check) {
+  const std::string& source = request_.Source;
+  const bool copied = WalkRange(index, buffer.size(), [&](off_t at, std::size_t want) -> std::int64_t {
     const ssize_t n = request_.ReadAt(source_, buffer.data(), want, at);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) return 0;
     if (n < 0) {
       Fail(index, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
-      return false;
+      return -1;
     }
     if (n == 0) {
       Fail(index, source + " ended at byte " + std::to_string(at) + ", before its size of " +
                       std::to_string(size_) + " bytes");
-      return false;
+      return -1;
     }
     if (!WriteAll(temporaryFd_, buffer.data(), static_cast<std::size_t>(n), at)) {
       Fail(index, SystemError("cannot write " + temporary_ + " at byte " + std::to_string(at), errno));
-      return false;
+      return -1;
     }
     feed_->Add(index, n);
-    done += n;
-  }
-  for (std::int64_t done = 0; done < range.size;) {
-    if (stop_.load()) {
-      feed_->SetStatus(index, rsTerminated);
-      return false;
-    }
-    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(range.size - done, buffer.size()));
-    const off_t at = range.offset + done;
-    const ssize_t copied = ReadAll(
+    return n;
+  });
+  return copied && WalkRange(index, buffer.size(), [&](off_t at, std::size_t want) -> std::int64_t {
+    const ssize_t copy = ReadAll(
         [](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); }, temporaryFd_,
         check.data(), want, at);
-    if (copied < 0) {
+    if (copy < 0) {
       Fail(index, SystemError("cannot read back " + temporary_ + " at byte " + std::to_string(at), errno));
-      return false;
+      return -1;
     }
     const ssize_t original = ReadAll(request_.ReadAt, source_, buffer.data(), want, at);
     if (original < 0) {
       Fail(index, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
-      return false;
+      return -1;
     }
     if (static_cast<std::size_t>(original) != want) {
       Fail(index, source + " ended at byte " + std::to_string(at + original) + " while the copy was checked");
-      return false;
+      return -1;
     }
-    if (static_cast<std::size_t>(copied) != want || std::memcmp(check.data(), buffer.data(), want) != 0) {
+    if (static_cast<std::size_t>(copy) != want || std::memcmp(check.data(), buffer.data(), want) != 0) {
       std::size_t first = 0;
-      while (first < static_cast<std::size_t>(copied) && check[first] == buffer[first]) ++first;
+      while (first < static_cast<std::size_t>(copy) && check[first] == buffer[first]) ++first;
       Fail(index, "the copy differs from " + source + " at byte " + std::to_string(at + static_cast<off_t>(first)));
-      return false;
+      return -1;
     }
-    done += static_cast<std::int64_t>(want);
-  }
-  return true;
+    return static_cast<std::int64_t>(want);
+  });
 }
 
 TCopyOutcome TRangeCopy::Finish() {

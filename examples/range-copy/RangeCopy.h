@@ -82,7 +82,9 @@ private:
   struct TRange {
     std::int64_t offset, size;
   };
+  using TRangeStep = std::function<std::int64_t(off_t at, std::size_t want)>;
   void Work(int index);
+  bool WalkRange(int index, std::size_t pieceSize, const TRangeStep& step);
   bool CopyRange(int index, std::vector<char>& buffer, std::vector<char>& check);
   void Fail(int index, std::string message);
   void Commit();

@@ -16,12 +16,9 @@ constexpr TPixel kUntouched = RGBPixel(1, 2, 3);
 constexpr TColor kBackGround = 0x00336699;
 constexpr TColor kFrame = 0x00CC8844;
 
-struct Target {
-  Target(std::int32_t w, std::int32_t h) : surface(w, h), canvas(&surface, {0, 0}, Rect(0, 0, w, h)) {
-    surface.FillClipped(Rect(0, 0, w, h), kUntouched);
-  }
-  TSurface surface;
-  TCanvas canvas;
+// A surface whose every pixel starts as kUntouched, with a canvas over all of it.
+struct Target : TPaintTarget {
+  Target(std::int32_t w, std::int32_t h) : TPaintTarget(w, h, kUntouched) {}
 };
 
 struct HookCall {

@@ -16,12 +16,9 @@ namespace {
 constexpr TPixel kUntouched = RGBPixel(1, 2, 3);
 constexpr TColor kFill = 0x00408060;
 
-struct Target {
-  Target(std::int32_t w, std::int32_t h) : surface(w, h), canvas(&surface, {0, 0}, Rect(0, 0, w, h)) {
-    surface.FillClipped(Rect(0, 0, w, h), kUntouched);
-  }
-  TSurface surface;
-  TCanvas canvas;
+// A surface whose every pixel starts as kUntouched, with a canvas over all of it.
+struct Target : TPaintTarget {
+  Target(std::int32_t w, std::int32_t h) : TPaintTarget(w, h, kUntouched) {}
 };
 
 std::unique_ptr<TkyProgressBar> ClassicBar(TkyDrawOrientation orientation) {

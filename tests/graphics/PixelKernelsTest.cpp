@@ -81,6 +81,32 @@ void ExpectBlended(Span& actual, const Span& before, const std::vector<TPixel>& 
   }
 }
 
+// A surface for the row kernels: rows of n pixels a MakeDestination each, the first at
+// stride + kGuard and each next one stride pixels on, with guard pixels around every row and
+// a guard row above and below.
+std::vector<TPixel> RowsSurface(std::mt19937& rng, std::size_t rows, std::size_t stride, std::size_t n) {
+  std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const Span below = MakeDestination(rng, 0, n);
+    std::copy_n(below.buffer.begin() + static_cast<std::ptrdiff_t>(below.start), n,
+                surface.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard));
+  }
+  return surface;
+}
+
+// Whether a surface of rows stride pixels apart, guards included, is as expected; names the
+// first pixel that is not, by its row and its place from the start of the row's span.
+testing::AssertionResult SameRows(const std::vector<TPixel>& surface, const std::vector<TPixel>& expected,
+                                  std::size_t stride) {
+  for (std::size_t i = 0; i < surface.size(); ++i) {
+    if (surface[i] != expected[i])
+      return testing::AssertionFailure()
+             << "row " << i / stride << " pixel " << static_cast<long long>(i % stride) - static_cast<long long>(kGuard)
+             << ": " << surface[i] << ", expected " << expected[i];
+  }
+  return testing::AssertionSuccess();
+}
+
 class PixelKernels : public testing::TestWithParam<TKernelPath> {
 protected:
   void SetUp() override {
@@ -187,10 +213,7 @@ TEST_P(PixelKernels, RowsOfARunMatchPixelFormula) {
       const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
       pixel_kernels::BlendPixelsScaledRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, rows,
                                           n, src, perRow ? scales.data() : nullptr, scale);
-      for (std::size_t i = 0; i < surface.size(); ++i) {
-        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
-                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
-      }
+      ASSERT_TRUE(SameRows(surface, expected, stride));
     }
   }
 }
@@ -207,12 +230,7 @@ TEST_P(PixelKernels, EndRowsMatchPixelFormula) {
     for (std::size_t n = 4; n <= kMaxLength; ++n) {
       const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
       SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
-      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
-      for (std::size_t r = 0; r < rows; ++r) {
-        const Span below = MakeDestination(rng, 0, n);
-        std::copy_n(below.buffer.begin() + static_cast<std::ptrdiff_t>(below.start), n,
-                    surface.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard));
-      }
+      std::vector<TPixel> surface = RowsSurface(rng, rows, stride, n);
       std::vector<Argb> end(rows), inner(rows), middle(rows);
       for (std::size_t r = 0; r < rows; ++r) {
         end[r] = visibleColor();
@@ -229,10 +247,7 @@ TEST_P(PixelKernels, EndRowsMatchPixelFormula) {
       }
       pixel_kernels::BlendEndRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
                                  rows, n, end.data(), inner.data(), middle.data());
-      for (std::size_t i = 0; i < surface.size(); ++i) {
-        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
-                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
-      }
+      ASSERT_TRUE(SameRows(surface, expected, stride));
     }
   }
 }
@@ -245,12 +260,7 @@ TEST_P(PixelKernels, ScaledRowsMatchPixelFormula) {
     for (std::size_t n = 0; n <= kMaxLength; ++n) {
       const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
       SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
-      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
-      for (std::size_t r = 0; r < rows; ++r) {
-        const Span below = MakeDestination(rng, 0, n);
-        std::copy_n(below.buffer.begin() + static_cast<std::ptrdiff_t>(below.start), n,
-                    surface.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard));
-      }
+      std::vector<TPixel> surface = RowsSurface(rng, rows, stride, n);
       std::vector<Argb> colors(rows);
       for (auto& c : colors) c = RandomColor(rng);
       std::vector<std::uint16_t> scales(n + 3);
@@ -265,10 +275,7 @@ TEST_P(PixelKernels, ScaledRowsMatchPixelFormula) {
       }
       pixel_kernels::BlendColorScaledRows(GetParam(), surface.data() + stride + kGuard,
                                          static_cast<std::ptrdiff_t>(stride), rows, n, colors.data(), scale);
-      for (std::size_t i = 0; i < surface.size(); ++i) {
-        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
-                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
-      }
+      ASSERT_TRUE(SameRows(surface, expected, stride));
     }
   }
 }

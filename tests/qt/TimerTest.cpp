@@ -1,6 +1,4 @@
 // TTimer: ticks from the event loop only while enabled, with an interval and a handler.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,21 +7,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/EventLoop.h"
 #include "toolkit/core/Properties.h"
 #include "toolkit/qt/ExtCtrls.h"
 
 namespace {
-
-// Runs the event loop until done() or the time is up; true when done() came first.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 TEST(TimerTest, TicksFromTheEventLoopWithItselfAsSender) {
   TComponent owner(nullptr);

@@ -1,26 +1,13 @@
 // The widget drains a feed that worker threads fill, at the interval it was given.
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <thread>
 
 #include "model/kyProgressFeed.h"
+#include "tests/support/EventLoop.h"
 #include "widgets/KyProgressWidget.h"
 
 namespace {
-
-// Runs the event loop until done() or the time is up; true when done() came first.
-bool PumpUntil(const std::function<bool()>& done, int milliseconds = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 TEST(WidgetFeedTest, DrainsWhatWorkersSentIntoTheListShown) {
   KyProgressWidget widget;

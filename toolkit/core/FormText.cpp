@@ -209,7 +209,9 @@ private:
 // --- Reading ---------------------------------------------------------------------------
 
 struct TSession {
-  TComponent* Root = nullptr;
+  TComponent* Root = nullptr;  // null until the header of a text that builds its root is read
+  TComponent* NewRootOwner = nullptr;
+  bool RootIsNew = false;
   std::vector<TComponent*> Created;
   std::vector<TComponent*> Loading;
   int Objects = 0;
@@ -233,6 +235,22 @@ void AtValue(const TToken& at, const std::string& what, F&& f) {
   }
 }
 
+// `object Name: Class` or `inherited Name: Class`, up to the class name.
+struct THeader {
+  TToken Keyword, Name, Class;
+};
+
+// The inside of an object or collection item block, up to its `end`: properties of Obj,
+// event bindings recorded on Comp under BindPrefix, and nested components when Holder is set
+// (items hold none).
+struct TBlock {
+  TPersistent& Obj;
+  TComponent& Comp;
+  std::string BindPrefix;
+  TComponent* Holder;
+  std::string Name;  // what a missing `end` names: "object 'Form1'", "an item of Columns"
+};
+
 class TReader {
 public:
   explicit TReader(TSession& session) : s_(session) {}
@@ -241,7 +259,9 @@ public:
   // source: what errors call this text; empty for the text the caller handed in.
   void ReadText(std::string_view text, const TClassInfo* bound, const std::string& source) {
     try {
-      ReadTextIn(text, bound);
+      TLexer lx(text);
+      ReadObject(lx, nullptr, bound, 1);
+      if (lx.Cur().Kind != TTok::End) Fail(lx.Cur(), "unexpected " + Describe(lx.Cur()) + " after the last 'end'");
     } catch (const EReadError& e) {
       // An error of an ancestor's text already names that text.
       if (source.empty() || !e.Source().empty()) throw;
@@ -250,39 +270,97 @@ public:
   }
 
 private:
-  void ReadTextIn(std::string_view text, const TClassInfo* bound) {
-    TLexer lx(text);
-    const TToken kw = lx.Cur();
-    if (!kw.IsWord("object") && !kw.IsWord("inherited")) Fail(kw, "expected 'object' or 'inherited', found " + Describe(kw));
+  // Every object block, the text's root (parent null) or nested in parent: its header, then
+  // its properties and nested blocks up to its `end`.
+  void ReadObject(TLexer& lx, TComponent* parent, const TClassInfo* bound, int depth) {
+    THeader h;
+    h.Keyword = lx.Cur();
+    if (!h.Keyword.IsWord("object") && !h.Keyword.IsWord("inherited"))
+      Fail(h.Keyword, "expected 'object' or 'inherited', found " + Describe(h.Keyword));
     lx.Next();
-    const TToken name = ExpectIdent(lx, "a component name");
+    h.Name = ExpectIdent(lx, "a component name");
     Expect(lx, ':');
-    const TToken cls = ExpectIdent(lx, "a class name");
+    h.Class = CurIdent(lx, "a class name");
+    // A text that builds its root makes it from the class name before the lexer reads on, so
+    // that a bad class is reported before anything after it.
+    if (!s_.Root) MakeRoot(h.Class);
+    lx.Next();
     ExpectLineEnd(lx);
+    TComponent& comp = parent ? PlaceNested(h, *parent, depth) : PlaceRoot(h, bound);
+    ReadBody(lx, TBlock{comp, comp, "", &comp, "object '" + h.Name.Text + "'"}, depth);
+    ExpectLineEnd(lx);
+  }
 
+  void MakeRoot(const TToken& cls) {
+    const TClassInfo* info = PR::FindClass(cls.Text);
+    if (!info) Fail(cls, "unknown class '" + cls.Text + "'");
+    if (!info->Create) Fail(cls, "class " + info->Name + " cannot be created from a description");
+    AtValue(cls, "cannot create " + info->Name, [&] { s_.Root = info->Create(s_.NewRootOwner); });
+  }
+
+  // The root's header names its class or an ancestor's; `inherited` reads the nearest
+  // ancestor's description into the root first.
+  TComponent& PlaceRoot(const THeader& h, const TClassInfo* bound) {
     const TClassInfo* headerClass = nullptr;
     for (const TClassInfo* c : PR::Chain(bound ? bound : PR::ClassOf(*s_.Root)))
-      if (SameText(c->Name, cls.Text)) headerClass = c;
+      if (SameText(c->Name, h.Class.Text)) headerClass = c;
     if (!headerClass)
-      Fail(cls, "the description is of class '" + cls.Text + "', not of " + s_.Root->ClassName() +
-                    " or an ancestor of it");
-    if (kw.IsWord("inherited")) {
+      Fail(h.Class, "the description is of class '" + h.Class.Text + "', not of " + s_.Root->ClassName() +
+                        " or an ancestor of it");
+    if (h.Keyword.IsWord("inherited")) {
       const TClassInfo* ancestor = nullptr;
       auto chain = PR::Chain(headerClass);
       for (std::size_t i = 1; i < chain.size() && !ancestor; ++i)
         if (!chain[i]->FormText.empty()) ancestor = chain[i];
-      if (!ancestor) Fail(kw, "no ancestor of " + headerClass->Name + " has a description to inherit");
+      if (!ancestor) Fail(h.Keyword, "no ancestor of " + headerClass->Name + " has a description to inherit");
       ReadText(ancestor->FormText, ancestor, FormTextName(*ancestor));
     }
-    AtValue(name, "cannot set the name", [&] { s_.Root->SetName(name.Text); });
+    AtValue(h.Name, "cannot set the name", [&] { s_.Root->SetName(h.Name.Text); });
     s_.Touch(s_.Root);
-    ReadBody(lx, *s_.Root, name.Text, 1);
-    if (lx.Cur().Kind != TTok::End) Fail(lx.Cur(), "unexpected " + Describe(lx.Cur()) + " after the last 'end'");
+    return *s_.Root;
   }
 
-  static TToken ExpectIdent(TLexer& lx, const std::string& what) {
-    TToken t = lx.Cur();
+  // A nested `object` makes a component owned by the root and placed in parent; a nested
+  // `inherited` names one an ancestor's description made.
+  TComponent& PlaceNested(const THeader& h, TComponent& parent, int depth) {
+    const TToken& name = h.Name;
+    const TToken& cls = h.Class;
+    CountObject(h.Keyword, depth);
+    TComponent* child = nullptr;
+    if (h.Keyword.IsWord("object")) {
+      if (s_.Root->FindComponent(name.Text) || SameText(s_.Root->Name(), name.Text))
+        Fail(name, "a component named '" + name.Text + "' already exists");
+      const TClassInfo* info = PR::FindClass(cls.Text);
+      if (!info) Fail(cls, "unknown class '" + cls.Text + "'");
+      if (!info->Create) Fail(cls, "class " + info->Name + " cannot be created in a form");
+      AtValue(cls, "cannot create " + info->Name, [&] { child = info->Create(s_.Root); });
+      s_.Created.push_back(child);
+      s_.Touch(child);
+      AtValue(name, "cannot set the name", [&] { child->SetName(name.Text); });
+      const TChildHooks* hooks = FindHooks(parent);
+      if (hooks && hooks->AddChild) {
+        AtValue(h.Keyword, "cannot place '" + name.Text + "' in '" + parent.Name() + "'",
+                [&] { hooks->AddChild(parent, *child); });
+      } else if (&parent != s_.Root) {
+        Fail(h.Keyword, parent.ClassName() + " cannot hold other objects");
+      }
+    } else {
+      child = s_.Root->FindComponent(name.Text);
+      if (!child) Fail(name, "no inherited component named '" + name.Text + "'");
+      if (!SameText(child->ClassName(), cls.Text))
+        Fail(cls, "inherited component '" + name.Text + "' is a " + child->ClassName() + ", not a " + cls.Text);
+      s_.Touch(child);
+    }
+    return *child;
+  }
+
+  static const TToken& CurIdent(const TLexer& lx, const std::string& what) {
+    const TToken& t = lx.Cur();
     if (t.Kind != TTok::Ident) Fail(t, "expected " + what + ", found " + Describe(t));
+    return t;
+  }
+  static TToken ExpectIdent(TLexer& lx, const std::string& what) {
+    TToken t = CurIdent(lx, what);
     lx.Next();
     return t;
   }
@@ -307,59 +385,25 @@ private:
     if (++s_.Objects > TLimits::MaxObjects) Fail(at, "more than " + std::to_string(TLimits::MaxObjects) + " objects");
   }
 
-  void ReadBody(TLexer& lx, TComponent& comp, const std::string& name, int depth) {
+  // Reads up to and past the block's `end`; every line in it starts a property or a nested
+  // block, so the loop meets each line at its start.
+  void ReadBody(TLexer& lx, const TBlock& b, int depth) {
     for (;;) {
       const TToken t = lx.Cur();
-      if (t.Kind == TTok::End) Fail(t, "missing 'end' of object '" + name + "'");
+      if (t.Kind == TTok::End) Fail(t, "missing 'end' of " + b.Name);
       if (IsKeyword(lx, "end")) {
         lx.Next();
-        ExpectLineEnd(lx);
         return;
       }
-      if (IsKeyword(lx, "object") || IsKeyword(lx, "inherited")) {
-        ReadChild(lx, comp, depth + 1);
+      if (b.Holder && (IsKeyword(lx, "object") || IsKeyword(lx, "inherited"))) {
+        ReadObject(lx, b.Holder, nullptr, depth + 1);
       } else if (t.Kind == TTok::Ident) {
-        ReadAssignment(lx, comp, comp, "", depth);
+        ReadAssignment(lx, b.Obj, b.Comp, b.BindPrefix, depth);
       } else {
-        Fail(t, "expected a property, 'object' or 'end', found " + Describe(t));
+        Fail(t, std::string(b.Holder ? "expected a property, 'object' or 'end'" : "expected a property or 'end'") +
+                    ", found " + Describe(t));
       }
     }
-  }
-
-  void ReadChild(TLexer& lx, TComponent& parent, int depth) {
-    const TToken kw = lx.Cur();
-    lx.Next();
-    const TToken name = ExpectIdent(lx, "a component name");
-    Expect(lx, ':');
-    const TToken cls = ExpectIdent(lx, "a class name");
-    ExpectLineEnd(lx);
-    CountObject(kw, depth);
-    TComponent* child = nullptr;
-    if (kw.IsWord("object")) {
-      if (s_.Root->FindComponent(name.Text) || SameText(s_.Root->Name(), name.Text))
-        Fail(name, "a component named '" + name.Text + "' already exists");
-      const TClassInfo* info = PR::FindClass(cls.Text);
-      if (!info) Fail(cls, "unknown class '" + cls.Text + "'");
-      if (!info->Create) Fail(cls, "class " + info->Name + " cannot be created in a form");
-      AtValue(cls, "cannot create " + info->Name, [&] { child = info->Create(s_.Root); });
-      s_.Created.push_back(child);
-      s_.Touch(child);
-      AtValue(name, "cannot set the name", [&] { child->SetName(name.Text); });
-      const TChildHooks* hooks = FindHooks(parent);
-      if (hooks && hooks->AddChild) {
-        AtValue(kw, "cannot place '" + name.Text + "' in '" + parent.Name() + "'",
-                [&] { hooks->AddChild(parent, *child); });
-      } else if (&parent != s_.Root) {
-        Fail(kw, parent.ClassName() + " cannot hold other objects");
-      }
-    } else {
-      child = s_.Root->FindComponent(name.Text);
-      if (!child) Fail(name, "no inherited component named '" + name.Text + "'");
-      if (!SameText(child->ClassName(), cls.Text))
-        Fail(cls, "inherited component '" + name.Text + "' is a " + child->ClassName() + ", not a " + cls.Text);
-      s_.Touch(child);
-    }
-    ReadBody(lx, *child, name.Text, depth);
   }
 
   // Path = Value, with the path relative to obj; bindings are recorded on comp under
@@ -568,17 +612,7 @@ private:
       AtValue(t, "cannot add an item to " + p.Name, [&] { item = p.AddItem(obj); });
       if (!item) Fail(t, "cannot add an item to " + p.Name);
       const std::string itemPrefix = bindPrefix + p.Name + "[" + std::to_string(index) + "].";
-      for (;;) {
-        const TToken u = lx.Cur();
-        if (u.Kind == TTok::End) Fail(u, "missing 'end' of an item of " + p.Name);
-        if (IsKeyword(lx, "end")) {
-          lx.Next();
-          break;
-        }
-        if (u.Kind != TTok::Ident) Fail(u, "expected a property or 'end', found " + Describe(u));
-        if (!u.LineStart) Fail(u, "unexpected " + Describe(u) + " at the end of the line");
-        ReadAssignment(lx, *item, comp, itemPrefix, depth + 1);
-      }
+      ReadBody(lx, TBlock{*item, comp, itemPrefix, nullptr, "an item of " + p.Name}, depth + 1);
       if (!lx.Cur().Is('>')) ExpectLineEnd(lx);
     }
     lx.Next();
@@ -601,9 +635,9 @@ void FinishLoading(TSession& s) {
   if (first) std::rethrow_exception(first);
 }
 
-void ReadSession(TComponent* root, std::string_view text, bool rootIsNew, const std::string& source = {}) {
-  TSession s;
-  s.Root = root;
+// Reads a text into s.Root, or, when that is null, into a component of the header's class
+// that the session makes (RootIsNew) and leaves in s.Root.
+void ReadSession(TSession& s, std::string_view text, const std::string& source = {}) {
   try {
     TReader(s).ReadText(text, nullptr, source);
   } catch (...) {
@@ -612,7 +646,7 @@ void ReadSession(TComponent* root, std::string_view text, bool rootIsNew, const 
       std::erase(s.Loading, *it);
       delete *it;
     }
-    if (rootIsNew) std::erase(s.Loading, root);
+    if (s.RootIsNew) std::erase(s.Loading, s.Root);
     try {
       FinishLoading(s);
     } catch (...) {
@@ -806,32 +840,22 @@ void RegisterChildHooks(std::type_index cls, TChildHooks hooks) {
 
 void ReadComponentText(TComponent* root, std::string_view text) {
   if (!root) throw EReadError(1, 1, "no component to read into");
-  ReadSession(root, text, false);
+  TSession s;
+  s.Root = root;
+  ReadSession(s, text);
 }
 
 TComponent* ReadComponentFromText(std::string_view text, TComponent* owner) {
-  TLexer lx(text);
-  const TToken kw = lx.Cur();
-  if (!kw.IsWord("object") && !kw.IsWord("inherited")) Fail(kw, "expected 'object' or 'inherited', found " + Describe(kw));
-  lx.Next();
-  if (lx.Cur().Kind != TTok::Ident) Fail(lx.Cur(), "expected a component name, found " + Describe(lx.Cur()));
-  lx.Next();
-  if (!lx.Cur().Is(':')) Fail(lx.Cur(), "expected ':', found " + Describe(lx.Cur()));
-  lx.Next();
-  const TToken cls = lx.Cur();
-  if (cls.Kind != TTok::Ident) Fail(cls, "expected a class name, found " + Describe(cls));
-  const TClassInfo* info = PR::FindClass(cls.Text);
-  if (!info) Fail(cls, "unknown class '" + cls.Text + "'");
-  if (!info->Create) Fail(cls, "class " + info->Name + " cannot be created from a description");
-  TComponent* root = nullptr;
-  AtValue(cls, "cannot create " + info->Name, [&] { root = info->Create(owner); });
+  TSession s;
+  s.NewRootOwner = owner;
+  s.RootIsNew = true;
   try {
-    ReadSession(root, text, true);
+    ReadSession(s, text);
   } catch (...) {
-    delete root;
+    delete s.Root;
     throw;
   }
-  return root;
+  return s.Root;
 }
 
 bool InitInheritedComponent(TComponent* root) {
@@ -839,7 +863,9 @@ bool InitInheritedComponent(TComponent* root) {
   for (const TClassInfo* c : PR::Chain(PR::ClassOf(*root)))
     if (!c->FormText.empty()) {
       const std::string text = c->FormText;
-      ReadSession(root, text, false, FormTextName(*c));
+      TSession s;
+      s.Root = root;
+      ReadSession(s, text, FormTextName(*c));
       return true;
     }
   return false;

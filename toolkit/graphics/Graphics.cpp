@@ -82,21 +82,24 @@ TRect Bounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32
   return TRect{left, top, WrapAdd(left, width), WrapAdd(top, height)};
 }
 
-bool InflateRect(TRect& rect, std::int32_t dx, std::int32_t dy) {
-  rect.Left = WrapSub(rect.Left, dx);
-  rect.Top = WrapSub(rect.Top, dy);
-  rect.Right = WrapAdd(rect.Right, dx);
-  rect.Bottom = WrapAdd(rect.Bottom, dy);
+namespace {
+
+// The top-left corner moves by (dx1, dy1), the bottom-right one by (dx2, dy2), wrapping.
+bool MoveCorners(TRect& rect, std::int32_t dx1, std::int32_t dy1, std::int32_t dx2, std::int32_t dy2) {
+  rect.Left = WrapAdd(rect.Left, dx1);
+  rect.Top = WrapAdd(rect.Top, dy1);
+  rect.Right = WrapAdd(rect.Right, dx2);
+  rect.Bottom = WrapAdd(rect.Bottom, dy2);
   return true;
 }
 
-bool OffsetRect(TRect& rect, std::int32_t dx, std::int32_t dy) {
-  rect.Left = WrapAdd(rect.Left, dx);
-  rect.Top = WrapAdd(rect.Top, dy);
-  rect.Right = WrapAdd(rect.Right, dx);
-  rect.Bottom = WrapAdd(rect.Bottom, dy);
-  return true;
+}  // namespace
+
+bool InflateRect(TRect& rect, std::int32_t dx, std::int32_t dy) {
+  return MoveCorners(rect, WrapSub(0, dx), WrapSub(0, dy), dx, dy);
 }
+
+bool OffsetRect(TRect& rect, std::int32_t dx, std::int32_t dy) { return MoveCorners(rect, dx, dy, dx, dy); }
 
 TRect IntersectRect(const TRect& a, const TRect& b) {
   // Only comparisons, so any pair of 32-bit rectangles works; an inverted input yields an

@@ -157,6 +157,23 @@ KY_TARGET_AVX2 inline __m256i BlendColor8(__m256i below, const TColorTerms& t) {
   return Narrow(lo, hi);
 }
 
+// A span of n >= 4 pixels blended in groups of eight: group(i) gives the eight pixels from i
+// blended, halves(i0, i1) the four from i0 and the four from i1. A span under eight pixels is
+// one group of its first and last four. A longer one that eight does not divide ends in a
+// group of its last eight, blended from the pixels as they were before the others and
+// stored last.
+template <typename Halves, typename Group>
+KY_TARGET_AVX2 inline void BlendGroupsOf8(TPixel* dst, std::size_t n, const Halves& halves, const Group& group) {
+  if (n < 8) {
+    Store8(dst, dst + n - 4, halves(0, n - 4));
+    return;
+  }
+  const bool ragged = n % 8 != 0;
+  const __m256i tail = ragged ? halves(n - 8, n - 4) : __m256i{};
+  for (std::size_t i = 0; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), group(i));
+  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+}
+
 // What lies below is mostly one colour (a cleared bitmap, a background, a fill): a group
 // whose pixels all equal the last one blended stores that result again instead of blending,
 // and four such groups are checked at once.
@@ -245,21 +262,15 @@ KY_TARGET_AVX2 void BlendColorScaledAvx2(TPixel* dst, std::size_t n, Argb color,
   }
   const __m256i s = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
   const __m128i alpha = _mm_set1_epi16(static_cast<short>(color >> 24));
-  auto at = [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
-    return BlendColorScaled8(Load8(dst + i0, dst + i1), s, alpha, LoadScales(scale + i0, scale + i1));
-  };
-  if (n < 8) {
-    Store8(dst, dst + n - 4, at(0, n - 4));
-    return;
-  }
-  const bool ragged = n % 8 != 0;
-  const __m256i tail = ragged ? at(n - 8, n - 4) : __m256i{};
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + i));
-    auto* p = reinterpret_cast<__m256i*>(dst + i);
-    _mm256_storeu_si256(p, BlendColorScaled8(_mm256_loadu_si256(p), s, alpha, sc));
-  }
-  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+  BlendGroupsOf8(
+      dst, n,
+      [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
+        return BlendColorScaled8(Load8(dst + i0, dst + i1), s, alpha, LoadScales(scale + i0, scale + i1));
+      },
+      [&](std::size_t i) KY_TARGET_AVX2 {
+        const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + i));
+        return BlendColorScaled8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), s, alpha, sc);
+      });
 }
 
 // Eight pixels of src, each alpha scaled by scale (0..256) unless scale is 256.
@@ -285,21 +296,15 @@ KY_TARGET_AVX2 void BlendPixelsScaledAvx2(TPixel* dst, std::size_t n, const Argb
     BlendPixelsScaledScalar(dst, n, src, scale);
     return;
   }
-  auto at = [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
-    return BlendPixels8(Load8(dst + i0, dst + i1), Load8(src + i0, src + i1), scale);
-  };
-  if (n < 8) {
-    Store8(dst, dst + n - 4, at(0, n - 4));
-    return;
-  }
-  const bool ragged = n % 8 != 0;
-  const __m256i tail = ragged ? at(n - 8, n - 4) : __m256i{};
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    auto* p = reinterpret_cast<__m256i*>(dst + i);
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    _mm256_storeu_si256(p, BlendPixels8(_mm256_loadu_si256(p), s, scale));
-  }
-  if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
+  BlendGroupsOf8(
+      dst, n,
+      [&](std::size_t i0, std::size_t i1) KY_TARGET_AVX2 {
+        return BlendPixels8(Load8(dst + i0, dst + i1), Load8(src + i0, src + i1), scale);
+      },
+      [&](std::size_t i) KY_TARGET_AVX2 {
+        return BlendPixels8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), scale);
+      });
 }
 
 // A vertical run: the same src on every row, only the scale changes, so src is widened once.
@@ -617,6 +622,32 @@ bool SamePixelsScalar(const TPixel* a, const TPixel* b, std::size_t n) {
   return true;
 }
 
+// A fill, one form for every vector width: four vectors of Lanes pixels a step while they
+// fit, then one, then four pixels at once (store4) if they fit, then single pixels.
+// store(p) and store4(p) store the value at p. Inlined into each caller, so that the stores
+// are compiled for the caller's instruction set.
+template <std::size_t Lanes, typename Store, typename Store4>
+[[gnu::always_inline]] inline void FillVectors(TPixel* dst, std::size_t n, TPixel value, const Store& store,
+                                               const Store4& store4) {
+  for (; n >= 4 * Lanes; n -= 4 * Lanes, dst += 4 * Lanes) {
+    store(dst);
+    store(dst + Lanes);
+    store(dst + 2 * Lanes);
+    store(dst + 3 * Lanes);
+  }
+  for (; n >= Lanes; n -= Lanes, dst += Lanes) store(dst);
+  // In line: out of line it costs a jump more.
+  if (n >= 4) [[likely]] {
+    store4(dst);
+    dst += 4;
+    n -= 4;
+  }
+  while (n != 0) {
+    *dst++ = value;
+    --n;
+  }
+}
+
 #if defined(__SSE2__)
 inline void Store4(TPixel* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline __m128i Load4(const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
@@ -629,18 +660,8 @@ void FillPixelsSse2(TPixel* dst, std::size_t n, TPixel value) {
     --n;
   }
   const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-  for (; n >= 16; n -= 16, dst += 16) {
-    auto* p = reinterpret_cast<__m128i*>(dst);
-    _mm_store_si128(p, v);
-    _mm_store_si128(p + 1, v);
-    _mm_store_si128(p + 2, v);
-    _mm_store_si128(p + 3, v);
-  }
-  for (; n >= 4; n -= 4, dst += 4) _mm_store_si128(reinterpret_cast<__m128i*>(dst), v);
-  while (n != 0) {
-    *dst++ = value;
-    --n;
-  }
+  auto store = [&](TPixel* p) { _mm_store_si128(reinterpret_cast<__m128i*>(p), v); };
+  FillVectors<4>(dst, n, value, store, store);
 }
 
 // Spans of a few pixels are the most common fill of a bar with many parts (the bands of a
@@ -701,20 +722,9 @@ bool SamePixelsSse2(const TPixel* a, const TPixel* b, std::size_t n) {
 // 32-byte stores, unaligned, from 16 pixels on.
 KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
-  for (; n >= 32; n -= 32, dst += 32) {
-    auto* p = reinterpret_cast<__m256i*>(dst);
-    _mm256_storeu_si256(p, v);
-    _mm256_storeu_si256(p + 1, v);
-    _mm256_storeu_si256(p + 2, v);
-    _mm256_storeu_si256(p + 3, v);
-  }
-  for (; n >= 8; n -= 8, dst += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-  if (n >= 4) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(v));
-    dst += 4;
-    n -= 4;
-  }
-  FillPixelsScalar(dst, n, value);
+  FillVectors<8>(
+      dst, n, value, [&](TPixel* p) KY_TARGET_AVX2 { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); },
+      [&](TPixel* p) KY_TARGET_AVX2 { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); });
 }
 #endif
 

@@ -14,6 +14,7 @@
 #include <QRadialGradient>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "toolkit/graphics/Graphics.h"
@@ -47,9 +48,19 @@ QFont Font(int pixelSize, bool bold) {
   return f;
 }
 
-QImage NewPicture(int width) {
+// A picture of the banner's height: the background, then what draw paints over it (with
+// smooth edges and text where smooth is set).
+QImage Picture(int width, bool smooth, const std::function<void(QPainter&)>& draw = {}) {
   QImage image(width, kHeight, QImage::Format_RGB32);
   image.fill(Qt::black);
+  QPainter p(&image);
+  if (smooth) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+  }
+  PaintBackground(p, width);
+  if (draw) draw(p);
+  p.end();
   return image;
 }
 
@@ -73,12 +84,7 @@ void Segment(QPainter& p, const QRectF& r, double fraction, const QColor& color)
   p.setPen(Qt::NoPen);
 }
 
-QImage Left() {
-  QImage image = NewPicture(406);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  PaintBackground(p, image.width());
+void DrawLeft(QPainter& p) {
 
   // A soft glow behind the mark; it has faded out long before the right edge.
   QRadialGradient glow(QPointF(38, 38), 110);
@@ -110,22 +116,9 @@ QImage Left() {
   p.setFont(Font(12, false));
   p.setPen(kTagline);
   p.drawText(nameX + 1, 60, QStringLiteral("Every part of a long operation, in one bar"));
-  return image;
 }
 
-QImage Middle() {
-  QImage image = NewPicture(36);
-  QPainter p(&image);
-  PaintBackground(p, image.width());
-  return image;
-}
-
-QImage Right() {
-  QImage image = NewPicture(209);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  PaintBackground(p, image.width());
+void DrawRight(QPainter& p) {
 
   // A bar as the component paints one: the total above, the five parts below.
   const double left = 28.5, width = 160;
@@ -141,7 +134,6 @@ QImage Right() {
   const QString link = QStringLiteral("Read the documentation \u203A");
   const int linkWidth = p.fontMetrics().horizontalAdvance(link);
   p.drawText(static_cast<int>(left + width) - linkWidth, 60, link);
-  return image;
 }
 
 void Save(const QImage& image, const std::string& path) {
@@ -164,9 +156,9 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const std::string dir = argv[1];
   try {
-    Save(Left(), dir + "/banner-left.png");
-    Save(Middle(), dir + "/banner-middle.png");
-    Save(Right(), dir + "/banner-right.png");
+    Save(Picture(406, true, DrawLeft), dir + "/banner-left.png");
+    Save(Picture(36, false), dir + "/banner-middle.png");
+    Save(Picture(209, true, DrawRight), dir + "/banner-right.png");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "banner-art: %s\n", e.what());
     return 1;
