@@ -137,9 +137,9 @@ public:
   }
 
 private:
-  // The pixel that holds amount x (0 <= x < T), searched from a guess.
+  // The pixel that holds amount x (0 <= x < T): the guess or the next pixel, or else searched.
   std::uint64_t PixelOf(std::uint64_t x, std::uint64_t guess) const {
-    if (guess >= L_ || first_[guess] > x)
+    if (guess >= L_ || first_[guess] > x || (guess + 2 <= L_ && first_[guess + 2] <= x))
       guess = static_cast<std::uint64_t>(std::upper_bound(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(L_), x) -
                                          first_.begin()) - 1;
     while (first_[guess + 1] <= x) ++guess;
