@@ -273,6 +273,51 @@ TEST_P(PixelKernels, ScaledRowsMatchPixelFormula) {
   }
 }
 
+// Short rows spelled out, each with an overlay over it in the same pass: every width (the
+// vector forms take 4 to 8 pixels a row at once), colours of every alpha, overlays of alpha 0
+// among them (the row keeps the first blend) and no overlay at all, over noise and uniform
+// rows; the result is the two blends one after the other, and the guard pixels stay.
+TEST_P(PixelKernels, PixelRowsWithOverlayMatchPixelFormula) {
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 30; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      const bool withOverlay = rng() % 4 != 0;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows) +
+                   (withOverlay ? ", overlay" : ""));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
+      for (std::size_t r = 0; r < rows; ++r) {
+        const Span below = MakeDestination(rng, 0, n);
+        std::copy_n(below.buffer.begin() + static_cast<std::ptrdiff_t>(below.start), n,
+                    surface.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard));
+      }
+      std::vector<Argb> src(rows * n), overlay(rows);
+      for (auto& c : src) c = RandomColor(rng);
+      for (auto& c : overlay) c = RandomColor(rng);
+      std::vector<std::uint16_t> scales(n + 3);
+      for (auto& sc : scales) sc = static_cast<std::uint16_t>(RandomScale(rng));
+      const std::uint16_t* scale = scales.data() + rng() % 4;
+      std::vector<TPixel> expected = surface;
+      for (std::size_t r = 0; r < rows; ++r) {
+        TPixel* row = expected.data() + (r + 1) * stride + kGuard;
+        for (std::size_t x = 0; x < n; ++x) {
+          const Argb c = src[r * n + x];
+          row[x] = pixel_kernels::BlendPixel(row[x], c, c >> 24);
+          if (withOverlay && overlay[r] >> 24 != 0)
+            row[x] = pixel_kernels::BlendPixel(row[x], overlay[r], pixel_kernels::ScaledAlpha(overlay[r] >> 24, scale[x]));
+        }
+      }
+      pixel_kernels::BlendPixelRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
+                                    rows, n, src.data(), withOverlay ? overlay.data() : nullptr,
+                                    withOverlay ? scale : nullptr);
+      for (std::size_t i = 0; i < surface.size(); ++i) {
+        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
+                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
+      }
+    }
+  }
+}
+
 // Fill and copy at every length up to past the sizes where the vector forms change their
 // steps (4, 8, 16, 32, 64), at every alignment; copy from a source at its own alignment.
 TEST_P(PixelKernels, FillAndCopyWriteExactlyTheirSpan) {

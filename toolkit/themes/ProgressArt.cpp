@@ -34,6 +34,7 @@ using pixel_kernels::BlendColorScaled;
 using pixel_kernels::BlendColorScaledRows;
 using pixel_kernels::BlendEndRows;
 using pixel_kernels::BlendPixel;
+using pixel_kernels::BlendPixelRows;
 using pixel_kernels::BlendPixelsScaled;
 using pixel_kernels::BlendPixelsScaledRows;
 using pixel_kernels::BlendsRowsAtOnce;
@@ -591,6 +592,10 @@ public:
     return e.plan;
   }
 
+  // How many plans were made: while it stays the same, every plan given out since still
+  // points at what it was made of.
+  std::uint64_t Made() const { return made_; }
+
 private:
   struct Entry {
     Plan plan{};
@@ -609,18 +614,22 @@ private:
     });
     e.plan = MakePlan(across, along, e.image);
     e.generation = generation_;
+    ++made_;
   }
 
   KeptPieces<AcrossKey, Across, 8> across_;
   KeptPieces<AlongKey, Along, 8> along_;
   KeptPieces<Drawing, Entry, 8> plans_;
   std::uint64_t generation_ = 0;  // how many pieces were built
+  std::uint64_t made_ = 0;
 };
 
-Plan CachedPlan(const Drawing& d) {
+PlanCache& Cache() {
   thread_local PlanCache cache;
-  return cache.Get(d);
+  return cache;
 }
+
+Plan CachedPlan(const Drawing& d) { return Cache().Get(d); }
 
 // A plan built afresh into pieces the caller owns.
 struct FreshPlan {
@@ -824,6 +833,62 @@ void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, cons
   return VisibleRect(p);
 }
 
+// Whether overlay paints one run with a scale along over exactly the pixels of fill, a plan
+// with short rows: then both go in one pass, fill first, the overlay over it.
+bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
+  if (fill.shortRows == nullptr || overlay.Scale().empty() || overlay.Runs().size() != 1) return false;
+  const Run& over = overlay.Runs()[0];
+  const std::vector<Run>& runs = fill.Runs();
+  return over.kind != kSkip && over.a0 == runs[0].a0 && over.a1 == runs[4].a1;
+}
+
+// The layers in turn, as Paint of each; a fill with short rows and the overlay that follows it
+// in one pass.
+[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
+                                                      std::size_t count, const TRect& rect, const TRect* clip) {
+  // Where the rectangle lands for horizontal and vertical parts: the visible part is the same.
+  std::array<Placement, 2> placed;
+  std::array<bool, 2> isPlaced{};
+  bool painted = false;
+  PlanCache& cache = Cache();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PartRow* row = KnownPart(layers[i].part, layers[i].state);
+    if (row == nullptr) continue;
+    const bool vertical = row->vertical;
+    Placement& p = placed[vertical ? 1 : 0];
+    if (!isPlaced[vertical ? 1 : 0]) {
+      if (!Place(dc, vertical, rect, clip, p)) return {};
+      isPlaced[vertical ? 1 : 0] = true;
+    }
+    painted = true;
+    const Drawing drawing{row->art, layers[i].state, p.g};
+    const Plan plan = cache.Get(drawing);
+    const PartRow* next = i + 1 < count ? KnownPart(layers[i + 1].part, layers[i + 1].state) : nullptr;
+    if (plan.shortRows != nullptr && !vertical && next != nullptr && !next->vertical) {
+      const std::uint64_t made = cache.Made();
+      const Plan overlay = cache.Get(Drawing{next->art, layers[i + 1].state, p.g});
+      // Unless a plan was made just now (which may have taken the pieces of the first),
+      // both plans are whole.
+      if (cache.Made() == made && OverlaysShortRows(plan, overlay)) {
+        const Run& over = overlay.Runs()[0];
+        const Geometry& g = p.g;
+        const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
+        BlendPixelRows(path, dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0),
+                       static_cast<std::ptrdiff_t>(dc.Surface->Width()), static_cast<std::size_t>(p.vb - p.vt),
+                       plan.rowWidth, plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
+                       overlay.Scale().data() + (over.a0 - g.va0));
+        ++i;
+        continue;
+      }
+      Render(path, *dc.Surface, cache.Made() == made ? plan : cache.Get(drawing), vertical, p);
+      continue;
+    }
+    Render(path, *dc.Surface, plan, vertical, p);
+  }
+  if (!painted) return {};
+  return VisibleRect(isPlaced[0] ? placed[0] : placed[1]);
+}
+
 }  // namespace
 
 bool IsKnownPartState(std::int32_t part, std::int32_t state) { return KnownPart(part, state) != nullptr; }
@@ -847,6 +912,16 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
 TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
             const TRect& rect, const TRect* clip) {
   return PaintOnPath(path, dc, part, state, rect, clip);
+}
+
+TRect PaintLayers(TDeviceContext& dc, const TThemeLayer* layers, std::size_t count, const TRect& rect,
+                  const TRect* clip) {
+  return PaintLayersOnPath(FastestKernelPath(), dc, layers, count, rect, clip);
+}
+
+TRect PaintLayers(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers, std::size_t count,
+                  const TRect& rect, const TRect* clip) {
+  return PaintLayersOnPath(path, dc, layers, count, rect, clip);
 }
 
 TRect PaintUncached(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
