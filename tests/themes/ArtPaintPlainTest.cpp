@@ -257,7 +257,8 @@ TEST_P(ArtPaintPlainPath, KeptPlansEqualFreshOnesAcrossManyDrawings) {
 // a vertical one among horizontal ones, and parts that name no drawing too), of lengths
 // around the short fills that are painted in one pass, with origins and clips. Each equals
 // the plain form of its layers in turn and reports the rectangle they changed. Pairs of many
-// sizes follow each other, so that kept plans are pushed out between the two of a pair.
+// sizes follow each other, so that kept plans are pushed out between the two of a pair; half
+// of the stacks find their plans kept.
 TEST_P(ArtPaintPlainPath, LayersMatchThePlainFormOfEachInTurn) {
   std::mt19937 rng(20261219);
   const std::vector<PartState> all = AllPartStates();
@@ -307,6 +308,14 @@ TEST_P(ArtPaintPlainPath, LayersMatchThePlainFormOfEachInTurn) {
     fastDc.Origin = plainDc.Origin = d.origin;
     fastDc.Clip = plainDc.Clip = d.dcClip;
     const TRect* clip = d.withClip ? &d.clip : nullptr;
+    if (rng() % 2 == 0) {
+      // The same stack painted elsewhere first: its plans are kept, so a pair that can go in
+      // one pass does.
+      TSurface scratch = fast;
+      TDeviceContext scratchDc = fastDc;
+      scratchDc.Surface = &scratch;
+      progress_art::PaintLayers(GetParam(), scratchDc, layers, count, d.rect, clip);
+    }
     TRect want{};
     for (std::size_t i = 0; i < count; ++i) {
       const TRect changed = progress_art::PaintPlain(plainDc, layers[i].part, layers[i].state, d.rect, clip);
