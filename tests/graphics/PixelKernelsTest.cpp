@@ -318,6 +318,32 @@ TEST_P(PixelKernels, PixelRowsWithOverlayMatchPixelFormula) {
   }
 }
 
+// Rows copied between a surface and a packed image, both ways (downwards and upwards, packed
+// or strided source), at every width: exactly the rows' pixels change.
+TEST_P(PixelKernels, PixelRowsCopyExactlyTheirRows) {
+  std::mt19937 rng(20261220);
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      const bool upwards = rng() % 2 == 0, packedSource = rng() % 2 == 0;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue), source((rows + 2) * stride);
+      for (auto& p : source) p = static_cast<TPixel>(rng());
+      const std::ptrdiff_t srcStep = packedSource ? static_cast<std::ptrdiff_t>(n) : static_cast<std::ptrdiff_t>(stride);
+      const TPixel* src = source.data() + (packedSource ? 0 : kGuard);
+      std::vector<TPixel> expected = surface;
+      auto rowAt = [&](std::vector<TPixel>& pixels, std::size_t r) {
+        return pixels.data() + (upwards ? rows - r : r + 1) * stride + kGuard;
+      };
+      for (std::size_t r = 0; r < rows; ++r) std::copy_n(src + static_cast<std::ptrdiff_t>(r) * srcStep, n, rowAt(expected, r));
+      const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
+      pixel_kernels::CopyPixelRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, src, srcStep,
+                                   rows, n);
+      ASSERT_EQ(surface, expected);
+    }
+  }
+}
+
 // Fill and copy at every length up to past the sizes where the vector forms change their
 // steps (4, 8, 16, 32, 64), at every alignment; copy from a source at its own alignment.
 TEST_P(PixelKernels, FillAndCopyWriteExactlyTheirSpan) {

@@ -846,6 +846,23 @@ void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n)
   CopyPixelsScalar(dst, src, n);
 }
 
+void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                   std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar && n >= 4 && n <= 8) {
+    // The first four pixels and the last four, overlapping under 8.
+    for (; count != 0; --count, dst += dstStep, src += srcStep) {
+      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), tail);
+    }
+    return;
+  }
+#endif
+  for (; count != 0; --count, dst += dstStep, src += srcStep) CopyPixels(path, dst, src, n);
+}
+
 bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t n) {
 #if defined(__SSE2__)
   if (path != TKernelPath::Scalar && n >= 4) return SamePixelsSse2(a, b, n);

@@ -38,6 +38,7 @@ using pixel_kernels::BlendPixelRows;
 using pixel_kernels::BlendPixelsScaled;
 using pixel_kernels::BlendPixelsScaledRows;
 using pixel_kernels::BlendsRowsAtOnce;
+using pixel_kernels::CopyPixelRows;
 using pixel_kernels::CopyPixels;
 using pixel_kernels::FastestKernelPath;
 using pixel_kernels::FillPixels;
@@ -844,7 +845,7 @@ bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
 
 // The layers in turn, as Paint of each; a fill with short rows and the overlay that follows it
 // in one pass.
-[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
+TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
                                                       std::size_t count, const TRect& rect, const TRect* clip) {
   // Where the rectangle lands for horizontal and vertical parts: the visible part is the same.
   std::array<Placement, 2> placed;
@@ -887,6 +888,88 @@ bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
   }
   if (!painted) return {};
   return VisibleRect(isPlaced[0] ? placed[0] : placed[1]);
+}
+
+
+// --- Stacks: a drawing with others over it, kept painted where it hides what lies below --
+
+// The whole input of a stack's pixels: its first drawing and the drawings over it, all of one
+// orientation on one rectangle.
+struct StackKey {
+  Drawing base{};
+  std::array<Art, 2> over{};
+  std::array<std::int32_t, 2> overState{};
+  std::size_t count = 0;  // drawings over the first
+  friend bool operator==(const StackKey&, const StackKey&) = default;
+};
+
+// A stack whose first drawing covers every visible pixel with opaque colours gives the same
+// pixels whatever lay below: they are kept, the visible rectangle's rows one after another.
+// Any other stack is painted drawing by drawing.
+struct Stack {
+  bool known = false;  // whether the stack was painted since it was taken up
+  bool seeThrough = false;
+  std::vector<TPixel> pixels;
+};
+
+// At most this many pixels are kept for a stack (128 KB): longer bars are painted afresh.
+constexpr std::int64_t kMaxStackPixels = std::int64_t{1} << 15;
+
+// Whether the plan paints every visible pixel, each with an opaque colour: the five runs of
+// its end shape cover the visible range along, its profiles the range across.
+bool CoversOpaque(const Plan& plan) {
+  if (!plan.endLayout) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!plan.Opaque(plan.Runs()[i].kind)) return false;
+  }
+  return true;
+}
+
+KeptPieces<StackKey, Stack, 8>& Stacks() {
+  thread_local KeptPieces<StackKey, Stack, 8> stacks;
+  return stacks;
+}
+
+// The bar's fills: a fill with one or two overlays, all of one orientation, is copied from
+// what was kept when it hides what lies below; otherwise the layers are painted in turn.
+[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
+                                                      std::size_t count, const TRect& rect, const TRect* clip) {
+  if (count < 2 || count > 3) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  const PartRow* base = KnownPart(layers[0].part, layers[0].state);
+  if (base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  StackKey key;
+  key.count = count - 1;
+  for (std::size_t i = 1; i < count; ++i) {
+    const PartRow* over = KnownPart(layers[i].part, layers[i].state);
+    if (over == nullptr || over->vertical != base->vertical) return PaintEachLayer(path, dc, layers, count, rect, clip);
+    key.over[i - 1] = over->art;
+    key.overState[i - 1] = layers[i].state;
+  }
+  Placement p;
+  if (!Place(dc, base->vertical, rect, clip, p)) return {};
+  const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
+  if (width * height > kMaxStackPixels) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  key.base = Drawing{base->art, layers[0].state, p.g};
+  Stack& stack = Stacks().Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
+  TSurface& s = *dc.Surface;
+  TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
+  const auto stride = static_cast<std::ptrdiff_t>(s.Width());
+  if (stack.known && !stack.seeThrough) {
+    CopyPixelRows(path, corner, stride, stack.pixels.data(), width, static_cast<std::size_t>(height),
+                  static_cast<std::size_t>(width));
+    return VisibleRect(p);
+  }
+  const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip);
+  if (!stack.known) {
+    stack.seeThrough = !CoversOpaque(CachedPlan(key.base));
+    if (!stack.seeThrough) {
+      stack.pixels.resize(static_cast<std::size_t>(width * height));
+      CopyPixelRows(path, stack.pixels.data(), width, corner, stride, static_cast<std::size_t>(height),
+                    static_cast<std::size_t>(width));
+    }
+    stack.known = true;
+  }
+  return changed;
 }
 
 }  // namespace
