@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -340,6 +341,31 @@ TEST_P(PixelKernels, PixelRowsCopyExactlyTheirRows) {
       pixel_kernels::CopyPixelRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, src, srcStep,
                                    rows, n);
       ASSERT_EQ(surface, expected);
+    }
+  }
+}
+
+// Rows compared with a packed image: equal rows, and one bit of one pixel changed anywhere
+// (any row, first, last or middle pixel), at every width; pixels past the rows never count.
+TEST_P(PixelKernels, PixelRowsCompareExactlyTheirRows) {
+  std::mt19937 rng(20261221);
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride);
+      for (auto& p : surface) p = static_cast<TPixel>(rng());
+      std::vector<TPixel> image(rows * n);
+      for (std::size_t r = 0; r < rows; ++r)
+        std::copy_n(surface.data() + (r + 1) * stride + kGuard, n, image.data() + r * n);
+      const TPixel* first = surface.data() + stride + kGuard;
+      const auto step = static_cast<std::ptrdiff_t>(stride), packed = static_cast<std::ptrdiff_t>(n);
+      ASSERT_TRUE(pixel_kernels::SamePixelRows(GetParam(), first, step, image.data(), packed, rows, n));
+      if (rows == 0 || n == 0) continue;
+      const std::size_t r = rng() % rows, x = std::array<std::size_t, 3>{0, n - 1, rng() % n}[rng() % 3];
+      image[r * n + x] ^= 1u << (rng() % 32);
+      ASSERT_FALSE(pixel_kernels::SamePixelRows(GetParam(), first, step, image.data(), packed, rows, n))
+          << "row " << r << " pixel " << x;
     }
   }
 }

@@ -258,7 +258,7 @@ TEST_P(ArtPaintPlainPath, KeptPlansEqualFreshOnesAcrossManyDrawings) {
 // around the short fills that are painted in one pass, with origins and clips. Each equals
 // the plain form of its layers in turn and reports the rectangle they changed. Pairs of many
 // sizes follow each other, so that kept plans are pushed out between the two of a pair; half
-// of the stacks were painted before over other pixels, and find what was kept of them.
+// of the stacks were painted before, over the same pixels or others, and find what was kept.
 TEST_P(ArtPaintPlainPath, LayersMatchThePlainFormOfEachInTurn) {
   std::mt19937 rng(20261219);
   const std::vector<PartState> all = AllPartStates();
@@ -309,10 +309,10 @@ TEST_P(ArtPaintPlainPath, LayersMatchThePlainFormOfEachInTurn) {
     fastDc.Clip = plainDc.Clip = d.dcClip;
     const TRect* clip = d.withClip ? &d.clip : nullptr;
     if (rng() % 2 == 0) {
-      // The same stack painted first over other pixels: its plans are kept, so a pair that
-      // can go in one pass does, and a stack that hides what lies below is copied.
-      TSurface scratch(w, h);
-      FillBelow(scratch, Below::Noise, rng);
+      // The same stack painted first, over the same pixels or others: its plans are kept, so a
+      // pair that can go in one pass does, and the stack is copied where that gives its pixels.
+      TSurface scratch = fast;
+      if (rng() % 2 == 0) FillBelow(scratch, Below::Noise, rng);
       TDeviceContext scratchDc = fastDc;
       scratchDc.Surface = &scratch;
       progress_art::PaintLayers(GetParam(), scratchDc, layers, count, d.rect, clip);

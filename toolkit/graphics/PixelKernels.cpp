@@ -863,6 +863,27 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
   for (; count != 0; --count, dst += dstStep, src += srcStep) CopyPixels(path, dst, src, n);
 }
 
+bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b, std::ptrdiff_t bStep,
+                   std::size_t count, std::size_t n) {
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar && n >= 4 && n <= 8) {
+    // The first four pixels and the last four, overlapping under 8; every row's differences
+    // gathered, then tested once.
+    __m128i diff = _mm_setzero_si128();
+    for (; count != 0; --count, a += aStep, b += bStep) {
+      const auto load = [](const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a), load(b)));
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a + n - 4), load(b + n - 4)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  for (; count != 0; --count, a += aStep, b += bStep) {
+    if (!SamePixels(path, a, b, n)) return false;
+  }
+  return true;
+}
+
 bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t n) {
 #if defined(__SSE2__)
   if (path != TKernelPath::Scalar && n >= 4) return SamePixelsSse2(a, b, n);

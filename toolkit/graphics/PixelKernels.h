@@ -143,4 +143,9 @@ void BlendPixelRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::s
 void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
                    std::ptrdiff_t srcStep, std::size_t count, std::size_t n);
 
+// Whether count rows of n pixels at a, a + aStep, ... equal those at b, b + bStep, ... Rows of
+// 4 to 8 pixels are compared without a call per row.
+bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b, std::ptrdiff_t bStep,
+                   std::size_t count, std::size_t n);
+
 }  // namespace pixel_kernels

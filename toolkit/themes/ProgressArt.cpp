@@ -42,6 +42,7 @@ using pixel_kernels::CopyPixelRows;
 using pixel_kernels::CopyPixels;
 using pixel_kernels::FastestKernelPath;
 using pixel_kernels::FillPixels;
+using pixel_kernels::SamePixelRows;
 using pixel_kernels::SamePixels;
 using pixel_kernels::ScaledAlpha;
 
@@ -844,12 +845,17 @@ bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
 }
 
 // The layers in turn, as Paint of each; a fill with short rows and the overlay that follows it
-// in one pass.
-TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
-                                                      std::size_t count, const TRect& rect, const TRect* clip) {
+// in one pass. known, when given, is where the rectangle lands for parts of knownVertical.
+TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers, std::size_t count,
+                     const TRect& rect, const TRect* clip, const Placement* known = nullptr,
+                     bool knownVertical = false) {
   // Where the rectangle lands for horizontal and vertical parts: the visible part is the same.
   std::array<Placement, 2> placed;
   std::array<bool, 2> isPlaced{};
+  if (known != nullptr) {
+    placed[knownVertical ? 1 : 0] = *known;
+    isPlaced[knownVertical ? 1 : 0] = true;
+  }
   bool painted = false;
   PlanCache& cache = Cache();
   for (std::size_t i = 0; i < count; ++i) {
@@ -903,16 +909,19 @@ struct StackKey {
   friend bool operator==(const StackKey&, const StackKey&) = default;
 };
 
-// A stack whose first drawing covers every visible pixel with opaque colours gives the same
-// pixels whatever lay below: they are kept, the visible rectangle's rows one after another.
-// Any other stack is painted drawing by drawing.
+// A stack's pixels are a function of its key and of the pixels below. Kept with them, the
+// visible rectangle's rows one after another: where the same pixels lie below again (the
+// trough under a bar's parts), the kept ones are copied. A stack whose first drawing covers
+// every visible pixel with opaque colours gives the same pixels whatever lies below: those
+// are kept alone.
 struct Stack {
-  bool known = false;  // whether the stack was painted since it was taken up
+  bool known = false;  // whether pixels (and below) are complete
   bool seeThrough = false;
-  std::vector<TPixel> pixels;
+  std::vector<TPixel> pixels, below;
 };
 
-// At most this many pixels are kept for a stack (128 KB): longer bars are painted afresh.
+// At most this many pixels are kept for a stack, those below included (128 KB): larger ones
+// are painted afresh.
 constexpr std::int64_t kMaxStackPixels = std::int64_t{1} << 15;
 
 // Whether the plan paints every visible pixel, each with an opaque colour: the five runs of
@@ -931,7 +940,7 @@ KeptPieces<StackKey, Stack, 8>& Stacks() {
 }
 
 // The bar's fills: a fill with one or two overlays, all of one orientation, is copied from
-// what was kept when it hides what lies below; otherwise the layers are painted in turn.
+// what was kept of it where it can be; otherwise the layers are painted in turn, and kept.
 [[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
                                                       std::size_t count, const TRect& rect, const TRect* clip) {
   if (count < 2 || count > 3) return PaintEachLayer(path, dc, layers, count, rect, clip);
@@ -945,30 +954,36 @@ KeptPieces<StackKey, Stack, 8>& Stacks() {
     key.over[i - 1] = over->art;
     key.overState[i - 1] = layers[i].state;
   }
+  const bool vertical = base->vertical;
   Placement p;
-  if (!Place(dc, base->vertical, rect, clip, p)) return {};
+  if (!Place(dc, vertical, rect, clip, p)) return {};
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
-  if (width * height > kMaxStackPixels) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  if (width * height > kMaxStackPixels) return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   key.base = Drawing{base->art, layers[0].state, p.g};
   Stack& stack = Stacks().Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = static_cast<std::ptrdiff_t>(s.Width());
-  if (stack.known && !stack.seeThrough) {
-    CopyPixelRows(path, corner, stride, stack.pixels.data(), width, static_cast<std::size_t>(height),
-                  static_cast<std::size_t>(width));
+  const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
+  if (stack.known && (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
+    CopyPixelRows(path, corner, stride, stack.pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
-  const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip);
-  if (!stack.known) {
-    stack.seeThrough = !CoversOpaque(CachedPlan(key.base));
-    if (!stack.seeThrough) {
-      stack.pixels.resize(static_cast<std::size_t>(width * height));
-      CopyPixelRows(path, stack.pixels.data(), width, corner, stride, static_cast<std::size_t>(height),
-                    static_cast<std::size_t>(width));
-    }
-    stack.known = true;
+  const bool seeThrough = stack.known ? stack.seeThrough : !CoversOpaque(CachedPlan(key.base));
+  if (seeThrough && 2 * width * height > kMaxStackPixels) {
+    stack.known = false;
+    return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   }
+  stack.known = false;  // until complete
+  if (seeThrough) {
+    stack.below.resize(n * rows);
+    CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
+  }
+  const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  stack.pixels.resize(n * rows);
+  CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
+  stack.seeThrough = seeThrough;
+  stack.known = true;
   return changed;
 }
 
