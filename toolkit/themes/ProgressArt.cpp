@@ -903,9 +903,9 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
 // orientation on one rectangle.
 struct StackKey {
   Drawing base{};
-  std::array<Art, 2> over{};
-  std::array<std::int32_t, 2> overState{};
-  std::size_t count = 0;  // drawings over the first
+  std::size_t count = 0;  // drawings over the first, one or two
+  Art over1 = Art::kTrough, over2 = Art::kTrough;
+  std::int32_t overState1 = 0, overState2 = 0;
   friend bool operator==(const StackKey&, const StackKey&) = default;
 };
 
@@ -951,8 +951,8 @@ KeptPieces<StackKey, Stack, 8>& Stacks() {
   for (std::size_t i = 1; i < count; ++i) {
     const PartRow* over = KnownPart(layers[i].part, layers[i].state);
     if (over == nullptr || over->vertical != base->vertical) return PaintEachLayer(path, dc, layers, count, rect, clip);
-    key.over[i - 1] = over->art;
-    key.overState[i - 1] = layers[i].state;
+    (i == 1 ? key.over1 : key.over2) = over->art;
+    (i == 1 ? key.overState1 : key.overState2) = layers[i].state;
   }
   const bool vertical = base->vertical;
   Placement p;
