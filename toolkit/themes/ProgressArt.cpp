@@ -896,8 +896,7 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
   return VisibleRect(isPlaced[0] ? placed[0] : placed[1]);
 }
 
-
-// --- Stacks: a drawing with others over it, kept painted where it hides what lies below --
+// --- Stacks: a drawing with others over it, kept painted ----------------------------------
 
 // The whole input of a stack's pixels: its first drawing and the drawings over it, all of one
 // orientation on one rectangle.
