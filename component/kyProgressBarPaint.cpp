@@ -400,12 +400,11 @@ void TkyProgressBar::DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::i
       r.Bottom = SaturateAdd(r.Bottom, 1);
     }
   }
-  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), APart, AState, &r,
-                      nullptr);
-  if (AMoveOverlay > 0)
-    DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), AMoveOverlay, 0,
-                        &r, nullptr);
-  if (APulseOverlay > 0)
-    DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), APulseOverlay, 0,
-                        &r, nullptr);
+  // The fill, then each overlay over it, in one call.
+  TThemeLayer layers[3] = {{APart, AState}};
+  std::size_t count = 1;
+  if (AMoveOverlay > 0) layers[count++] = {AMoveOverlay, 0};
+  if (APulseOverlay > 0) layers[count++] = {APulseOverlay, 0};
+  DrawThemeBackgroundLayers(ThemeServices().Theme(teProgress), ACanvas->Handle(), layers, count, &r,
+                            nullptr);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -276,6 +277,102 @@ TEST_P(PixelKernels, ScaledRowsMatchPixelFormula) {
       pixel_kernels::BlendColorScaledRows(GetParam(), surface.data() + stride + kGuard,
                                          static_cast<std::ptrdiff_t>(stride), rows, n, colors.data(), scale);
       ASSERT_TRUE(SameRows(surface, expected, stride));
+    }
+  }
+}
+
+// Short rows spelled out, each with an overlay over it in the same pass: every width (the
+// vector forms take 4 to 8 pixels a row at once), colours of every alpha, overlays of alpha 0
+// among them (the row keeps the first blend) and no overlay at all, over noise and uniform
+// rows; the result is the two blends one after the other, and the guard pixels stay.
+TEST_P(PixelKernels, PixelRowsWithOverlayMatchPixelFormula) {
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 30; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      const bool withOverlay = rng() % 4 != 0;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows) +
+                   (withOverlay ? ", overlay" : ""));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue);
+      for (std::size_t r = 0; r < rows; ++r) {
+        const Span below = MakeDestination(rng, 0, n);
+        std::copy_n(below.buffer.begin() + static_cast<std::ptrdiff_t>(below.start), n,
+                    surface.begin() + static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard));
+      }
+      std::vector<Argb> src(rows * n), overlay(rows);
+      for (auto& c : src) c = RandomColor(rng);
+      for (auto& c : overlay) c = RandomColor(rng);
+      std::vector<std::uint16_t> scales(n + 3);
+      for (auto& sc : scales) sc = static_cast<std::uint16_t>(RandomScale(rng));
+      const std::uint16_t* scale = scales.data() + rng() % 4;
+      std::vector<TPixel> expected = surface;
+      for (std::size_t r = 0; r < rows; ++r) {
+        TPixel* row = expected.data() + (r + 1) * stride + kGuard;
+        for (std::size_t x = 0; x < n; ++x) {
+          const Argb c = src[r * n + x];
+          row[x] = pixel_kernels::BlendPixel(row[x], c, c >> 24);
+          if (withOverlay && overlay[r] >> 24 != 0)
+            row[x] = pixel_kernels::BlendPixel(row[x], overlay[r], pixel_kernels::ScaledAlpha(overlay[r] >> 24, scale[x]));
+        }
+      }
+      pixel_kernels::BlendPixelRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
+                                    rows, n, src.data(), withOverlay ? overlay.data() : nullptr,
+                                    withOverlay ? scale : nullptr);
+      for (std::size_t i = 0; i < surface.size(); ++i) {
+        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
+                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
+      }
+    }
+  }
+}
+
+// Rows copied between a surface and a packed image, both ways (downwards and upwards, packed
+// or strided source), at every width: exactly the rows' pixels change.
+TEST_P(PixelKernels, PixelRowsCopyExactlyTheirRows) {
+  std::mt19937 rng(20261220);
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      const bool upwards = rng() % 2 == 0, packedSource = rng() % 2 == 0;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue), source((rows + 2) * stride);
+      for (auto& p : source) p = static_cast<TPixel>(rng());
+      const std::ptrdiff_t srcStep = packedSource ? static_cast<std::ptrdiff_t>(n) : static_cast<std::ptrdiff_t>(stride);
+      const TPixel* src = source.data() + (packedSource ? 0 : kGuard);
+      std::vector<TPixel> expected = surface;
+      auto rowAt = [&](std::vector<TPixel>& pixels, std::size_t r) {
+        return pixels.data() + (upwards ? rows - r : r + 1) * stride + kGuard;
+      };
+      for (std::size_t r = 0; r < rows; ++r) std::copy_n(src + static_cast<std::ptrdiff_t>(r) * srcStep, n, rowAt(expected, r));
+      const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
+      pixel_kernels::CopyPixelRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, src, srcStep,
+                                   rows, n);
+      ASSERT_EQ(surface, expected);
+    }
+  }
+}
+
+// Rows compared with a packed image: equal rows, and one bit of one pixel changed anywhere
+// (any row, first, last or middle pixel), at every width; pixels past the rows never count.
+TEST_P(PixelKernels, PixelRowsCompareExactlyTheirRows) {
+  std::mt19937 rng(20261221);
+  for (int round = 0; round < 20; ++round) {
+    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride);
+      for (auto& p : surface) p = static_cast<TPixel>(rng());
+      std::vector<TPixel> image(rows * n);
+      for (std::size_t r = 0; r < rows; ++r)
+        std::copy_n(surface.data() + (r + 1) * stride + kGuard, n, image.data() + r * n);
+      const TPixel* first = surface.data() + stride + kGuard;
+      const auto step = static_cast<std::ptrdiff_t>(stride), packed = static_cast<std::ptrdiff_t>(n);
+      ASSERT_TRUE(pixel_kernels::SamePixelRows(GetParam(), first, step, image.data(), packed, rows, n));
+      if (rows == 0 || n == 0) continue;
+      const std::size_t r = rng() % rows, x = std::array<std::size_t, 3>{0, n - 1, rng() % n}[rng() % 3];
+      image[r * n + x] ^= 1u << (rng() % 32);
+      ASSERT_FALSE(pixel_kernels::SamePixelRows(GetParam(), first, step, image.data(), packed, rows, n))
+          << "row " << r << " pixel " << x;
     }
   }
 }

@@ -254,6 +254,83 @@ TEST_P(ArtPaintPlainPath, KeptPlansEqualFreshOnesAcrossManyDrawings) {
   }
 }
 
+// Stacks painted in one call, as the bar paints a fill and its overlays: one to three layers
+// over one rectangle (fills of every state under pulse and move overlays mostly; any part,
+// a vertical one among horizontal ones, and parts that name no drawing too), of lengths
+// around the short fills that are painted in one pass, with origins and clips. Each equals
+// the plain form of its layers in turn and reports the rectangle they changed. Pairs of many
+// sizes follow each other, so that kept plans are pushed out between the two of a pair; half
+// of the stacks were painted before, over the same pixels or others, and find what was kept.
+TEST_P(ArtPaintPlainPath, LayersMatchThePlainFormOfEachInTurn) {
+  std::mt19937 rng(20261219);
+  const std::vector<PartState> all = AllPartStates();
+  const std::int32_t fillStates[] = {0, PBFS_NORMAL, PBFS_ERROR, PBFS_PAUSED, PBFS_PARTIAL};
+  for (int round = 0; round < 3000; ++round) {
+    const std::int32_t w = Between(rng, 1, 40), h = Between(rng, 1, 40);
+    const bool vertical = rng() % 4 == 0;
+    TThemeLayer layers[3];
+    const std::size_t count = 1 + rng() % 3;
+    for (std::size_t i = 0; i < count; ++i) {
+      const unsigned pick = rng() % 10;
+      if (i == 0 && pick < 7) {
+        layers[i] = {vertical ? PP_FILLVERT : PP_FILL, fillStates[rng() % std::size(fillStates)]};
+      } else if (i > 0 && pick < 7) {
+        const bool pulse = rng() % 2 == 0;
+        layers[i] = {vertical ? (pulse ? PP_PULSEOVERLAYVERT : PP_MOVEOVERLAYVERT)
+                              : (pulse ? PP_PULSEOVERLAY : PP_MOVEOVERLAY),
+                     0};
+      } else if (pick < 9) {
+        const PartState ps = all[rng() % all.size()];
+        layers[i] = {ps.part, ps.state};
+      } else {
+        layers[i] = {rng() % 2 ? 99 : PP_FILL, 9};  // no drawing
+      }
+    }
+    const std::int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 30};
+    const std::int32_t along = lengths[rng() % std::size(lengths)], across = Between(rng, 1, 12);
+    const std::int32_t left = Between(rng, -4, w), top = Between(rng, -4, h);
+    Drawing d{{layers[0].part, layers[0].state},
+              TRect{left, top, left + (vertical ? across : along), top + (vertical ? along : across)},
+              {0, 0},
+              {0, 0, w, h},
+              false,
+              {}};
+    if (rng() % 4 == 0) d.origin = {Between(rng, -3, 3), Between(rng, -3, 3)};
+    if (rng() % 4 == 0) {
+      d.withClip = true;
+      d.clip = RandomRect(rng, w, h);
+    }
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(count) + " layers: " + Describe(d));
+    TSurface fast(w, h);
+    FillBelow(fast, rng() % 2 ? Below::Noise : Below::OneColour, rng);
+    TSurface plain = fast;
+    TDeviceContext fastDc, plainDc;
+    fastDc.Surface = &fast;
+    plainDc.Surface = &plain;
+    fastDc.Origin = plainDc.Origin = d.origin;
+    fastDc.Clip = plainDc.Clip = d.dcClip;
+    const TRect* clip = d.withClip ? &d.clip : nullptr;
+    if (rng() % 2 == 0) {
+      // The same stack painted first, over the same pixels or others: its plans are kept, so a
+      // pair that can go in one pass does, and the stack is copied where that gives its pixels.
+      TSurface scratch = fast;
+      if (rng() % 2 == 0) FillBelow(scratch, Below::Noise, rng);
+      TDeviceContext scratchDc = fastDc;
+      scratchDc.Surface = &scratch;
+      progress_art::PaintLayers(GetParam(), scratchDc, layers, count, d.rect, clip);
+    }
+    TRect want{};
+    for (std::size_t i = 0; i < count; ++i) {
+      const TRect changed = progress_art::PaintPlain(plainDc, layers[i].part, layers[i].state, d.rect, clip);
+      if (!changed.IsEmpty()) want = changed;
+    }
+    ASSERT_EQ(progress_art::PaintLayers(GetParam(), fastDc, layers, count, d.rect, clip), want);
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
 // Which parts and states name a drawing: exactly the list the tests paint, with state 0 (each
 // part's default look) and 1 (its normal state) for every part. Any other pair paints nothing and reports nothing changed.
 TEST(ArtPaintPlain, OnlyTheKnownPartsAndStatesPaint) {

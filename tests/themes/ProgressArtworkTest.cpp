@@ -1,5 +1,6 @@
 #include <climits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/themes/ThemeTestSupport.h"
@@ -46,6 +47,56 @@ TEST_F(Artwork, RefusedCallsPaintNothing) {
   }
   const TRect r = good;
   EXPECT_NE(DrawThemeBackground(Theme(), nullptr, PP_FILL, PBFS_NORMAL, &r, nullptr), 0);
+}
+
+// A stack in one call: the pixels of DrawThemeBackground of each layer in turn, one report
+// of the changed rectangle, and S_OK only when every layer names a drawing (the ones that do
+// are painted all the same). Refused calls paint and report nothing.
+TEST_F(Artwork, LayersInOneCallPaintAsEachInTurn) {
+  const TRect rect{3, 2, 10, 14}, clip{0, 4, 40, 12}, visible{3, 4, 10, 12};
+  struct Row {
+    const char* name;
+    std::vector<TThemeLayer> layers;
+    bool allKnown;
+  };
+  const std::vector<Row> rows = {
+      {"fill", {{PP_FILL, PBFS_NORMAL}}, true},
+      {"fill and pulse", {{PP_FILL, PBFS_ERROR}, {PP_PULSEOVERLAY, 0}}, true},
+      {"fill, move and pulse", {{PP_FILL, PBFS_PAUSED}, {PP_MOVEOVERLAY, 0}, {PP_PULSEOVERLAY, 0}}, true},
+      {"partial fill and pulse", {{PP_FILL, PBFS_PARTIAL}, {PP_PULSEOVERLAY, 0}}, true},
+      {"vertical under horizontal", {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}}, true},
+      {"part 0 under pulse", {{0, 0}, {PP_PULSEOVERLAY, 0}}, false},
+      {"fill under an unknown overlay", {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 3}}, false},
+      {"no layer known", {{0, 0}, {13, 1}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Device each(40, 20), stacked(40, 20);
+    for (const TThemeLayer& layer : row.layers)
+      DrawThemeBackground(Theme(), &each.dc, layer.part, layer.state, &rect, &clip);
+    const std::int32_t result =
+        DrawThemeBackgroundLayers(Theme(), &stacked.dc, row.layers.data(), row.layers.size(), &rect, &clip);
+    EXPECT_EQ(result == 0, row.allKnown);
+    for (std::int32_t y = 0; y < 20; ++y)
+      for (std::int32_t x = 0; x < 40; ++x) ASSERT_EQ(stacked.surface.Pixel(x, y), each.surface.Pixel(x, y)) << x << "," << y;
+    if (each.changed.empty()) {
+      EXPECT_TRUE(stacked.changed.empty());
+    } else {
+      ASSERT_EQ(stacked.changed.size(), 1u);
+      EXPECT_EQ(stacked.changed[0], visible);
+    }
+  }
+  const TThemeLayer fill[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
+  const TRect empty{5, 5, 5, 18};
+  for (const auto& [name, theme, r] : {std::tuple{"theme 0", HTHEME{0}, &rect}, std::tuple{"empty rectangle", Theme(), &empty},
+                                       std::tuple{"no rectangle", Theme(), static_cast<const TRect*>(nullptr)}}) {
+    SCOPED_TRACE(name);
+    Device device(40, 20);
+    EXPECT_NE(DrawThemeBackgroundLayers(theme, &device.dc, fill, 2, r, nullptr), 0);
+    EXPECT_EQ(device.CountNot(kMarker, TRect{0, 0, 40, 20}), 0);
+    EXPECT_TRUE(device.changed.empty());
+  }
+  EXPECT_NE(DrawThemeBackgroundLayers(Theme(), nullptr, fill, 2, &rect, nullptr), 0);
 }
 
 // Every drawing stays inside its rectangle and covers it (chunks leave their gaps, the move

@@ -472,6 +472,67 @@ KY_TARGET_AVX2 void BlendColorScaledRowsOf(TPixel* first, std::ptrdiff_t step, s
   }
 }
 
+// Short rows spelled out, with an overlay: rows of 4 to 8 pixels, each the first four and
+// the last four (overlapping under 8), loaded whole before any of it is stored. The fill is
+// blended in the widened form and the overlay over that before narrowing: an opaque result
+// whose alpha the overlay's blend never reads.
+KY_TARGET_AVX2 void BlendPixelRowsAvx2(TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                                       const Argb* src, const Argb* overlay, const std::uint16_t* overlayScale) {
+  const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
+                                          6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m128i scales = overlay != nullptr ? LoadScales(overlayScale, overlayScale + n - 4) : __m128i{};
+  const __m128i c128 = _mm_set1_epi16(128);
+  for (std::size_t r = 0; r < count; ++r, src += n) {
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    const __m256i d = Load8(p, p + n - 4);
+    const __m256i s = Load8(src, src + n - 4);
+    const __m256i sLo = WidenLo(s), sHi = WidenHi(s);
+    __m256i lo = BlendHalf(WidenLo(d), sLo, _mm256_shuffle_epi8(sLo, spread));
+    __m256i hi = BlendHalf(WidenHi(d), sHi, _mm256_shuffle_epi8(sHi, spread));
+    const Argb color = overlay != nullptr ? overlay[r] : 0;
+    if (color >> 24 != 0) {
+      const __m256i c = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(color)));
+      const __m128i a = _mm_srli_epi16(
+          _mm_add_epi16(_mm_mullo_epi16(scales, _mm_set1_epi16(static_cast<short>(color >> 24))), c128), 8);
+      __m256i aLo, aHi;
+      SpreadAlphas(a, aLo, aHi);
+      lo = BlendHalf(lo, c, aLo);
+      hi = BlendHalf(hi, c, aHi);
+    }
+    Store8(p, p + n - 4, Narrow(lo, hi));
+  }
+}
+#endif
+
+#if defined(__SSE2__)
+// The same for SSE2: the first four pixels and the last four, both loaded before either is
+// stored.
+void BlendPixelRowsSse2(TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n, const Argb* src,
+                        const Argb* overlay, const std::uint16_t* overlayScale) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i scaleHead = zero, scaleTail = zero;
+  if (overlay != nullptr) {
+    scaleHead = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(overlayScale)), zero);
+    scaleTail = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(overlayScale + n - 4)), zero);
+  }
+  auto load = [](const TPixel* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+  for (std::size_t r = 0; r < count; ++r, src += n) {
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    __m128i head = Blend4(load(p), load(src));
+    __m128i tail = Blend4(load(p + n - 4), load(src + n - 4));
+    const Argb color = overlay != nullptr ? overlay[r] : 0;
+    if (color >> 24 != 0) {
+      const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+      head = Blend4(head, ScaleAlpha4(c, scaleHead));
+      tail = Blend4(tail, ScaleAlpha4(c, scaleTail));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), tail);
+  }
+}
+#endif
+
+#if defined(KY_KERNELS_AVX2)
 // A function's own static, not a global: a surface may be filled while globals are
 // initialised, in an order between files that nothing fixes.
 bool HasAvx2() {
@@ -599,6 +660,24 @@ void BlendColorScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, 
 #endif
   for (std::size_t r = 0; r < count; ++r) {
     if (colors[r] >> 24 != 0) BlendColorScaled(path, first + static_cast<std::ptrdiff_t>(r) * step, n, colors[r], scale);
+  }
+}
+
+
+void BlendPixelRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                    const Argb* src, const Argb* overlay, const std::uint16_t* overlayScale) {
+  if (n >= 4 && n <= 8) {
+#if defined(KY_KERNELS_AVX2)
+    if (path == TKernelPath::Avx2 && HasAvx2()) return BlendPixelRowsAvx2(first, step, count, n, src, overlay, overlayScale);
+#endif
+#if defined(__SSE2__)
+    if (path != TKernelPath::Scalar) return BlendPixelRowsSse2(first, step, count, n, src, overlay, overlayScale);
+#endif
+  }
+  for (std::size_t r = 0; r < count; ++r, src += n) {
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    BlendPixelsScaled(path, p, n, src, 256);
+    if (overlay != nullptr && overlay[r] >> 24 != 0) BlendColorScaled(path, p, n, overlay[r], overlayScale);
   }
 }
 
@@ -775,6 +854,44 @@ void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n)
   if (path != TKernelPath::Scalar) return CopyPixelsSse2(dst, src, n);
 #endif
   CopyPixelsScalar(dst, src, n);
+}
+
+void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                   std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar && n >= 4 && n <= 8) {
+    // The first four pixels and the last four, overlapping under 8.
+    for (; count != 0; --count, dst += dstStep, src += srcStep) {
+      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), tail);
+    }
+    return;
+  }
+#endif
+  for (; count != 0; --count, dst += dstStep, src += srcStep) CopyPixels(path, dst, src, n);
+}
+
+bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b, std::ptrdiff_t bStep,
+                   std::size_t count, std::size_t n) {
+#if defined(__SSE2__)
+  if (path != TKernelPath::Scalar && n >= 4 && n <= 8) {
+    // The first four pixels and the last four, overlapping under 8; every row's differences
+    // gathered, then tested once.
+    __m128i diff = _mm_setzero_si128();
+    for (; count != 0; --count, a += aStep, b += bStep) {
+      const auto load = [](const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a), load(b)));
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a + n - 4), load(b + n - 4)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  for (; count != 0; --count, a += aStep, b += bStep) {
+    if (!SamePixels(path, a, b, n)) return false;
+  }
+  return true;
 }
 
 bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t n) {

@@ -128,4 +128,24 @@ void BlendColorScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, 
 void BlendEndRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
                   const Argb* end, const Argb* inner, const Argb* middle);
 
+// The rows of a short horizontal drawing spelled out, each with an overlay painted over it in
+// the same pass: rows of n pixels at first, first + step, ... (count of them). Row r is first
+// blended as BlendPixelsScaled with the n colours at src + r * n and scale 256 (each pixel
+// with its own alpha), then, when overlay is not null, as BlendColorScaled with colour
+// overlay[r] and the scales along at overlayScale; an overlay colour of alpha 0 leaves the
+// row as the first blend left it. The rows must not overlap. Rows of 4 to 8 pixels are
+// blended a row at a time, without a call per row.
+void BlendPixelRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
+                    const Argb* src, const Argb* overlay, const std::uint16_t* overlayScale);
+
+// count rows of n pixels from src to dst, row r at src + r * srcStep and dst + r * dstStep.
+// No two rows, of either side, overlap. Rows of 4 to 8 pixels are copied without a call per row.
+void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                   std::ptrdiff_t srcStep, std::size_t count, std::size_t n);
+
+// Whether count rows of n pixels at a, a + aStep, ... equal those at b, b + bStep, ... Rows of
+// 4 to 8 pixels are compared without a call per row.
+bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b, std::ptrdiff_t bStep,
+                   std::size_t count, std::size_t n);
+
 }  // namespace pixel_kernels

@@ -34,12 +34,15 @@ using pixel_kernels::BlendColorScaled;
 using pixel_kernels::BlendColorScaledRows;
 using pixel_kernels::BlendEndRows;
 using pixel_kernels::BlendPixel;
+using pixel_kernels::BlendPixelRows;
 using pixel_kernels::BlendPixelsScaled;
 using pixel_kernels::BlendPixelsScaledRows;
 using pixel_kernels::BlendsRowsAtOnce;
+using pixel_kernels::CopyPixelRows;
 using pixel_kernels::CopyPixels;
 using pixel_kernels::FastestKernelPath;
 using pixel_kernels::FillPixels;
+using pixel_kernels::SamePixelRows;
 using pixel_kernels::SamePixels;
 using pixel_kernels::ScaledAlpha;
 
@@ -591,6 +594,10 @@ public:
     return e.plan;
   }
 
+  // How many plans were made: while it stays the same, every plan given out since still
+  // points at what it was made of.
+  std::uint64_t Made() const { return made_; }
+
 private:
   struct Entry {
     Plan plan{};
@@ -609,18 +616,22 @@ private:
     });
     e.plan = MakePlan(across, along, e.image);
     e.generation = generation_;
+    ++made_;
   }
 
   KeptPieces<AcrossKey, Across, 8> across_;
   KeptPieces<AlongKey, Along, 8> along_;
   KeptPieces<Drawing, Entry, 8> plans_;
   std::uint64_t generation_ = 0;  // how many pieces were built
+  std::uint64_t made_ = 0;
 };
 
-Plan CachedPlan(const Drawing& d) {
+PlanCache& Cache() {
   thread_local PlanCache cache;
-  return cache.Get(d);
+  return cache;
 }
+
+Plan CachedPlan(const Drawing& d) { return Cache().Get(d); }
 
 // A plan built afresh into pieces the caller owns.
 struct FreshPlan {
@@ -824,6 +835,157 @@ void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, cons
   return VisibleRect(p);
 }
 
+// Whether overlay paints one run with a scale along over exactly the pixels of fill, a plan
+// with short rows: then both go in one pass, fill first, the overlay over it.
+bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
+  if (fill.shortRows == nullptr || overlay.Scale().empty() || overlay.Runs().size() != 1) return false;
+  const Run& over = overlay.Runs()[0];
+  const std::vector<Run>& runs = fill.Runs();
+  return over.kind != kSkip && over.a0 == runs[0].a0 && over.a1 == runs[4].a1;
+}
+
+// The layers in turn, as Paint of each; a fill with short rows and the overlay that follows it
+// in one pass. known, when given, is where the rectangle lands for parts of knownVertical.
+TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers, std::size_t count,
+                     const TRect& rect, const TRect* clip, const Placement* known = nullptr,
+                     bool knownVertical = false) {
+  // Where the rectangle lands for horizontal and vertical parts: the visible part is the same.
+  std::array<Placement, 2> placed;
+  std::array<bool, 2> isPlaced{};
+  if (known != nullptr) {
+    placed[knownVertical ? 1 : 0] = *known;
+    isPlaced[knownVertical ? 1 : 0] = true;
+  }
+  bool painted = false;
+  PlanCache& cache = Cache();
+  for (std::size_t i = 0; i < count; ++i) {
+    const PartRow* row = KnownPart(layers[i].part, layers[i].state);
+    if (row == nullptr) continue;
+    const bool vertical = row->vertical;
+    Placement& p = placed[vertical ? 1 : 0];
+    if (!isPlaced[vertical ? 1 : 0]) {
+      if (!Place(dc, vertical, rect, clip, p)) return {};
+      isPlaced[vertical ? 1 : 0] = true;
+    }
+    painted = true;
+    const Drawing drawing{row->art, layers[i].state, p.g};
+    const Plan plan = cache.Get(drawing);
+    const PartRow* next = i + 1 < count ? KnownPart(layers[i + 1].part, layers[i + 1].state) : nullptr;
+    if (plan.shortRows != nullptr && !vertical && next != nullptr && !next->vertical) {
+      const std::uint64_t made = cache.Made();
+      const Plan overlay = cache.Get(Drawing{next->art, layers[i + 1].state, p.g});
+      // Unless a plan was made just now (which may have taken the pieces of the first),
+      // both plans are whole.
+      if (cache.Made() == made && OverlaysShortRows(plan, overlay)) {
+        const Run& over = overlay.Runs()[0];
+        const Geometry& g = p.g;
+        const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
+        BlendPixelRows(path, dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0),
+                       static_cast<std::ptrdiff_t>(dc.Surface->Width()), static_cast<std::size_t>(p.vb - p.vt),
+                       plan.rowWidth, plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
+                       overlay.Scale().data() + (over.a0 - g.va0));
+        ++i;
+        continue;
+      }
+      Render(path, *dc.Surface, cache.Made() == made ? plan : cache.Get(drawing), vertical, p);
+      continue;
+    }
+    Render(path, *dc.Surface, plan, vertical, p);
+  }
+  if (!painted) return {};
+  return VisibleRect(isPlaced[0] ? placed[0] : placed[1]);
+}
+
+// --- Stacks: a drawing with others over it, kept painted ----------------------------------
+
+// The whole input of a stack's pixels: its first drawing and the drawings over it, all of one
+// orientation on one rectangle.
+struct StackKey {
+  Drawing base{};
+  std::size_t count = 0;  // drawings over the first, one or two
+  Art over1 = Art::kTrough, over2 = Art::kTrough;
+  std::int32_t overState1 = 0, overState2 = 0;
+  friend bool operator==(const StackKey&, const StackKey&) = default;
+};
+
+// A stack's pixels are a function of its key and of the pixels below. Kept with them, the
+// visible rectangle's rows one after another: where the same pixels lie below again (the
+// trough under a bar's parts), the kept ones are copied. A stack whose first drawing covers
+// every visible pixel with opaque colours gives the same pixels whatever lies below: those
+// are kept alone.
+struct Stack {
+  bool known = false;  // whether pixels (and below) are complete
+  bool seeThrough = false;
+  std::vector<TPixel> pixels, below;
+};
+
+// At most this many pixels are kept for a stack, those below included (128 KB): larger ones
+// are painted afresh.
+constexpr std::int64_t kMaxStackPixels = std::int64_t{1} << 15;
+
+// Whether the plan paints every visible pixel, each with an opaque colour: the five runs of
+// its end shape cover the visible range along, its profiles the range across.
+bool CoversOpaque(const Plan& plan) {
+  if (!plan.endLayout) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!plan.Opaque(plan.Runs()[i].kind)) return false;
+  }
+  return true;
+}
+
+KeptPieces<StackKey, Stack, 8>& Stacks() {
+  thread_local KeptPieces<StackKey, Stack, 8> stacks;
+  return stacks;
+}
+
+// The bar's fills: a fill with one or two overlays, all of one orientation, is copied from
+// what was kept of it where it can be; otherwise the layers are painted in turn, and kept.
+[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
+                                                      std::size_t count, const TRect& rect, const TRect* clip) {
+  if (count < 2 || count > 3) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  const PartRow* base = KnownPart(layers[0].part, layers[0].state);
+  if (base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  StackKey key;
+  key.count = count - 1;
+  for (std::size_t i = 1; i < count; ++i) {
+    const PartRow* over = KnownPart(layers[i].part, layers[i].state);
+    if (over == nullptr || over->vertical != base->vertical) return PaintEachLayer(path, dc, layers, count, rect, clip);
+    (i == 1 ? key.over1 : key.over2) = over->art;
+    (i == 1 ? key.overState1 : key.overState2) = layers[i].state;
+  }
+  const bool vertical = base->vertical;
+  Placement p;
+  if (!Place(dc, vertical, rect, clip, p)) return {};
+  const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
+  if (width * height > kMaxStackPixels) return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  key.base = Drawing{base->art, layers[0].state, p.g};
+  Stack& stack = Stacks().Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
+  TSurface& s = *dc.Surface;
+  TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
+  const auto stride = static_cast<std::ptrdiff_t>(s.Width());
+  const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
+  if (stack.known && (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
+    CopyPixelRows(path, corner, stride, stack.pixels.data(), width, rows, n);
+    return VisibleRect(p);
+  }
+  const bool seeThrough = stack.known ? stack.seeThrough : !CoversOpaque(CachedPlan(key.base));
+  if (seeThrough && 2 * width * height > kMaxStackPixels) {
+    stack.known = false;
+    return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  }
+  stack.known = false;  // until complete
+  if (seeThrough) {
+    stack.below.resize(n * rows);
+    CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
+  }
+  const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  stack.pixels.resize(n * rows);
+  CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
+  stack.seeThrough = seeThrough;
+  stack.known = true;
+  return changed;
+}
+
 }  // namespace
 
 bool IsKnownPartState(std::int32_t part, std::int32_t state) { return KnownPart(part, state) != nullptr; }
@@ -847,6 +1009,16 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
 TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
             const TRect& rect, const TRect* clip) {
   return PaintOnPath(path, dc, part, state, rect, clip);
+}
+
+TRect PaintLayers(TDeviceContext& dc, const TThemeLayer* layers, std::size_t count, const TRect& rect,
+                  const TRect* clip) {
+  return PaintLayersOnPath(FastestKernelPath(), dc, layers, count, rect, clip);
+}
+
+TRect PaintLayers(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers, std::size_t count,
+                  const TRect& rect, const TRect* clip) {
+  return PaintLayersOnPath(path, dc, layers, count, rect, clip);
 }
 
 TRect PaintUncached(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,

@@ -2,10 +2,12 @@
 // go through DrawThemeBackground, which checks the theme handle first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/graphics/Graphics.h"
 #include "toolkit/graphics/PixelKernels.h"
+#include "toolkit/themes/Themes.h"
 
 namespace progress_art {
 
@@ -25,6 +27,16 @@ TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRe
 // The same on the given kernel path: the same pixels on every path.
 TRect Paint(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
             const TRect& rect, const TRect* clip);
+
+// Paints each layer in turn over rect, as Paint of each in that order would: the same pixels
+// (a layer that names no drawing paints nothing). Returns the changed rectangle, empty when
+// no layer painted. A fill with short rows and the overlay that follows it are painted in one
+// pass, the rectangle is placed once for all.
+TRect PaintLayers(TDeviceContext& dc, const TThemeLayer* layers, std::size_t count, const TRect& rect,
+                  const TRect* clip);
+// The same on the given kernel path.
+TRect PaintLayers(pixel_kernels::TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
+                  std::size_t count, const TRect& rect, const TRect* clip);
 
 // Paint's drawing built afresh for this call, ignoring what earlier calls kept: whatever
 // was painted before, Paint gives the same pixels as this.

@@ -296,6 +296,19 @@ std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::i
   return kOk;
 }
 
+std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
+                                       const TRect* rect, const TRect* clipRect) {
+  if (!ThemeServices().IsOpenTheme(theme)) return kInvalidHandle;
+  if (dc == nullptr || rect == nullptr || rect->IsEmpty() || (layers == nullptr && count != 0)) return kInvalidArg;
+  std::int32_t result = kOk;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!progress_art::IsKnownPartState(layers[i].part, layers[i].state)) result = kInvalidArg;
+  }
+  const TRect changed = progress_art::PaintLayers(*dc, layers, count, *rect, clipRect);
+  if (!changed.IsEmpty() && dc->Changed) dc->Changed(changed);
+  return result;
+}
+
 std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
                                                    std::int32_t state) {
   if (!ThemeServices().IsOpenTheme(theme) || !progress_art::IsKnownPartState(part, state)) {

@@ -5,6 +5,7 @@
 // drawing call paints nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -87,6 +88,18 @@ bool ManifestDeclaresCommonControls6(const std::string& manifestXml);
 // survive the clipping are computed, so any 32-bit rectangle is cheap and safe.
 std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
                                  const TRect* rect, const TRect* clipRect);
+// One drawing of a stack painted over one rectangle: a part in a state.
+struct TThemeLayer {
+  std::int32_t part = 0;
+  std::int32_t state = 0;
+};
+// Paints the layers in turn over rect on dc, as DrawThemeBackground of each in that order
+// would, in one call: a fill and its overlay are cheaper so. Returns 0 (S_OK) when every layer
+// could be painted, non-zero otherwise (theme 0 or a closed one paints nothing; a layer of an
+// unknown part or state is passed over, the others painted). The device hears of the changed
+// rectangle once.
+std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
+                                       const TRect* rect, const TRect* clipRect);
 // Non-zero when the part in the state lets what lies behind it show through.
 std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
                                                    std::int32_t state);
