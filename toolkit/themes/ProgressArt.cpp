@@ -787,8 +787,9 @@ struct Placement {
   Geometry g;
 };
 
-// False when nothing is visible; p is then left incomplete.
-bool Place(const TDeviceContext& dc, bool vertical, const TRect& rect, const TRect* clip, Placement& p) {
+// False when nothing is visible; p is then left incomplete. Inline: the placement is read
+// right after it is stored, and as a call its wide loads stall on the narrow stores.
+[[gnu::always_inline]] inline bool Place(const TDeviceContext& dc, bool vertical, const TRect& rect, const TRect* clip, Placement& p) {
   if (dc.Surface == nullptr || dc.Surface->Empty()) return false;
   // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
   const TRect64 r = DeviceToSurface(dc, rect);
