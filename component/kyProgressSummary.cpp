@@ -121,6 +121,13 @@ public:
     pixels_[d1].fullDelta[b] -= sign;
   }
 
+  void CountAll(const TkyResourceStateList& list) {
+    list.ForEachItem([this](const TCollectionItem* each) {
+      const auto& item = *static_cast<const TkyResourceStateItem*>(each);
+      Count(item.Offset(), item.Size(), item.Processed(), item.Status(), 1);
+    });
+  }
+
   std::vector<TkyDenseRun> Runs() const {
     std::vector<int> shown(L_);
     std::int64_t flags[3] = {}, full[3] = {};
@@ -164,10 +171,7 @@ std::vector<TkyDenseRun> SummarizeParts(const TkyResourceStateList& list, std::i
   const std::int64_t totalSize = list.TotalSize();
   if (length <= 0 || totalSize <= 0) return {};
   TkyDenseSummary::TTally tally(static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(totalSize));
-  list.ForEachItem([&](const TCollectionItem* each) {
-    const auto& item = *static_cast<const TkyResourceStateItem*>(each);
-    tally.Count(item.Offset(), item.Size(), item.Processed(), item.Status(), 1);
-  });
+  tally.CountAll(list);
   return tally.Runs();
 }
 
@@ -192,10 +196,7 @@ std::shared_ptr<const std::vector<TkyDenseRun>> TkyDenseSummary::Runs(const TkyR
     });
     if (!updated) {
       tally_ = std::make_unique<TTally>(static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(totalSize));
-      list.ForEachItem([this](const TCollectionItem* each) {
-        const auto& item = *static_cast<const TkyResourceStateItem*>(each);
-        tally_->Count(item.Offset(), item.Size(), item.Processed(), item.Status(), 1);
-      });
+      tally_->CountAll(list);
       // Starts the list's record of changes, so that the next paint can follow them.
       list.ChangesSince(stamp, [](const TkyPartChange&) {});
     }

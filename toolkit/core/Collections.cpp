@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -59,9 +59,10 @@ void* Map(std::size_t size) {
       return array;
     }
   }
+  // Mappings are page-aligned; for a huge page, map one more than needed and give back
+  // what lies outside the aligned range.
   const std::size_t align = size >= kHugePage ? kHugePage : kPage;
-  // Map the alignment more than needed and give back what lies outside the aligned range.
-  const std::size_t span = size + align;
+  const std::size_t span = align == kPage ? size : size + align;
   void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto base = reinterpret_cast<std::uintptr_t>(mapped);
@@ -78,9 +79,13 @@ void Unmap(void* array, std::size_t size) {
     TKept& kept = Kept();
     const std::lock_guard<std::mutex> hold(kept.lock);
     if (kept.bytes + size <= kKeptBytes) {
-      kept.arrays.emplace_back(array, size);
-      kept.bytes += size;
-      return;
+      try {
+        kept.arrays.emplace_back(array, size);
+        kept.bytes += size;
+        return;
+      } catch (const std::bad_alloc&) {
+        // No room to note it: the array is given back instead (FreeLarge must not throw).
+      }
     }
   }
   munmap(array, size);
