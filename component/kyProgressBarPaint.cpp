@@ -35,6 +35,35 @@ std::int32_t SaturateAdd(std::int32_t a, std::int32_t b) {
                                std::numeric_limits<std::int32_t>::max()));
 }
 
+// The rectangle a themed fill of part is painted over: a non-empty fill of a real part is one
+// pixel longer at each end along the bar, never thicker across it; part 0 and empty fills are
+// painted as they are.
+TRect ThemedFillRect(TkyDrawOrientation orientation, const TRect& fill, std::int32_t part) {
+  TRect r = fill;
+  if (part == 0) return r;
+  if (orientation == doHorisontal) {
+    if (r.Width() > 0) {
+      r.Left = SaturateAdd(r.Left, -1);
+      r.Right = SaturateAdd(r.Right, 1);
+    }
+  } else if (r.Height() > 0) {
+    r.Top = SaturateAdd(r.Top, -1);
+    r.Bottom = SaturateAdd(r.Bottom, 1);
+  }
+  return r;
+}
+
+// The layers of a themed fill: the part in its state, then each overlay over it. Returns how
+// many there are.
+std::size_t ThemedLayers(TThemeLayer (&layers)[3], std::int32_t part, std::int32_t state, std::int32_t moveOverlay,
+                         std::int32_t pulseOverlay) {
+  layers[0] = {part, state};
+  std::size_t count = 1;
+  if (moveOverlay > 0) layers[count++] = {moveOverlay, 0};
+  if (pulseOverlay > 0) layers[count++] = {pulseOverlay, 0};
+  return count;
+}
+
 // 64-bit size of a target, saturated into the 32-bit range the bitmap request takes; a side
 // that large is past every limit of the toolkit, which reports it.
 std::int32_t SaturateSide(std::int64_t side) {
@@ -137,14 +166,55 @@ struct TNoHook {
   void operator()(TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) const {}
 };
 
+// The themed fills of items, as DrawThemedFill of each in turn would paint them, handed to the
+// theme in batches with the styles read once: only for a paint whose steps nothing outside
+// observes, where nothing can change the look, the list or the canvas between two fills.
+class TThemedFillBatch {
+public:
+  TThemedFillBatch(const TkyProgressBar& bar, TCanvas* canvas)
+      : orientation_(bar.Orientation()),
+        theme_(ThemeServices().Theme(teProgress)),
+        dc_(canvas->Handle()) {
+    const TkyThemedDrawStyles* styles = bar.ThemedStyles();
+    part_ = styles->Item();
+    for (std::size_t status = 0; status < kStatuses; ++status) {
+      counts_[status] = ThemedLayers(layers_[status], part_,
+                                     (*styles->ItemStates())[static_cast<TkyResourceStatus>(status)],
+                                     styles->MoveOverlay(), styles->PulseOverlay());
+    }
+  }
+
+  void Add(const TRect& fill, TkyResourceStatus status) {
+    stacks_[n_++] = {ThemedFillRect(orientation_, fill, part_), layers_[status], counts_[status]};
+    if (n_ == kBatch) Flush();
+  }
+  // Paints what was added; call it once the last fill is in.
+  void Flush() {
+    if (n_ > 0) DrawThemeBackgroundStacks(theme_, dc_, stacks_, n_, nullptr);
+    n_ = 0;
+  }
+
+private:
+  static constexpr std::size_t kStatuses = rsTerminated + 1;
+  static constexpr std::size_t kBatch = 64;
+  TkyDrawOrientation orientation_;
+  HTHEME theme_;
+  HDC dc_;
+  std::int32_t part_ = 0;
+  TThemeLayer layers_[kStatuses][3];
+  std::size_t counts_[kStatuses] = {};
+  TThemeStack stacks_[kBatch];
+  std::size_t n_ = 0;
+};
+
 // The walk over the items of a band, each painted by PaintItem with one scaler for all.
 // Observed (any hook but TNoHook), every index of the count read at the start is asked for
 // and offered to the hook: when a handler has removed items, the list's range check raises
 // EListError and DrawProgress leaves the target untouched. Unobserved, an item whose
 // processed amount scales to no pixel (its fill is empty along the bar, wherever it starts)
-// is passed over, as it would paint nothing; when the list's largest amount scales to no
-// pixel, none is visited. The brush then ends as the classic fills leave it, in the last
-// item's colour.
+// is passed over, as it would paint nothing; when the list's largest amount does, none is
+// visited, and themed fills go to the theme in batches; classic ones leave the brush in the
+// last item's colour, as painting every item would.
 template <typename Hook>
 void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState, TCanvas* ACanvas,
                const TRect& ABand) {
@@ -160,12 +230,26 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     if constexpr (kSkips) return AState->FindFrom(from, paints);
     return from;
   };
-  const std::int32_t first = kSkips && scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : next(0);
-  for (std::int32_t i = first; i < count; i = next(i + 1))
-    PaintItem(bar, hook, AState, AState->Items(i), ACanvas, ABand, scaler);
+  const auto walk = [&](const auto& paint) {
+    const std::int32_t first = kSkips && scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : next(0);
+    for (std::int32_t i = first; i < count; i = next(i + 1)) paint(AState->Items(i));
+  };
   if constexpr (kSkips) {
-    if (count > 0 && !bar.UseWindowsThemes())
-      ACanvas->SetBrushColor((*bar.Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
+    if (bar.UseWindowsThemes()) {
+      TThemedFillBatch batch(bar, ACanvas);
+      const TkyDrawOrientation orientation = bar.Orientation();
+      const std::int64_t totalSize = AState->TotalSize();
+      walk([&](const TkyResourceStateItem* item) {
+        batch.Add(ItemFillRect(ABand, orientation, item->Offset(), item->Processed(), totalSize, scaler),
+                  item->Status());
+      });
+      batch.Flush();
+      return;
+    }
+  }
+  walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
+  if constexpr (kSkips) {
+    if (count > 0) ACanvas->SetBrushColor((*bar.Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
   }
 }
 
@@ -175,7 +259,7 @@ template <typename Hook>
 void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<TkyDenseRun>& runs,
                      TCanvas* ACanvas, const TRect& ABand) {
   const TkyDrawOrientation orientation = bar.Orientation();
-  for (const TkyDenseRun& run : runs) {
+  const auto runFill = [&](const TkyDenseRun& run) {
     TRect fill = ABand;
     if (orientation == doVertical) {
       fill.Bottom = WrapSub(ABand.Bottom, run.Start);
@@ -184,6 +268,18 @@ void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<Tk
       fill.Left = WrapAdd(ABand.Left, run.Start);
       fill.Right = WrapAdd(fill.Left, run.Length);
     }
+    return fill;
+  };
+  if constexpr (std::is_same_v<Hook, TNoHook>) {
+    if (bar.UseWindowsThemes()) {
+      TThemedFillBatch batch(bar, ACanvas);
+      for (const TkyDenseRun& run : runs) batch.Add(runFill(run), run.Status);
+      batch.Flush();
+      return;
+    }
+  }
+  for (const TkyDenseRun& run : runs) {
+    const TRect fill = runFill(run);
     bool handled = false;
     hook(gitProcessItem, ACanvas, fill, (*bar.Colors()->ItemColors())[run.Status], handled);
     if (handled) continue;
@@ -386,25 +482,9 @@ void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColo
 void TkyProgressBar::DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart,
                                     std::int32_t AState, std::int32_t AMoveOverlay,
                                     std::int32_t APulseOverlay) {
-  // A non-empty fill of a real part is painted one pixel longer at each end along the bar,
-  // never thicker across it; part 0 and empty fills go to the service as they are.
-  TRect r = ARect;
-  if (APart != 0) {
-    if (Orientation() == doHorisontal) {
-      if (r.Width() > 0) {
-        r.Left = SaturateAdd(r.Left, -1);
-        r.Right = SaturateAdd(r.Right, 1);
-      }
-    } else if (r.Height() > 0) {
-      r.Top = SaturateAdd(r.Top, -1);
-      r.Bottom = SaturateAdd(r.Bottom, 1);
-    }
-  }
+  const TRect r = ThemedFillRect(Orientation(), ARect, APart);
   // The fill, then each overlay over it, in one call.
-  TThemeLayer layers[3] = {{APart, AState}};
-  std::size_t count = 1;
-  if (AMoveOverlay > 0) layers[count++] = {AMoveOverlay, 0};
-  if (APulseOverlay > 0) layers[count++] = {APulseOverlay, 0};
-  DrawThemeBackgroundLayers(ThemeServices().Theme(teProgress), ACanvas->Handle(), layers, count, &r,
-                            nullptr);
+  TThemeLayer layers[3];
+  const std::size_t count = ThemedLayers(layers, APart, AState, AMoveOverlay, APulseOverlay);
+  DrawThemeBackgroundLayers(ThemeServices().Theme(teProgress), ACanvas->Handle(), layers, count, &r, nullptr);
 }

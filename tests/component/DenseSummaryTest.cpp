@@ -13,6 +13,7 @@
 #include "component/kyProgressBar.h"
 #include "component/kyProgressSummary.h"
 #include "tests/support/PixelTest.h"
+#include "toolkit/themes/Themes.h"
 
 // Found by GoogleTest's printer through the run's own (global) namespace.
 void PrintTo(const TkyDenseRun& run, std::ostream* os) {
@@ -312,4 +313,37 @@ TEST(DenseSummaryPicture, AKeptSummaryNeverOutlivesAChange) {
     Bar(dsWindowsXP_3, true, true)->DrawProgress(&list, &b.canvas, Rect(0, 0, 100, 20));
     ASSERT_TRUE(SamePixels(a.surface, b.surface));
   }
+}
+
+// Unwatched, a bar hands its runs over in batches; watched by a handler that leaves every
+// step to the bar, it paints them one by one. Both give one picture: hundreds of runs of every
+// status, themed and classic, along and across.
+TEST(DenseSummaryPicture, AnUnwatchedPaintEqualsAWatchedOne) {
+  ThemeServices().SetThemesAvailable(true);
+  ThemeServices().SetManifest(kVisualStylesManifest);
+  std::mt19937_64 rng(1612);
+  std::vector<Part> parts;
+  for (int i = 0; i < 3000; ++i) {
+    const auto status = static_cast<TkyResourceStatus>(i % 7 < 4 ? rng() % 6 : i / 150 % 6);
+    parts.push_back({i, 1, static_cast<std::int64_t>(rng() % 2), status});
+  }
+  auto list = ListOf(3000, parts);
+  for (TkyDrawScheme scheme : {dsWindowsXP_1, dsWindowsTheme_1, dsWindowsThemeVert_1}) {
+    SCOPED_TRACE(int{scheme});
+    const bool vertical = scheme == dsWindowsThemeVert_1;
+    const std::int32_t w = vertical ? 25 : 518, h = vertical ? 518 : 25;
+    Target unwatched(w, h), watched(w, h);
+    auto bar = Bar(scheme, true);
+    bar->SetUseWindowsThemes(scheme != dsWindowsXP_1);
+    ASSERT_EQ(bar->UseWindowsThemes(), scheme != dsWindowsXP_1);
+    bar->DrawProgress(list.get(), &unwatched.canvas, Rect(0, 0, w, h));
+    int items = 0;
+    bar->SetOnCustomDraw([&](TObject*, TkyProgressBarItemType type, TCanvas*, TRect, TColor, bool&) {
+      items += type == gitProcessItem;
+    });
+    bar->DrawProgress(list.get(), &watched.canvas, Rect(0, 0, w, h));
+    EXPECT_GT(items, 200);
+    EXPECT_TRUE(SamePixels(unwatched.surface, watched.surface));
+  }
+  ThemeServices().SetManifest("");
 }

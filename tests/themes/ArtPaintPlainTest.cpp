@@ -331,6 +331,111 @@ TEST_P(ArtPaintPlainPath, LayersMatchThePlainFormOfEachInTurn) {
   }
 }
 
+// Many stacks in one call, as a bar hands its parts over: rows of short rectangles along a
+// trough-like surface (mostly equal all along), each with one of a few shared arrays of layers
+// (fills of every state under overlays, a vertical stack, arrays with a layer that names no
+// drawing, one array read with two counts), some rectangles empty, with origins and clips. The
+// pixels equal the plain form of each stack's layers in turn, the device hears of each stack's
+// changed rectangle in order, and the call says whether every stack and layer could be painted.
+TEST_P(ArtPaintPlainPath, StacksMatchThePlainFormOfEachStackInTurn) {
+  std::mt19937 rng(20261216);
+  const TThemeLayer looks[][3] = {{{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_ERROR}, {PP_MOVEOVERLAY, 0}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_PARTIAL}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_PAUSED}},
+                                  {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}},
+                                  {{PP_FILL, 9}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 7}}};
+  const std::size_t counts[] = {2, 3, 2, 1, 2, 2, 2};
+  for (int round = 0; round < 300; ++round) {
+    const std::int32_t w = Between(rng, 20, 90), h = Between(rng, 6, 30);
+    std::vector<TThemeStack> stacks;
+    bool allKnown = true;
+    std::int32_t x = Between(rng, -6, 4);
+    const std::int32_t top = Between(rng, -2, 3), bottom = h - Between(rng, -2, 3);
+    std::size_t look = 0;
+    while (x < w + 4) {
+      // Neighbours often share a look, as most parts of a bar do.
+      if (rng() % 2 == 0) look = rng() % std::size(looks);
+      // The first array is also read with one layer only: the same pointer, another count.
+      const std::size_t count = look == 0 && rng() % 4 == 0 ? 1 : counts[look];
+      const std::int32_t along = Between(rng, 0, 9);
+      stacks.push_back({TRect{x, top, x + along, bottom}, looks[look], count});
+      allKnown = allKnown && along > 0 && look < 5;
+      x += along + Between(rng, 0, 3);
+    }
+    if (rng() % 8 == 0) {
+      stacks.push_back({TRect{2, 2, 9, 9}, nullptr, 2});
+      allKnown = false;
+    }
+    const TPoint origin = rng() % 4 == 0 ? TPoint{Between(rng, -3, 3), Between(rng, -3, 3)} : TPoint{0, 0};
+    const TRect dcClip = rng() % 4 == 0 ? RandomRect(rng, w, h) : TRect{0, 0, w, h};
+    const std::optional<TRect> clip = rng() % 4 == 0 ? std::optional<TRect>(RandomRect(rng, w, h)) : std::nullopt;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(stacks.size()) + " stacks");
+    TSurface fast(w, h);
+    // Mostly a trough's pixels, equal all along, where kept stacks are copied.
+    FillBelow(fast, rng() % 4 ? Below::EqualColumns : Below::Noise, rng);
+    TSurface plain = fast;
+    std::vector<TRect> heard, want;
+    TDeviceContext fastDc, plainDc;
+    fastDc.Surface = &fast;
+    plainDc.Surface = &plain;
+    fastDc.Origin = plainDc.Origin = origin;
+    fastDc.Clip = plainDc.Clip = dcClip;
+    fastDc.Changed = [&](const TRect& r) { heard.push_back(r); };
+    for (const TThemeStack& stack : stacks) {
+      if (stack.layers == nullptr || stack.rect.IsEmpty()) continue;
+      TRect changed{};
+      for (std::size_t i = 0; i < stack.count; ++i) {
+        const TRect r = progress_art::PaintPlain(plainDc, stack.layers[i].part, stack.layers[i].state, stack.rect,
+                                                 clip ? &*clip : nullptr);
+        if (!r.IsEmpty()) changed = r;
+      }
+      if (!changed.IsEmpty()) want.push_back(changed);
+    }
+    // Half the rounds paint the same stacks once before, over other pixels: what was kept
+    // of them must not leak into this picture.
+    if (rng() % 2 == 0) {
+      TSurface scratch(w, h);
+      FillBelow(scratch, Below::Noise, rng);
+      TDeviceContext scratchDc = fastDc;
+      scratchDc.Surface = &scratch;
+      scratchDc.Changed = nullptr;
+      progress_art::PaintStacks(GetParam(), scratchDc, stacks.data(), stacks.size(), clip ? &*clip : nullptr);
+    }
+    EXPECT_EQ(progress_art::PaintStacks(GetParam(), fastDc, stacks.data(), stacks.size(), clip ? &*clip : nullptr),
+              allKnown);
+    ASSERT_EQ(heard, want);
+    for (std::int32_t y = 0; y < h; ++y) {
+      for (std::int32_t px = 0; px < w; ++px) ASSERT_EQ(fast.Pixel(px, y), plain.Pixel(px, y)) << "at " << px << "," << y;
+    }
+  }
+}
+
+// A kept stack belongs to one orientation: a fill and its overlay of one square size, painted
+// along and then across (whose pixels are the first ones turned), each give their own picture.
+TEST(ArtPaintPlain, AKeptStackKeepsItsOrientation) {
+  const TThemeLayer along[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
+  const TThemeLayer across[] = {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}};
+  for (const std::int32_t side : {3, 5, 8}) {
+    SCOPED_TRACE("side " + std::to_string(side));
+    const TRect rect{2, 2, 2 + side, 2 + side};
+    for (const auto* layers : {along, across, along}) {
+      TSurface fast(12, 12), plain(12, 12);
+      fast.FillClipped(TRect{0, 0, 12, 12}, kMarker);
+      plain.FillClipped(TRect{0, 0, 12, 12}, kMarker);
+      TDeviceContext fastDc, plainDc;
+      fastDc.Surface = &fast;
+      plainDc.Surface = &plain;
+      fastDc.Clip = plainDc.Clip = TRect{0, 0, 12, 12};
+      progress_art::PaintLayers(fastDc, layers, 2, rect, nullptr);
+      for (std::size_t i = 0; i < 2; ++i) progress_art::PaintPlain(plainDc, layers[i].part, layers[i].state, rect, nullptr);
+      for (std::int32_t y = 0; y < 12; ++y)
+        for (std::int32_t x = 0; x < 12; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 // Which parts and states name a drawing: exactly the list the tests paint, with state 0 (each
 // part's default look) and 1 (its normal state) for every part. Any other pair paints nothing and reports nothing changed.
 TEST(ArtPaintPlain, OnlyTheKnownPartsAndStatesPaint) {

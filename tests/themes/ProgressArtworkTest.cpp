@@ -99,6 +99,49 @@ TEST_F(Artwork, LayersInOneCallPaintAsEachInTurn) {
   EXPECT_NE(DrawThemeBackgroundLayers(Theme(), nullptr, fill, 2, &rect, nullptr), 0);
 }
 
+// Stacks in one call: the pixels and reports of DrawThemeBackgroundLayers of each in turn, and
+// S_OK only when each of those would give it. Refused calls paint and report nothing.
+TEST_F(Artwork, StacksInOneCallPaintAsEachInTurn) {
+  const TThemeLayer normal[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
+  const TThemeLayer error[] = {{PP_FILL, PBFS_ERROR}, {PP_MOVEOVERLAY, 0}, {PP_PULSEOVERLAY, 0}};
+  const TThemeLayer unknown[] = {{PP_FILL, 9}, {PP_PULSEOVERLAY, 0}};
+  const TRect clip{0, 3, 60, 15};
+  struct Row {
+    const char* name;
+    std::vector<TThemeStack> stacks;
+    bool ok;
+  };
+  const std::vector<Row> rows = {
+      {"none", {}, true},
+      {"parts of two looks", {{{2, 2, 6, 16}, normal, 2}, {{7, 2, 10, 16}, error, 3}, {{10, 2, 14, 16}, normal, 2}}, true},
+      {"an empty part among them", {{{2, 2, 6, 16}, normal, 2}, {{8, 2, 8, 16}, error, 3}, {{9, 2, 30, 16}, error, 3}}, false},
+      {"a look with an unknown layer", {{{2, 2, 6, 16}, unknown, 2}, {{7, 2, 12, 16}, normal, 2}}, false},
+      {"a part with no layers", {{{2, 2, 6, 16}, nullptr, 2}, {{7, 2, 12, 16}, normal, 2}}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Device each(60, 18), stacked(60, 18);
+    bool ok = true;
+    for (const TThemeStack& stack : row.stacks)
+      ok = DrawThemeBackgroundLayers(Theme(), &each.dc, stack.layers, stack.count, &stack.rect, &clip) == 0 && ok;
+    EXPECT_EQ(ok, row.ok);
+    EXPECT_EQ(DrawThemeBackgroundStacks(Theme(), &stacked.dc, row.stacks.data(), row.stacks.size(), &clip) == 0, row.ok);
+    EXPECT_EQ(stacked.changed, each.changed);
+    for (std::int32_t y = 0; y < 18; ++y)
+      for (std::int32_t x = 0; x < 60; ++x) ASSERT_EQ(stacked.surface.Pixel(x, y), each.surface.Pixel(x, y)) << x << "," << y;
+  }
+  const TThemeStack stack{{2, 2, 6, 16}, normal, 2};
+  for (const auto& [name, theme, stacks] : {std::tuple{"theme 0", HTHEME{0}, &stack},
+                                            std::tuple{"no stacks", Theme(), static_cast<const TThemeStack*>(nullptr)}}) {
+    SCOPED_TRACE(name);
+    Device device(60, 18);
+    EXPECT_NE(DrawThemeBackgroundStacks(theme, &device.dc, stacks, 1, nullptr), 0);
+    EXPECT_EQ(device.CountNot(kMarker, TRect{0, 0, 60, 18}), 0);
+    EXPECT_TRUE(device.changed.empty());
+  }
+  EXPECT_NE(DrawThemeBackgroundStacks(Theme(), nullptr, &stack, 1, nullptr), 0);
+}
+
 // Every drawing stays inside its rectangle and covers it (chunks leave their gaps, the move
 // overlay is a streak), at the sample's sizes and at a few pixels.
 TEST_F(Artwork, EveryPartStaysInsideItsRectangle) {

@@ -900,9 +900,11 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
 // --- Stacks: a drawing with others over it, kept painted ----------------------------------
 
 // The whole input of a stack's pixels: its first drawing and the drawings over it, all of one
-// orientation on one rectangle.
+// orientation on one rectangle, and that orientation (a drawing's plan is the same along and
+// across, the pixels it leaves are turned).
 struct StackKey {
   Drawing base{};
+  bool vertical = false;
   std::size_t count = 0;  // drawings over the first, one or two
   Art over1 = Art::kTrough, over2 = Art::kTrough;
   std::int32_t overState1 = 0, overState2 = 0;
@@ -939,28 +941,45 @@ KeptPieces<StackKey, Stack, 8>& Stacks() {
   return stacks;
 }
 
-// The bar's fills: a fill with one or two overlays, all of one orientation, is copied from
-// what was kept of it where it can be; otherwise the layers are painted in turn, and kept.
-[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
-                                                      std::size_t count, const TRect& rect, const TRect* clip) {
-  if (count < 2 || count > 3) return PaintEachLayer(path, dc, layers, count, rect, clip);
-  const PartRow* base = KnownPart(layers[0].part, layers[0].state);
-  if (base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+// What a stack's layers give before it is placed: the first drawing's row when the stack can
+// be kept (a fill with one or two overlays, all of one orientation), and its key but for the
+// first drawing's geometry. Without a base row the layers are painted in turn.
+struct StackLayers {
+  const PartRow* base = nullptr;
   StackKey key;
-  key.count = count - 1;
+};
+
+StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
+  StackLayers read;
+  if (count < 2 || count > 3) return read;
+  const PartRow* base = KnownPart(layers[0].part, layers[0].state);
+  if (base == nullptr) return read;
+  read.key.count = count - 1;
   for (std::size_t i = 1; i < count; ++i) {
     const PartRow* over = KnownPart(layers[i].part, layers[i].state);
-    if (over == nullptr || over->vertical != base->vertical) return PaintEachLayer(path, dc, layers, count, rect, clip);
-    (i == 1 ? key.over1 : key.over2) = over->art;
-    (i == 1 ? key.overState1 : key.overState2) = layers[i].state;
+    if (over == nullptr || over->vertical != base->vertical) return read;
+    (i == 1 ? read.key.over1 : read.key.over2) = over->art;
+    (i == 1 ? read.key.overState1 : read.key.overState2) = layers[i].state;
   }
-  const bool vertical = base->vertical;
+  read.key.vertical = base->vertical;
+  read.base = base;
+  return read;
+}
+
+// The bar's fills: a stack that can be kept is copied from what was kept of it where it can
+// be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
+[[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
+                                               const TThemeLayer* layers, std::size_t count, const TRect& rect,
+                                               const TRect* clip, KeptPieces<StackKey, Stack, 8>& stacks) {
+  if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  const bool vertical = read.base->vertical;
   Placement p;
   if (!Place(dc, vertical, rect, clip, p)) return {};
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
   if (width * height > kMaxStackPixels) return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
-  key.base = Drawing{base->art, layers[0].state, p.g};
-  Stack& stack = Stacks().Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
+  StackKey key = read.key;
+  key.base = Drawing{read.base->art, layers[0].state, p.g};
+  Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = static_cast<std::ptrdiff_t>(s.Width());
@@ -985,6 +1004,41 @@ KeptPieces<StackKey, Stack, 8>& Stacks() {
   stack.seeThrough = seeThrough;
   stack.known = true;
   return changed;
+}
+
+[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
+                                                      std::size_t count, const TRect& rect, const TRect* clip) {
+  return PaintStack(path, dc, ReadStack(layers, count), layers, count, rect, clip, Stacks());
+}
+
+// Many stacks in turn. The layers are read again only where a stack's differ from the one
+// before it (the bar's parts share a few arrays of layers, one per status).
+[[gnu::always_inline]] inline bool PaintStacksOnPath(TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks,
+                                                     std::size_t count, const TRect* clip) {
+  KeptPieces<StackKey, Stack, 8>& kept = Stacks();
+  bool allKnown = true;
+  const TThemeLayer* readLayers = nullptr;
+  std::size_t readCount = 0;
+  bool readKnown = true;
+  StackLayers read;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TThemeStack& stack = stacks[i];
+    if (stack.rect.IsEmpty() || (stack.layers == nullptr && stack.count != 0)) {
+      allKnown = false;
+      continue;
+    }
+    if (i == 0 || stack.layers != readLayers || stack.count != readCount) {
+      readLayers = stack.layers;
+      readCount = stack.count;
+      read = ReadStack(stack.layers, stack.count);
+      readKnown = true;
+      for (std::size_t l = 0; l < stack.count; ++l) readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
+    }
+    allKnown = allKnown && readKnown;
+    const TRect changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
+    if (!changed.IsEmpty() && dc.Changed) dc.Changed(changed);
+  }
+  return allKnown;
 }
 
 }  // namespace
@@ -1020,6 +1074,15 @@ TRect PaintLayers(TDeviceContext& dc, const TThemeLayer* layers, std::size_t cou
 TRect PaintLayers(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers, std::size_t count,
                   const TRect& rect, const TRect* clip) {
   return PaintLayersOnPath(path, dc, layers, count, rect, clip);
+}
+
+bool PaintStacks(TDeviceContext& dc, const TThemeStack* stacks, std::size_t count, const TRect* clip) {
+  return PaintStacksOnPath(FastestKernelPath(), dc, stacks, count, clip);
+}
+
+bool PaintStacks(TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks, std::size_t count,
+                 const TRect* clip) {
+  return PaintStacksOnPath(path, dc, stacks, count, clip);
 }
 
 TRect PaintUncached(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,

@@ -38,6 +38,15 @@ TRect PaintLayers(TDeviceContext& dc, const TThemeLayer* layers, std::size_t cou
 TRect PaintLayers(pixel_kernels::TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
                   std::size_t count, const TRect& rect, const TRect* clip);
 
+// Paints each stack in turn, as PaintLayers of its layers over its rectangle would, and tells
+// dc.Changed (when set) of each changed rectangle as it goes. A stack with an empty rectangle,
+// or with a count but no layers, paints nothing. Returns true when every stack was painted
+// and every layer named a drawing. The layers must not change during the call.
+bool PaintStacks(TDeviceContext& dc, const TThemeStack* stacks, std::size_t count, const TRect* clip);
+// The same on the given kernel path.
+bool PaintStacks(pixel_kernels::TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks, std::size_t count,
+                 const TRect* clip);
+
 // Paint's drawing built afresh for this call, ignoring what earlier calls kept: whatever
 // was painted before, Paint gives the same pixels as this.
 TRect PaintUncached(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,

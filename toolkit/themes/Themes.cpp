@@ -309,6 +309,13 @@ std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* 
   return result;
 }
 
+std::int32_t DrawThemeBackgroundStacks(HTHEME theme, HDC dc, const TThemeStack* stacks, std::size_t count,
+                                       const TRect* clipRect) {
+  if (!ThemeServices().IsOpenTheme(theme)) return kInvalidHandle;
+  if (dc == nullptr || (stacks == nullptr && count != 0)) return kInvalidArg;
+  return progress_art::PaintStacks(*dc, stacks, count, clipRect) ? kOk : kInvalidArg;
+}
+
 std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
                                                    std::int32_t state) {
   if (!ThemeServices().IsOpenTheme(theme) || !progress_art::IsKnownPartState(part, state)) {

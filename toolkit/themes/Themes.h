@@ -100,6 +100,20 @@ struct TThemeLayer {
 // rectangle once.
 std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
                                        const TRect* rect, const TRect* clipRect);
+// One stack of a batch: layers painted in turn over a rectangle (device coordinates).
+struct TThemeStack {
+  TRect rect{};
+  const TThemeLayer* layers = nullptr;
+  std::size_t count = 0;
+};
+// Paints the stacks in order, as DrawThemeBackgroundLayers of each in turn would: the same
+// pixels, and the device hears of each stack's changed rectangle. Many stacks that share
+// arrays of layers (the parts of a bar, one array per look) cost less so. Returns 0 (S_OK) when
+// every stack could be painted whole; non-zero when the theme is 0 or closed (nothing is
+// painted), or when a stack's rectangle is empty, its layers missing or one of them unknown
+// (that stack, or that layer, is passed over and the rest painted).
+std::int32_t DrawThemeBackgroundStacks(HTHEME theme, HDC dc, const TThemeStack* stacks, std::size_t count,
+                                       const TRect* clipRect);
 // Non-zero when the part in the state lets what lies behind it show through.
 std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
                                                    std::int32_t state);
