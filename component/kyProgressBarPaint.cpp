@@ -227,7 +227,12 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     return !scaler.ScalesToZero(static_cast<const TkyResourceStateItem*>(item)->Processed());
   };
   const auto next = [&](std::int32_t from) {
-    if constexpr (kSkips) return AState->FindFrom(from, paints);
+    if constexpr (kSkips) {
+      // Where parts paint at all, most do: the next one is asked alone before a scan, which
+      // would ask each part up to four times.
+      if (from < count && paints(AState->Items(from))) return from;
+      return AState->FindFrom(from + 1, paints);
+    }
     return from;
   };
   const auto walk = [&](const auto& paint) {

@@ -869,6 +869,20 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
     }
     return;
   }
+  if (path != TKernelPath::Scalar && n >= 1 && n <= 3) {
+    // Under four: one pixel, or the first two and the last two, overlapping at three.
+    for (; count != 0; --count, dst += dstStep, src += srcStep) {
+      if (n == 1) {
+        dst[0] = src[0];
+        continue;
+      }
+      const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+      const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + n - 2));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), head);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n - 2), tail);
+    }
+    return;
+  }
 #endif
   for (; count != 0; --count, dst += dstStep, src += srcStep) CopyPixels(path, dst, src, n);
 }
@@ -884,6 +898,21 @@ bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, cons
       const auto load = [](const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
       diff = _mm_or_si128(diff, _mm_xor_si128(load(a), load(b)));
       diff = _mm_or_si128(diff, _mm_xor_si128(load(a + n - 4), load(b + n - 4)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
+  }
+  if (path != TKernelPath::Scalar && n >= 1 && n <= 3) {
+    // Under four: the first pixel and the last, or the first two and the last two, every
+    // row's differences gathered, then tested once.
+    const auto load = [n](const TPixel* p, std::size_t at) {
+      return n == 1 ? _mm_cvtsi32_si128(static_cast<int>(p[0]))
+                    : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at));
+    };
+    const std::size_t tail = n == 1 ? 0 : n - 2;
+    __m128i diff = _mm_setzero_si128();
+    for (; count != 0; --count, a += aStep, b += bStep) {
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a, 0), load(b, 0)));
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a, tail), load(b, tail)));
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
   }

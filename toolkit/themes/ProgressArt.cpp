@@ -782,10 +782,18 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
 // Where a drawing lands: its rectangle and visible part in surface coordinates, and its
 // geometry in its own coordinates.
 struct Placement {
-  std::int64_t left, top, bottom;
+  std::int64_t left, top, right, bottom;
   std::int64_t vl, vt, vr, vb;
   Geometry g;
 };
+
+// The geometry of a placed drawing, from the placement's corners. Callers that key on it build
+// it afresh from these: copied from p.g right after Place stored it, its wide loads would stall
+// on the narrow stores.
+[[gnu::always_inline]] inline Geometry GeometryOf(bool vertical, const Placement& p) {
+  if (vertical) return {p.bottom - p.top, p.right - p.left, p.bottom - p.vb, p.bottom - p.vt, p.vl - p.left, p.vr - p.left};
+  return {p.right - p.left, p.bottom - p.top, p.vl - p.left, p.vr - p.left, p.vt - p.top, p.vb - p.top};
+}
 
 // False when nothing is visible; p is then left incomplete. Inline: the placement is read
 // right after it is stored, and as a call its wide loads stall on the narrow stores.
@@ -800,16 +808,13 @@ struct Placement {
   const std::int64_t vl = v.Left, vt = v.Top, vr = v.Right, vb = v.Bottom;
   p.left = left;
   p.top = top;
+  p.right = right;
   p.bottom = bottom;
   p.vl = vl;
   p.vt = vt;
   p.vr = vr;
   p.vb = vb;
-  if (vertical) {
-    p.g = {bottom - top, right - left, bottom - vb, bottom - vt, vl - left, vr - left};
-  } else {
-    p.g = {right - left, bottom - top, vl - left, vr - left, vt - top, vb - top};
-  }
+  p.g = GeometryOf(vertical, p);
   return true;
 }
 
@@ -978,7 +983,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
   if (width * height > kMaxStackPixels) return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   StackKey key = read.key;
-  key.base = Drawing{read.base->art, layers[0].state, p.g};
+  key.base = Drawing{read.base->art, layers[0].state, GeometryOf(vertical, p)};
   Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
