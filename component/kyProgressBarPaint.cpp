@@ -235,12 +235,13 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     }
     return from;
   };
+  const std::int32_t first = kSkips && scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : next(0);
   const auto walk = [&](const auto& paint) {
-    const std::int32_t first = kSkips && scaler.AllScaleToZero(AState->ProcessedBitWidth()) ? count : next(0);
     for (std::int32_t i = first; i < count; i = next(i + 1)) paint(AState->Items(i));
   };
   if constexpr (kSkips) {
     if (bar.UseWindowsThemes()) {
+      if (first >= count) return;
       TThemedFillBatch batch(bar, ACanvas);
       const TkyDrawOrientation orientation = bar.Orientation();
       const std::int64_t totalSize = AState->TotalSize();
