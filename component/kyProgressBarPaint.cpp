@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
 
@@ -185,12 +186,13 @@ public:
   }
 
   void Add(const TRect& fill, TkyResourceStatus status) {
-    stacks_[n_++] = {ThemedFillRect(orientation_, fill, part_), layers_[status], counts_[status]};
+    const TRect r = ThemedFillRect(orientation_, fill, part_);
+    std::construct_at(slots_.at + n_++, TThemeStack{r, layers_[status], counts_[status]});
     if (n_ == kBatch) Flush();
   }
   // Paints what was added; call it once the last fill is in.
   void Flush() {
-    if (n_ > 0) DrawThemeBackgroundStacks(theme_, dc_, stacks_, n_, nullptr);
+    if (n_ > 0) DrawThemeBackgroundStacks(theme_, dc_, slots_.at, n_, nullptr);
     n_ = 0;
   }
 
@@ -203,7 +205,12 @@ private:
   std::int32_t part_ = 0;
   TThemeLayer layers_[kStatuses][3];
   std::size_t counts_[kStatuses] = {};
-  TThemeStack stacks_[kBatch];
+  // Filled as fills come and never read past n_: left unset rather than cleared (2 KB) at
+  // every paint.
+  union Slots {
+    Slots() {}
+    TThemeStack at[kBatch];
+  } slots_;
   std::size_t n_ = 0;
 };
 

@@ -791,7 +791,9 @@ struct Placement {
 // it afresh from these: copied from p.g right after Place stored it, its wide loads would stall
 // on the narrow stores.
 [[gnu::always_inline]] inline Geometry GeometryOf(bool vertical, const Placement& p) {
-  if (vertical) return {p.bottom - p.top, p.right - p.left, p.bottom - p.vb, p.bottom - p.vt, p.vl - p.left, p.vr - p.left};
+  if (vertical) {
+    return {p.bottom - p.top, p.right - p.left, p.bottom - p.vb, p.bottom - p.vt, p.vl - p.left, p.vr - p.left};
+  }
   return {p.right - p.left, p.bottom - p.top, p.vl - p.left, p.vr - p.left, p.vt - p.top, p.vb - p.top};
 }
 
@@ -1037,7 +1039,9 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
       readCount = stack.count;
       read = ReadStack(stack.layers, stack.count);
       readKnown = true;
-      for (std::size_t l = 0; l < stack.count; ++l) readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
+      for (std::size_t l = 0; l < stack.count; ++l) {
+        readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
+      }
     }
     allKnown = allKnown && readKnown;
     const TRect changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
