@@ -1024,6 +1024,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
                                                      std::size_t count, const TRect* clip) {
   KeptPieces<StackKey, Stack, 8>& kept = Stacks();
   bool allKnown = true;
+  // What was read last; it starts as what no layers give.
   const TThemeLayer* readLayers = nullptr;
   std::size_t readCount = 0;
   bool readKnown = true;
@@ -1034,7 +1035,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
       allKnown = false;
       continue;
     }
-    if (i == 0 || stack.layers != readLayers || stack.count != readCount) {
+    if (stack.layers != readLayers || stack.count != readCount) {
       readLayers = stack.layers;
       readCount = stack.count;
       read = ReadStack(stack.layers, stack.count);
