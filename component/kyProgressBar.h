@@ -73,11 +73,8 @@ public:
   void SetStatusProcess(std::int32_t v) { SetValue(rsProcess, v); }
   void SetStatusTerminated(std::int32_t v) { SetValue(rsTerminated, v); }
 
-  // The value for a status. The model accepts any byte as a status; one outside the six
-  // reads as rsUnknown's value rather than past the end of the array.
-  std::int32_t operator[](TkyResourceStatus status) const {
-    return values_[status < values_.size() ? status : rsUnknown];
-  }
+  // The value for a status; one outside the six reads as rsUnknown's (KnownStatus).
+  std::int32_t operator[](TkyResourceStatus status) const { return values_[KnownStatus(status)]; }
   const Values& AllValues() const { return values_; }
 
   // Takes six values in status order without comparing and without reporting.

@@ -42,7 +42,7 @@ std::int32_t SaturateAdd(std::int32_t a, std::int32_t b) {
 TRect ThemedFillRect(TkyDrawOrientation orientation, const TRect& fill, std::int32_t part) {
   TRect r = fill;
   if (part == 0) return r;
-  if (orientation == doHorisontal) {
+  if (orientation != doVertical) {
     if (r.Width() > 0) {
       r.Left = SaturateAdd(r.Left, -1);
       r.Right = SaturateAdd(r.Right, 1);
@@ -185,9 +185,11 @@ public:
     }
   }
 
+  // A status outside the six paints as rsUnknown, as DrawThemedFill of the item would.
   void Add(const TRect& fill, TkyResourceStatus status) {
     const TRect r = ThemedFillRect(orientation_, fill, part_);
-    std::construct_at(slots_.at + n_++, TThemeStack{r, layers_[status], counts_[status]});
+    const TkyResourceStatus known = KnownStatus(status);
+    std::construct_at(slots_.at + n_++, TThemeStack{r, layers_[known], counts_[known]});
     if (n_ == kBatch) Flush();
   }
   // Paints what was added; call it once the last fill is in.
@@ -475,7 +477,7 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
 }
 
 void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColor AColor) {
-  const bool horizontal = Orientation() == doHorisontal;
+  const bool horizontal = Orientation() != doVertical;
   // No extent along the bar: every band is empty too and nothing is painted. The canvas is
   // left with the brush it would have after the bands, the colour itself.
   if (horizontal ? ARect.Right <= ARect.Left : ARect.Bottom <= ARect.Top) {

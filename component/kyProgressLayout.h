@@ -15,7 +15,8 @@
 enum TkyDrawPaintOption : std::uint8_t { dpDrawTotal, dpDrawItems, dpDenseSummary };
 using TkyDrawPaintOptions = TSet<TkyDrawPaintOption, std::uint8_t>;
 
-// doHorisontal fills left to right, doVertical bottom to top.
+// doHorisontal fills left to right, doVertical bottom to top; any other value reads as
+// doHorisontal.
 enum TkyDrawOrientation : std::uint8_t { doHorisontal, doVertical };
 
 struct TkyProgressBands {

@@ -11,12 +11,24 @@ constexpr TkyResourceStatus kFlagged[] = {rsFailed, rsErrors, rsTerminated};
 // The statuses whose processed amounts compete for a pixel, in the order that wins a tie.
 constexpr TkyResourceStatus kFilling[] = {rsProcess, rsSuccess, rsUnknown};
 
+// Both read a status outside the six as rsUnknown (KnownStatus): no flag, and the last of
+// the filling ranks.
 int FlagIndex(TkyResourceStatus status) {
-  return status == rsFailed ? 0 : status == rsErrors ? 1 : status == rsTerminated ? 2 : -1;
+  switch (KnownStatus(status)) {
+    case rsFailed: return 0;
+    case rsErrors: return 1;
+    case rsTerminated: return 2;
+    default: return -1;
+  }
 }
 
-// A status outside the six counts as rsUnknown, as the colour tables read it.
-int FillIndex(TkyResourceStatus status) { return status == rsProcess ? 0 : status == rsSuccess ? 1 : 2; }
+int FillIndex(TkyResourceStatus status) {
+  switch (KnownStatus(status)) {
+    case rsProcess: return 0;
+    case rsSuccess: return 1;
+    default: return 2;
+  }
+}
 
 // One part, in amounts clipped to the whole: [offset, end) the part, [offset, done) its
 // processed amount. Parts at or past the whole lie in no pixel.

@@ -38,6 +38,14 @@ step "run them"
 test -s "$work/bar.png"
 QT_QPA_PLATFORM=offscreen "$work/consumer-widget/consumer-widget" --screenshot "$work/widget.png"
 test -s "$work/widget.png"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/consumer-widget/consumer-widget" \
+  2> "$work/no-display.txt" || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "there is no display" "$work/no-display.txt"; then
+  echo "install-test: without a display the widget program ended with $status:" >&2
+  cat "$work/no-display.txt" >&2
+  exit 1
+fi
 
 step "a version the package does not offer is refused"
 mkdir -p "$work/too-new"

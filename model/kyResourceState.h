@@ -13,8 +13,15 @@
 
 // Status of one part or of the whole operation. The six values, in this order, index the
 // per-status settings of a bar. Values outside the six can be stored (SetStatus takes any
-// byte); consumers that index by status must check the range.
+// byte) and are kept as they are; whatever shows, paints, counts or names a status reads
+// such a value as rsUnknown, through KnownStatus.
 enum TkyResourceStatus : std::uint8_t { rsUnknown, rsSuccess, rsFailed, rsErrors, rsProcess, rsTerminated };
+
+// The status as readers take it: one of the six, with any other value read as rsUnknown.
+// Safe to index a table of six with.
+constexpr TkyResourceStatus KnownStatus(TkyResourceStatus status) noexcept {
+  return status <= rsTerminated ? status : rsUnknown;
+}
 
 class TkyResourceStateList;
 
@@ -105,7 +112,8 @@ public:
   TkyResourceStatus GetStatus() const;
   // The sum of every part's Processed, wrapping as signed 64-bit.
   std::int64_t GetTotalProcessed() const { return static_cast<std::int64_t>(totalProcessed_); }
-  // How many parts have this status; 0 for a status outside the six.
+  // How many parts have exactly this status; 0 for a value outside the six, whose parts are
+  // counted nowhere (GetStatus reads them as rsUnknown does: they outrank nothing).
   int StatusCount(TkyResourceStatus status) const {
     return status < kStatusCount ? statusCounts_[status] : 0;
   }

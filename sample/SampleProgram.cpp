@@ -5,28 +5,16 @@
 #include <QImage>
 #include <QPixmap>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 
 #include "sample/SampleWindow.h"
 #include "sample/main.h"
+#include "widgets/KyDisplay.h"
 
 TApplicationScope::~TApplicationScope() {
   // Run after Terminate shows nothing: it destroys the forms and the Qt application it made.
   Application->Terminate();
   Application->Run();
-}
-
-bool DisplayNamed(int argc, char** argv) {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  for (int i = 1; i < argc; ++i)
-    for (const char* option : {"-platform", "-display"})
-      if (std::strcmp(argv[i], option) == 0) return true;
-  return false;
 }
 
 QWidget* FormWindow(const TCustomForm* form) {
@@ -90,7 +78,7 @@ TSurface PictureOfSampleWindow(const std::vector<std::string>& clicks, std::int3
 }
 
 int RunSample(int argc, char** argv) {
-  if (!DisplayNamed(argc, argv)) {
+  if (!KyDisplayNamed(argc, argv)) {
     std::fprintf(stderr,
                  "kyprogress-sample: there is no display to show the window on (DISPLAY and "
                  "WAYLAND_DISPLAY are unset).\n"

@@ -19,10 +19,6 @@ public:
   ~TApplicationScope();
 };
 
-// Whether windows can be shown: a Qt platform is chosen (QT_QPA_PLATFORM, or -platform
-// among the arguments) or a display is named (DISPLAY, WAYLAND_DISPLAY or -display).
-bool DisplayNamed(int argc, char** argv);
-
 // Builds the sample's window on the offscreen platform, whatever display there is, at the
 // given outer width (0: as stored), presses the named buttons in order and returns what the
 // window shows; the forms and the Qt application are gone when it returns. Raises Exception

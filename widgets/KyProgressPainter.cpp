@@ -54,16 +54,17 @@ TColor ToColor(const QColor& color) {
   return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
 }
 
-// Worse statuses rank higher; a byte outside the six counts as unknown.
+// Worse statuses rank higher; a byte outside the six ranks as rsUnknown (KnownStatus).
 int Severity(TkyResourceStatus status) {
-  switch (status) {
+  switch (KnownStatus(status)) {
     case rsFailed: return 5;
     case rsErrors: return 4;
     case rsTerminated: return 3;
     case rsProcess: return 2;
     case rsSuccess: return 0;
-    default: return 1;
+    case rsUnknown: return 1;
   }
+  return 1;
 }
 
 std::int64_t SaturatingSum(std::int64_t a, std::int64_t b) {
@@ -166,7 +167,7 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
   if (!Inside(inner, devicePoint)) return hit;
   const TkyProgressBands bands =
       LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
-  const bool horizontal = bar.Orientation() == doHorisontal;
+  const bool horizontal = bar.Orientation() != doVertical;
   if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) &&
       list->TotalSize() > 0) {
     const TRect& band = bands.Item;
@@ -236,10 +237,7 @@ QString KyProgressSummary(TkyResourceStateList* list) {
   const int count = list != nullptr ? list->Count() : 0;
   if (count == 0) return text + QStringLiteral("; no parts");
   std::array<int, 6> counts{};
-  for (int i = 0; i < count; ++i) {
-    const TkyResourceStatus status = list->Items(i)->Status();
-    ++counts[status < counts.size() ? status : rsUnknown];
-  }
+  for (int i = 0; i < count; ++i) ++counts[KnownStatus(list->Items(i)->Status())];
   text += QStringLiteral("; %1 %2:").arg(KyGroupedNumber(count),
                                           count == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
   // Good news first, then what needs attention, then what has not begun.
@@ -256,14 +254,15 @@ QString KyProgressSummary(TkyResourceStateList* list) {
 }
 
 QString KyStatusText(TkyResourceStatus status) {
-  switch (status) {
+  switch (KnownStatus(status)) {
     case rsSuccess: return QStringLiteral("done");
     case rsFailed: return QStringLiteral("failed");
     case rsErrors: return QStringLiteral("with errors");
     case rsProcess: return QStringLiteral("in process");
     case rsTerminated: return QStringLiteral("terminated");
-    default: return QStringLiteral("waiting");
+    case rsUnknown: break;
   }
+  return QStringLiteral("waiting");
 }
 
 QString KyGroupedNumber(std::int64_t value) {

@@ -77,7 +77,7 @@ void KyProgressWidget::Changed() {
 
 void KyProgressWidget::ApplySizePolicy() {
   policyOrientation_ = Orientation();
-  if (policyOrientation_ == doHorisontal)
+  if (policyOrientation_ != doVertical)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   else
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -87,12 +87,12 @@ void KyProgressWidget::ApplySizePolicy() {
 QSize KyProgressWidget::sizeHint() const {
   // A new bar's own size: 150 pixels long, a scroll bar's width thick.
   const int thickness = GetSystemMetrics(SM_CYVSCROLL);
-  return Orientation() == doHorisontal ? QSize(150, thickness) : QSize(thickness, 150);
+  return Orientation() != doVertical ? QSize(150, thickness) : QSize(thickness, 150);
 }
 
 QSize KyProgressWidget::minimumSizeHint() const {
   const int thickness = GetSystemMetrics(SM_CYVSCROLL);
-  return Orientation() == doHorisontal ? QSize(2 * thickness, thickness)
+  return Orientation() != doVertical ? QSize(2 * thickness, thickness)
                                        : QSize(thickness, 2 * thickness);
 }
 

@@ -7,9 +7,14 @@
 #include <cstdio>
 
 #include "kyProgressVersion.h"
+#include "widgets/KyDisplay.h"
 #include "widgets/KyProgressWidget.h"
 
 int main(int argc, char** argv) {
+  if (!KyDisplayNamed(argc, argv)) {
+    std::fprintf(stderr, "consumer-widget: there is no display to show the window on.\n");
+    return 1;
+  }
   QApplication app(argc, argv);
   QWidget window;
   auto* layout = new QVBoxLayout(&window);

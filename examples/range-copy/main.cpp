@@ -12,6 +12,7 @@
 
 #if RANGE_COPY_WITH_WINDOW
 #include "examples/range-copy/CopyWindow.h"
+#include "widgets/KyDisplay.h"
 #endif
 
 namespace {
@@ -58,12 +59,10 @@ int main(int argc, char** argv) {
   try {
 #if RANGE_COPY_WITH_WINDOW
     if (line.Window) {
-      const char* platform = std::getenv("QT_QPA_PLATFORM");
-      const char* x = std::getenv("DISPLAY");
-      const char* wayland = std::getenv("WAYLAND_DISPLAY");
-      if (!(platform && *platform) && !(x && *x) && !(wayland && *wayland)) {
-        std::cerr << "range-copy: no display to show the window on; use --no-window\n";
-        return 2;
+      if (!KyDisplayNamed(argc, argv)) {
+        std::cerr << "range-copy: there is no display to show the window on (DISPLAY and "
+                     "WAYLAND_DISPLAY are unset); use --no-window\n";
+        return 1;
       }
       return rangecopy::CopyInWindow(argc, argv, line, interrupted);
     }

@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "widgets/KyDisplay.h"
 #include "widgets/KyProgressItemDelegate.h"
 #include "widgets/KyProgressWidget.h"
 
@@ -118,6 +120,11 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!KyDisplayNamed(argc, argv)) {
+    std::fprintf(stderr, "kyprogress-transfers: there is no display to show the window on (DISPLAY and "
+                         "WAYLAND_DISPLAY are unset).\n");
+    return 1;
+  }
   QApplication app(argc, argv);
   QCommandLineParser options;
   options.addHelpOption();

@@ -344,6 +344,51 @@ TEST_P(ManyPartsBar, PaintsTheSamePictureAsTheFullWalk) {
   }
 }
 
+// A status outside the six (the model stores any byte) paints as rsUnknown on every walk:
+// the batched themed fills of an unwatched paint, the watched walk and the colour tables.
+// The same goes for an orientation other than the two, read as doHorisontal.
+TEST_P(ManyPartsBar, ValuesOutsideTheirEnumerationsPaintAsTheirDocumentedStandIns) {
+  const ManyPartsCase& c = GetParam();
+  std::mt19937_64 rng(0x57A7);
+  constexpr int kParts = 300;
+  constexpr std::int64_t kPartSize = 1000;
+  TkyResourceStateList strange, plain;
+  strange.InitItems(kParts, kParts * kPartSize);
+  plain.InitItems(kParts, kParts * kPartSize);
+  const TkyResourceStatus outside[] = {static_cast<TkyResourceStatus>(6), static_cast<TkyResourceStatus>(30),
+                                       static_cast<TkyResourceStatus>(255)};
+  for (int i = 0; i < kParts; ++i) {
+    const auto amount = static_cast<std::int64_t>(rng() % (kPartSize + 1));
+    strange.SetProcessed(strange.Items(i), amount);
+    plain.SetProcessed(plain.Items(i), amount);
+    // Every third part keeps a known status, so that strange and known statuses meet.
+    const bool known = i % 3 == 0;
+    const TkyResourceStatus status = known ? static_cast<TkyResourceStatus>(rng() % 6) : outside[rng() % 3];
+    strange.SetStatus(strange.Items(i), status);
+    plain.SetStatus(plain.Items(i), known ? status : rsUnknown);
+  }
+  auto paint = [&](TkyResourceStateList& list, TkyDrawOrientation orientation, bool watched) {
+    TkyProgressBar bar(nullptr);
+    bar.SetUseWindowsThemes(c.themes);
+    bar.SetDrawScheme(c.scheme);
+    bar.SetStyle(c.style);
+    bar.SetOrientation(orientation);
+    if (watched) bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+    TSurface target(c.width, c.height);
+    TCanvas canvas(&target, TPoint{}, Rect(0, 0, c.width, c.height));
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height));
+    return std::vector<TPixel>(target.Bits(), target.Bits() + std::size_t(c.width) * std::size_t(c.height));
+  };
+  const std::vector<TPixel> expected = paint(plain, c.orientation, true);
+  EXPECT_EQ(paint(strange, c.orientation, false), expected) << "unwatched";
+  EXPECT_EQ(paint(strange, c.orientation, true), expected) << "watched";
+  if (c.orientation == doHorisontal) {
+    const auto outsideOrientation = static_cast<TkyDrawOrientation>(7);
+    EXPECT_EQ(paint(plain, outsideOrientation, false), expected) << "orientation 7, unwatched";
+    EXPECT_EQ(paint(plain, outsideOrientation, true), expected) << "orientation 7, watched";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Looks, ManyPartsBar,
     testing::Values(

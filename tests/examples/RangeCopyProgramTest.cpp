@@ -89,8 +89,10 @@ TEST_F(RangeCopyProgramTest, WindowOffscreen) {
 TEST_F(RangeCopyProgramTest, WindowWithoutADisplaySaysSo) {
   WriteFile(dir / "source", "bytes");
   const TResult r = Run(dir / "source" + " " + dir / "copy", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "range-copy: no display to show the window on; use --no-window\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "range-copy: there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
+            "unset); use --no-window\n");
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
 }
 #endif

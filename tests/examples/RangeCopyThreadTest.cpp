@@ -258,6 +258,49 @@ TEST_F(RangeCopyTest, ShortAndInterruptedReadsStillCopyEveryByte) {
   EXPECT_TRUE(ReadFile(dir / "target") == bytes);
 }
 
+// A source that gives one wrong byte once (the last of the first piece of one range, the
+// first time that piece is read): the copy writes it, the read-back check reads the true one.
+// Every range is checked, the last one too, and the difference is named at its byte.
+struct TFlakyRangeCase {
+  std::string name;
+  int range;  // of four ranges of 100000 bytes
+};
+void PrintTo(const TFlakyRangeCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCopyCheckTest : public RangeCopyTest, public ::testing::WithParamInterface<TFlakyRangeCase> {};
+
+TEST_P(RangeCopyCheckTest, AByteReadWrongOnceFailsItsRange) {
+  const int k = GetParam().range;
+  WriteFile(dir / "source", PatternBytes(400'000, 9));
+  TCopyRequest request = Request(4, 4096);
+  const off_t start = static_cast<off_t>(k) * 100'000;
+  auto misread = std::make_shared<std::atomic<bool>>(false);
+  request.ReadAt = [start, misread](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    const ssize_t n = ::pread(fd, buffer, size, offset);
+    if (n > 0 && offset == start && !misread->exchange(true)) static_cast<char*>(buffer)[n - 1] ^= 0x5A;
+    return n;
+  };
+  const TRun run = Run(request);
+  EXPECT_EQ(run.outcome, rangecopy::coFailed);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  ASSERT_EQ(run.statuses.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    const auto index = static_cast<std::size_t>(i);
+    if (i == k) {
+      EXPECT_EQ(run.statuses[index], rsFailed);
+      EXPECT_EQ(run.errors[index], "the copy differs from " + dir / "source" + " at byte " +
+                                       std::to_string(start + 4095));
+    } else {
+      EXPECT_NE(run.statuses[index], rsFailed) << "range " << i << ": " << run.errors[index];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, RangeCopyCheckTest,
+                         ::testing::Values(TFlakyRangeCase{"First", 0}, TFlakyRangeCase{"Second", 1},
+                                           TFlakyRangeCase{"Last", 3}),
+                         [](const auto& p) { return p.param.name; });
+
 TEST_F(RangeCopyTest, StoppedCopyLeavesNothing) {
   WriteFile(dir / "source", PatternBytes(300'000, 6));
   TCopyRequest request = Request(3, 4096);

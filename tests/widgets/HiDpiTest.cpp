@@ -22,6 +22,7 @@ struct RatioCase {
   double ratio;
   TkyDrawOrientation orientation;
   QRect logical;  // where the bar lies; an odd position puts it at half device pixels
+  QRect device;   // its device pixels, worked out by hand: each edge rounded to the nearest
 };
 void PrintTo(const RatioCase& c, std::ostream* os) { *os << c.name; }
 
@@ -47,6 +48,13 @@ std::set<TPixel> DefinedColours(const TkyProgressBar& bar) {
   return colours;
 }
 
+// Each logical edge lands on the nearest device pixel (halves away from zero), so that bars
+// side by side share their edges.
+TEST_P(HiDpi, DeviceRectangleRoundsEachEdgeToTheNearestPixel) {
+  const RatioCase& c = GetParam();
+  EXPECT_EQ(KyDeviceRect(c.logical, c.ratio), c.device);
+}
+
 TEST_P(HiDpi, PartEdgesFollowTheExactRoundingOverTheDeviceLength) {
   const RatioCase& c = GetParam();
   const bool horizontal = c.orientation == doHorisontal;
@@ -54,7 +62,7 @@ TEST_P(HiDpi, PartEdgesFollowTheExactRoundingOverTheDeviceLength) {
   ApplyLook(bar, Classic3D, c.orientation);
   TkyResourceStateList list;
   FillList(list);
-  const QRect pixels = KyDeviceRect(c.logical, c.ratio);
+  const QRect pixels = c.device;
   KyProgressPainter painter;
   const TSurface& picture = painter.Render(pixels.size(), c.ratio, bar, &list, Qt::white);
   ASSERT_EQ(picture.Width(), pixels.width());
@@ -95,7 +103,7 @@ TEST_P(HiDpi, ClassicPictureHasNoColourTheLookDoesNotDefine) {
     ApplyLook(bar, look, c.orientation);
     TkyResourceStateList list;
     FillList(list);
-    const QRect pixels = KyDeviceRect(c.logical, c.ratio);
+    const QRect pixels = c.device;
     KyProgressPainter painter;
     const std::set<TPixel> defined = DefinedColours(bar);
     for (const TPixel colour : ColoursOf(painter.Render(pixels.size(), c.ratio, bar, &list, Qt::white)))
@@ -111,7 +119,7 @@ TEST_P(HiDpi, PaintPutsThePictureOnTheDeviceOnePixelForOne) {
   ApplyLook(bar, Classic3D, c.orientation);
   TkyResourceStateList list;
   FillList(list);
-  const QRect pixels = KyDeviceRect(c.logical, c.ratio);
+  const QRect pixels = c.device;
   QImage image(pixels.right() + 8, pixels.bottom() + 8, QImage::Format_RGB32);
   image.fill(Qt::white);
   image.setDevicePixelRatio(c.ratio);
@@ -144,10 +152,12 @@ TEST(HugePaint, ShowsTheBackdrop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ratios, HiDpi,
-    ::testing::Values(RatioCase{"Two", 2.0, doHorisontal, QRect(0, 0, 259, 13)},
-                      RatioCase{"TwoVertical", 2.0, doVertical, QRect(4, 3, 13, 181)},
-                      RatioCase{"OneAndAHalf", 1.5, doHorisontal, QRect(3, 1, 301, 17)},
-                      RatioCase{"OneAndAHalfVertical", 1.5, doVertical, QRect(1, 1, 17, 199)}),
+    ::testing::Values(
+        RatioCase{"Two", 2.0, doHorisontal, QRect(0, 0, 259, 13), QRect(0, 0, 518, 26)},
+        RatioCase{"TwoVertical", 2.0, doVertical, QRect(4, 3, 13, 181), QRect(8, 6, 26, 362)},
+        // Edges at 4.5 and 1.5 go to 5 and 2; the far ones, 456 and 27, are whole.
+        RatioCase{"OneAndAHalf", 1.5, doHorisontal, QRect(3, 1, 301, 17), QRect(5, 2, 451, 25)},
+        RatioCase{"OneAndAHalfVertical", 1.5, doVertical, QRect(1, 1, 17, 199), QRect(2, 2, 25, 298)}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
