@@ -5,6 +5,8 @@
 
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace kybench {
 
 const std::vector<TTarget>& Targets() {

@@ -12,6 +12,8 @@
 #include "component/kyProgressBar.h"
 #include "toolkit/graphics/Graphics.h"
 
+using namespace ky;
+
 namespace kybench {
 
 // A target: a bar of W x H pixels painted at (X, Y) of a target surface. The list-view cell

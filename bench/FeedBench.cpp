@@ -10,6 +10,8 @@
 
 #include "model/kyProgressFeed.h"
 
+using namespace ky;
+
 namespace {
 
 // One list and feed shared by the threads of a case; made by the first thread to arrive,

@@ -9,6 +9,8 @@
 
 #include "bench/BenchScenes.h"
 
+using namespace ky;
+
 namespace {
 
 void Floor(benchmark::State& state, const kybench::TTarget& t) {

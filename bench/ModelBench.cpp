@@ -9,6 +9,8 @@
 #include "bench/BenchScenes.h"
 #include "toolkit/controls/Controls.h"
 
+using namespace ky;
+
 namespace {
 
 // A window system that shows nothing: flushes and invalidations are counted, not kept, so

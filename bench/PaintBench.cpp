@@ -5,6 +5,8 @@
 
 #include "bench/BenchScenes.h"
 
+using namespace ky;
+
 namespace {
 
 void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook look,

@@ -17,6 +17,8 @@
 
 #include "bench/BenchScenes.h"
 
+using namespace ky;
+
 namespace {
 
 QStyle& Fusion() {

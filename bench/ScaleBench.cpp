@@ -11,6 +11,8 @@
 #include "bench/BenchScenes.h"
 #include "toolkit/controls/Controls.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int64_t kScaleCounts[] = {1000, 100000, 1000000};

@@ -9,6 +9,8 @@
 
 #include "component/kyProgressScale.h"
 
+using namespace ky;
+
 namespace {
 
 struct TScaleInput {

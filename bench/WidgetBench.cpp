@@ -16,6 +16,8 @@
 #include "bench/BenchScenes.h"
 #include "widgets/KyProgressPainter.h"
 
+using namespace ky;
+
 namespace {
 
 void WidgetPaint(benchmark::State& state, const kybench::TTarget& t, int ratio,

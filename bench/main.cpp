@@ -13,6 +13,8 @@
 #include <QApplication>
 #endif
 
+using namespace ky;
+
 namespace {
 
 class TErrorCountingReporter : public benchmark::ConsoleReporter {

@@ -1,6 +1,8 @@
 // TkyProgressBar: construction, properties, the change flow and the events.
 #include "component/kyProgressBar.h"
 
+namespace ky {
+
 namespace {
 // Here, beside the constructor, so that the registration is linked wherever the bar is.
 [[maybe_unused]] const bool registered = (RegisterProgressBarClasses(), true);
@@ -103,3 +105,5 @@ void TkyProgressBar::DoCustomDraw(TkyProgressBarItemType AItemType, TCanvas* ACa
   // The handler receives its own copy of the rectangle.
   if (onCustomDraw_) onCustomDraw_(this, AItemType, ACanvas, ARect, AColor, Handled);
 }
+
+}  // namespace ky

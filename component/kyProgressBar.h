@@ -15,6 +15,8 @@
 #include "toolkit/controls/Controls.h"
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 enum TkyDrawStyle : std::uint8_t { ds3D, dsFlat };
 enum TkyBorderStyle : std::uint8_t { bsNone, bsFrame };
 enum TkyDrawScheme : std::uint8_t {
@@ -353,3 +355,5 @@ std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta);
 // Enters the bar, its settings classes and their enumerations in the property registry.
 // Runs by itself at start-up wherever the bar is linked; running it again is harmless.
 void RegisterProgressBarClasses();
+
+}  // namespace ky

@@ -17,6 +17,8 @@
 #include "component/kyProgressSummary.h"
 #include "toolkit/themes/Themes.h"
 
+namespace ky {
+
 namespace {
 
 constexpr std::int32_t kShadeBand = 2;     // width of each shaded band, at a line scale of 100
@@ -503,3 +505,5 @@ void TkyProgressBar::DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::i
   const std::size_t count = ThemedLayers(layers, APart, AState, AMoveOverlay, APulseOverlay);
   DrawThemeBackgroundLayers(ThemeServices().Theme(teProgress), ACanvas->Handle(), layers, count, &r, nullptr);
 }
+
+}  // namespace ky

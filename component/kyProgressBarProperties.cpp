@@ -8,6 +8,8 @@
 
 #include "toolkit/core/Properties.h"
 
+namespace ky {
+
 namespace {
 
 // The scheme a bar comes back in when it is read before any of its look details are set:
@@ -152,3 +154,5 @@ void RegisterProgressBarClasses() {
       Prop("OnPaint", &B::OnPaint, &B::SetOnPaint),
   });
 }
+
+}  // namespace ky

@@ -6,6 +6,8 @@
 
 #include "toolkit/themes/Themes.h"
 
+namespace ky {
+
 namespace {
 
 constexpr TColor clWindowBackground = static_cast<TColor>(0xFF000005u);
@@ -137,3 +139,5 @@ void TkyProgressBar::SetUseWindowsThemes(bool v) {
   }
   Changed();
 }
+
+}  // namespace ky

@@ -1,6 +1,8 @@
 // The settings objects of a progress bar: classic colours and visual-style numbers.
 #include "component/kyProgressBar.h"
 
+namespace ky {
+
 void TkyBarSettings::Changed() {
   GetOwner()->SwitchToCustomScheme();
   GetOwner()->Changed();
@@ -109,3 +111,5 @@ void TkyThemedDrawStyles::LoadScheme(TkyDrawScheme scheme) {
   moveOverlay_ = row.MoveOverlay;
   pulseOverlay_ = row.PulseOverlay;
 }
+
+}  // namespace ky

@@ -1,5 +1,7 @@
 #include "component/kyProgressLayout.h"
 
+namespace ky {
+
 namespace {
 
 // Value / Total x Length in pixels.
@@ -57,3 +59,5 @@ TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation,
                           std::int64_t totalSize) {
   return TkyValueScaler(BandLength(band, orientation), totalSize);
 }
+
+}  // namespace ky

@@ -9,6 +9,8 @@
 #include "toolkit/core/Sets.h"
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 // dpDenseSummary: a list with more parts than the item band has pixels along the bar is
 // painted as a summary per pixel (SummarizeParts), so that parts narrower than a pixel,
 // and above all failed ones, still show.
@@ -86,3 +88,5 @@ inline TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation,
 // the list's TotalSize.
 TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation,
                           std::int64_t totalSize);
+
+}  // namespace ky

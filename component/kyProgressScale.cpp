@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace ky {
+
 namespace {
 
 using u64 = std::uint64_t;
@@ -167,3 +169,5 @@ std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t
 #endif
   }
 }
+
+}  // namespace ky

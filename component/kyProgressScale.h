@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace ky {
+
 // Value / Total x Length, rounded as x87 extended precision does it: the quotient rounded to
 // a 64-bit significand, the product rounded again, then to the nearest integer with ties to
 // even. Callers use the low 32 bits as a pixel count.
@@ -94,3 +96,5 @@ private:
 inline std::int32_t LowPixels(std::int64_t scaled) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(scaled));
 }
+
+}  // namespace ky

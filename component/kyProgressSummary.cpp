@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace ky {
+
 namespace {
 
 __extension__ typedef unsigned __int128 U128;  // GCC and Clang on 64-bit targets
@@ -250,3 +252,5 @@ std::vector<TkyDenseRun> SummarizePartsPlain(const TkyResourceStateList& list, s
   }
   return ToRuns(shown);
 }
+
+}  // namespace ky

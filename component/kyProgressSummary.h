@@ -8,6 +8,8 @@
 
 #include "model/kyResourceState.h"
 
+namespace ky {
+
 // A run of neighbouring pixels that show the same status, from Start (pixels from the
 // band's near edge: its Left, or its Bottom when vertical) over Length pixels.
 struct TkyDenseRun {
@@ -64,3 +66,5 @@ private:
   std::int64_t totalSize_ = 0;
   std::shared_ptr<const std::vector<TkyDenseRun>> runs_;
 };
+
+}  // namespace ky

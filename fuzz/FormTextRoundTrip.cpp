@@ -10,6 +10,8 @@
 
 #include "toolkit/core/FormText.h"
 
+using namespace ky;
+
 namespace {
 
 enum TFzAlign : std::uint8_t { faNone, faTop, faBottom, faClient };

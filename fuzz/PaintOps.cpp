@@ -9,6 +9,8 @@
 #include "toolkit/controls/Controls.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 using kyfuzz::Check;

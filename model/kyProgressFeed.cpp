@@ -3,6 +3,8 @@
 #include <bit>
 #include <string>
 
+namespace ky {
+
 namespace {
 
 // The round a ring place belongs to, as stored in an entry's high half; an entry made
@@ -105,3 +107,5 @@ int TkyProgressFeed::Drain() {
   if (batch) list_->EndUpdate();
   return changed;
 }
+
+}  // namespace ky

@@ -11,6 +11,8 @@
 #include "model/kyResourceState.h"
 #include "toolkit/core/Classes.h"
 
+namespace ky {
+
 // A feed serves the parts a list has when the feed is made, one slot per part.
 //
 // Producers, on any thread and at any time: Add(index, amount) adds to a part's processed
@@ -118,3 +120,5 @@ private:
   bool detached_ = false;
   bool draining_ = false;
 };
+
+}  // namespace ky

@@ -7,6 +7,8 @@
 
 #include "toolkit/core/HighResCounter.h"
 
+namespace ky {
+
 namespace {
 
 // Signed 64-bit differences wrap as two's complement, like the counters and
@@ -327,3 +329,5 @@ void TkyResourceStateList::Update(TCollectionItem* Item) {
   if (Count() == 0) ResetStatistics();
   DoChanged();
 }
+
+}  // namespace ky

@@ -11,6 +11,8 @@
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Collections.h"
 
+namespace ky {
+
 // Status of one part or of the whole operation. The six values, in this order, index the
 // per-status settings of a bar. Values outside the six can be stored (SetStatus takes any
 // byte) and are kept as they are; whatever shows, paints, counts or names a status reads
@@ -244,3 +246,5 @@ bool TkyResourceStateList::ChangesSince(std::uint64_t since, F&& each) const {
   for (std::size_t i = newer; i > 0; --i) each(record.ring[(record.next + size - i) % size]);
   return true;
 }
+
+}  // namespace ky

@@ -8,8 +8,10 @@
 #include "sample/EmbeddedFiles.h"
 #include "toolkit/core/FormText.h"
 #include "toolkit/core/Properties.h"
-#include "toolkit/qt/Resources.h"
-#include "toolkit/qt/ShellApi.h"
+#include "sample/host/Resources.h"
+#include "sample/host/ShellApi.h"
+
+using namespace ky;
 
 namespace {
 

@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "toolkit/qt/ExtCtrls.h"
-#include "toolkit/qt/Forms.h"
+#include "sample/host/ExtCtrls.h"
+#include "sample/host/Forms.h"
+
+using namespace ky;
 
 // The project's documentation page that the banner opens, as a file URL: the page installed
 // with the program (programDir/../share/doc/kyprogress/kyprogress.html for a program in

@@ -2,6 +2,8 @@
 
 #include "toolkit/core/SysUtils.h"
 
+using namespace ky;
+
 // Written at build time from the files themselves (EmbedFiles.cmake).
 extern const TEmbeddedFile kEmbeddedFiles[];
 extern const std::size_t kEmbeddedFileCount;

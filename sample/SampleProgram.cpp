@@ -11,6 +11,8 @@
 #include "sample/main.h"
 #include "widgets/KyDisplay.h"
 
+using namespace ky;
+
 TApplicationScope::~TApplicationScope() {
   // Run after Terminate shows nothing: it destroys the forms and the Qt application it made.
   Application->Terminate();

@@ -8,6 +8,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+using namespace ky;
+
 // Ends the application when it goes out of scope, however the scope is left: the forms and
 // the Qt application are destroyed while Qt still stands. (The application object is static
 // and outlives main; left to its destructor, the forms would go after Qt's own globals.)

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "toolkit/graphics/Graphics.h"
-#include "toolkit/qt/Forms.h"
+#include "sample/host/Forms.h"
+
+using namespace ky;
 
 // The top-level Qt window that shows a form, or nullptr while it is not shown.
 QWidget* FormWindow(const TCustomForm* form);

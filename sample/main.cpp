@@ -4,6 +4,8 @@
 #include "toolkit/core/FormText.h"
 #include "toolkit/core/Properties.h"
 
+using namespace ky;
+
 TForm1* Form1 = nullptr;
 
 namespace {

@@ -8,9 +8,11 @@
 
 #include "component/kyProgressBar.h"
 #include "sample/DemoBaseFormUnit.h"
-#include "toolkit/qt/ComCtrls.h"
-#include "toolkit/qt/ExtCtrls.h"
-#include "toolkit/qt/StdCtrls.h"
+#include "sample/host/ComCtrls.h"
+#include "sample/host/ExtCtrls.h"
+#include "sample/host/StdCtrls.h"
+
+using namespace ky;
 
 class TForm1 : public TkyDemoBaseForm {
 public:

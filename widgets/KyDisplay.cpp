@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace ky {
+
 bool KyDisplayNamed(int argc, const char* const* argv) {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* value = std::getenv(name);
@@ -14,3 +16,5 @@ bool KyDisplayNamed(int argc, const char* const* argv) {
       if (std::strcmp(argv[i], option) == 0) return true;
   return false;
 }
+
+}  // namespace ky

@@ -6,6 +6,8 @@
 
 #include "widgets/KyProgressWidget.h"
 
+namespace ky {
+
 namespace {
 
 class KyProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
@@ -48,7 +50,7 @@ private:
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
-  if (className == QLatin1String("KyProgressWidget") && object != nullptr &&
+  if (className == QLatin1String(KyProgressWidget::staticMetaObject.className()) && object != nullptr &&
       qobject_cast<KyProgressWidget*>(object) != nullptr)
     return new KyProgressAccessible(static_cast<QWidget*>(object));
   return nullptr;
@@ -60,3 +62,5 @@ void KyInstallProgressAccessibleFactory() {
   static const bool installed = (QAccessible::installFactory(Factory), true);
   (void)installed;
 }
+
+}  // namespace ky

@@ -12,6 +12,8 @@
 
 #include "toolkit/controls/Controls.h"
 
+namespace ky {
+
 namespace {
 
 constexpr int kMargin = 2;  // logical pixels of selection left visible around the bar
@@ -97,3 +99,5 @@ bool KyProgressItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vie
   }
   return true;
 }
+
+}  // namespace ky

@@ -8,12 +8,12 @@
 #include "component/kyProgressBar.h"
 #include "widgets/KyProgressPainter.h"
 
+namespace ky {
+
 // A list for a cell, as the model hands it out. The list stays the model's: the delegate only
 // reads it while it paints or answers a tooltip.
 using KyProgressListPointer = TkyResourceStateList*;
 using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
-Q_DECLARE_METATYPE(KyProgressListPointer)
-Q_DECLARE_METATYPE(KyProgressSharedList)
 
 // Paints the cells whose model data under Role() holds a list, either a
 // `TkyResourceStateList*` or a `std::shared_ptr<TkyResourceStateList>` (through
@@ -56,3 +56,8 @@ private:
   int role_;
   mutable KyProgressPainter painter_;
 };
+
+}  // namespace ky
+
+Q_DECLARE_METATYPE(ky::KyProgressListPointer)
+Q_DECLARE_METATYPE(ky::KyProgressSharedList)

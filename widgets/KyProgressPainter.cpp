@@ -15,6 +15,8 @@
 #include "toolkit/core/SysUtils.h"
 #include "toolkit/themes/Themes.h"
 
+namespace ky {
+
 namespace {
 
 // Sets a bar's line scale for one paint or one hit test and puts the old one back, so that
@@ -280,3 +282,5 @@ QString KyGroupedNumber(std::int64_t value) {
   } while (magnitude != 0);
   return negative ? QLatin1Char('-') + digits : digits;
 }
+
+}  // namespace ky

@@ -16,6 +16,8 @@
 
 class QPainter;
 
+namespace ky {
+
 // Paints into rectangles of QPainters, keeping one scratch surface between paints.
 class KyProgressPainter {
 public:
@@ -72,3 +74,5 @@ QString KyProgressSummary(TkyResourceStateList* list);
 QString KyStatusText(TkyResourceStatus status);
 // A whole number with its thousands grouped by commas: "1,000,000".
 QString KyGroupedNumber(std::int64_t value);
+
+}  // namespace ky

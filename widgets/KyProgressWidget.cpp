@@ -13,6 +13,8 @@
 #include "toolkit/controls/Controls.h"
 #include "widgets/KyProgressAccessible.h"
 
+namespace ky {
+
 KyProgressWidget::KyProgressWidget(QWidget* parent)
     : QWidget(parent), bar_(std::make_unique<TkyProgressBar>(nullptr)) {
   KyDeclareVisualStylesOnce();
@@ -72,7 +74,7 @@ void KyProgressWidget::SetDrawItems(bool v) {
 void KyProgressWidget::Changed() {
   if (Orientation() != policyOrientation_) ApplySizePolicy();
   update();
-  emit changed();
+  Q_EMIT changed();
 }
 
 void KyProgressWidget::ApplySizePolicy() {
@@ -158,3 +160,5 @@ void KyProgressWidget::setFeed(TkyProgressFeed* feed, int interval) {
   // An interval of 0 would drain whenever the loop is idle, a busy wait.
   feedTimer_->start(std::max(interval, 1));
 }
+
+}  // namespace ky

@@ -10,13 +10,15 @@
 #include "model/kyProgressFeed.h"
 #include "widgets/KyProgressPainter.h"
 
+class QTimer;
+
+namespace ky {
+
 // Shows a TkyResourceStateList, its own or one it is given, painted by a TkyProgressBar
 // whose settings it exposes. Changes of the list or of the look repaint it through
 // update(), so that a storm of changes costs one paint a frame; a batch of the list
 // (BeginUpdate/EndUpdate) costs one notification. At a device pixel ratio above 1 the bar is
 // painted at device pixels, frame and shading scaled with the ratio.
-class QTimer;
-
 class KyProgressWidget : public QWidget
 {
   Q_OBJECT
@@ -81,7 +83,7 @@ public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
-signals:
+Q_SIGNALS:
   // The list or the look changed; a repaint is on its way.
   void changed();
 
@@ -110,3 +112,5 @@ private:
   TkyDrawOrientation policyOrientation_ = doHorisontal;
   int announcedPercent_ = -1;  // the value last announced to accessibility
 };
+
+}  // namespace ky

@@ -11,23 +11,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    TkyProgressBar bar(nullptr);  // a look only: it never shows itself
+    ky::TkyProgressBar bar(nullptr);  // a look only: it never shows itself
     bar.SetUseWindowsThemes(false);
-    bar.SetDrawScheme(dsWindowsXP_3);
-    TkyResourceStateList* list = bar.GetStateList();
+    bar.SetDrawScheme(ky::dsWindowsXP_3);
+    ky::TkyResourceStateList* list = bar.GetStateList();
     list->InitItems(5, 5000);
     list->SetProcessed(list->Items(0), 1000);
-    list->SetStatus(list->Items(0), rsSuccess);
+    list->SetStatus(list->Items(0), ky::rsSuccess);
     list->SetProcessed(list->Items(1), 420);
-    list->SetStatus(list->Items(1), rsProcess);
+    list->SetStatus(list->Items(1), ky::rsProcess);
     list->SetProcessed(list->Items(2), 310);
-    list->SetStatus(list->Items(2), rsFailed);
+    list->SetStatus(list->Items(2), ky::rsFailed);
 
-    TBitmap picture;
+    ky::TBitmap picture;
     picture.SetSize(518, 25);
-    bar.DrawProgress(list, picture.Canvas(), Rect(0, 0, 518, 25));
-    SavePng(*picture.Surface(), argv[1]);
-    std::printf("kyProgress %s: wrote %s\n", kyprogress::VersionString, argv[1]);
+    bar.DrawProgress(list, picture.Canvas(), ky::Rect(0, 0, 518, 25));
+    ky::SavePng(*picture.Surface(), argv[1]);
+    std::printf("kyProgress %s: wrote %s\n", ky::VersionString, argv[1]);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "consumer-png: %s\n", e.what());

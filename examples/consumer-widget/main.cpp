@@ -11,25 +11,25 @@
 #include "widgets/KyProgressWidget.h"
 
 int main(int argc, char** argv) {
-  if (!KyDisplayNamed(argc, argv)) {
+  if (!ky::KyDisplayNamed(argc, argv)) {
     std::fprintf(stderr, "consumer-widget: there is no display to show the window on.\n");
     return 1;
   }
   QApplication app(argc, argv);
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
-  auto* progress = new KyProgressWidget;
+  auto* progress = new ky::KyProgressWidget;
   progress->setAccessibleName(QStringLiteral("Download"));
   layout->addWidget(progress);
 
-  TkyResourceStateList* list = progress->GetStateList();
+  ky::TkyResourceStateList* list = progress->GetStateList();
   list->InitItems(4, 4000);
   QTimer timer;
   int ticks = 0;
   QObject::connect(&timer, &QTimer::timeout, [&] {
     ++ticks;
     for (int i = 0; i < list->Count(); ++i) {
-      list->SetStatus(list->Items(i), rsProcess);
+      list->SetStatus(list->Items(i), ky::rsProcess);
       list->SetProcessed(list->Items(i), std::min<std::int64_t>(1000, ticks * 100 * (i + 1)));
     }
   });
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
   if (shot >= 0 && shot + 1 < args.size()) {
     QTimer::singleShot(300, &window, [&, file = args[shot + 1]] {
       const bool saved = window.grab().save(file);
-      std::printf("kyProgress %s: %d %% after %d ticks, %s %s\n", kyprogress::VersionString,
-                  KyProgressPercent(list), ticks, saved ? "wrote" : "could not write",
+      std::printf("kyProgress %s: %d %% after %d ticks, %s %s\n", ky::VersionString,
+                  ky::KyProgressPercent(list), ticks, saved ? "wrote" : "could not write",
                   qPrintable(file));
       app.exit(saved && ticks > 0 ? 0 : 1);
     });

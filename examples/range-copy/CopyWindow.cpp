@@ -14,6 +14,8 @@
 
 #include "widgets/KyProgressWidget.h"
 
+using namespace ky;
+
 namespace rangecopy {
 
 namespace {

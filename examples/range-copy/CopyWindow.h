@@ -13,7 +13,9 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+namespace ky {
 class KyProgressWidget;
+}
 
 namespace rangecopy {
 
@@ -31,7 +33,7 @@ public:
 
   void Start();
   TCopyOutcome Outcome() const { return copy_->Outcome(); }
-  KyProgressWidget* Progress() const { return progress_; }
+  ky::KyProgressWidget* Progress() const { return progress_; }
   // The text under the bar: amount, percent, speed; then the result.
   QString StatusText() const;
   QString ErrorText() const;
@@ -47,7 +49,7 @@ private:
 
   TCommandLine line_;
   volatile std::sig_atomic_t& interrupted_;
-  KyProgressWidget* progress_;
+  ky::KyProgressWidget* progress_;
   QLabel* heading_;
   QLabel* status_;
   QLabel* errors_;

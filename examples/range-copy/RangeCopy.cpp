@@ -12,6 +12,8 @@
 #include <sstream>
 #include <utility>
 
+using namespace ky;
+
 namespace rangecopy {
 
 namespace {

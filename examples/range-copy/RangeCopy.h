@@ -24,6 +24,9 @@
 
 namespace rangecopy {
 
+using ky::TkyProgressFeed;
+using ky::TkyResourceStateList;
+
 // A copy that cannot start: its message names the file and the reason.
 class TCopyError : public std::runtime_error {
 public:

@@ -15,6 +15,8 @@
 #include "widgets/KyDisplay.h"
 #endif
 
+using namespace ky;
+
 namespace {
 
 volatile sig_atomic_t interrupted = 0;

@@ -21,6 +21,8 @@
 #include "widgets/KyProgressItemDelegate.h"
 #include "widgets/KyProgressWidget.h"
 
+using namespace ky;
+
 namespace {
 
 struct Transfer {

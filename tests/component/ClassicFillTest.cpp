@@ -11,6 +11,8 @@
 #include "component/kyProgressBar.h"
 #include "tests/support/PixelTest.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();

@@ -10,6 +10,8 @@
 #include "component/kyProgressBar.h"
 #include "tests/support/PixelTest.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr TPixel kUntouched = RGBPixel(1, 2, 3);

@@ -9,6 +9,8 @@
 #include "component/kyProgressBar.h"
 #include "toolkit/controls/Controls.h"
 
+using namespace ky;
+
 namespace kytest {
 
 // The parent window exists (its handle is made), so the bar can paint at once. Paints are

@@ -15,10 +15,14 @@
 #include "tests/support/PixelTest.h"
 #include "toolkit/themes/Themes.h"
 
-// Found by GoogleTest's printer through the run's own (global) namespace.
+using namespace ky;
+
+// Found by GoogleTest's printer in the run's own namespace.
+namespace ky {
 void PrintTo(const TkyDenseRun& run, std::ostream* os) {
   *os << "{" << run.Start << ", " << run.Length << ", status " << int{run.Status} << "}";
 }
+}  // namespace ky
 
 namespace {
 

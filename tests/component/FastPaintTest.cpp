@@ -20,6 +20,8 @@
 #include "component/kyProgressLayout.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();

@@ -9,6 +9,8 @@
 
 #include "component/kyProgressLayout.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();

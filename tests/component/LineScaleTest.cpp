@@ -11,6 +11,8 @@
 #include "tests/support/PixelTest.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr TPixel kUntouched = RGBPixel(1, 2, 3);

@@ -10,6 +10,8 @@
 // from the fuzz folder's own build.
 #include "fuzz/PaintOps.cpp"
 
+using namespace ky;
+
 TEST(PaintCorpus, EveryInputPaintsWithinItsPromises) {
   std::size_t painted = 0;
   EXPECT_GT(ReplayCorpus("corpus-paint",

@@ -10,6 +10,8 @@
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/PixelTest.h"
 
+using namespace ky;
+
 namespace {
 
 struct GuardCase {

@@ -8,6 +8,8 @@
 #include "component/kyProgressBar.h"
 #include "tests/component/ComponentTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 using kytest::BarOnWindow;

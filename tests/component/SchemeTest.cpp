@@ -8,6 +8,8 @@
 #include "tests/component/ComponentTestSupport.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 using kytest::BarOnWindow;

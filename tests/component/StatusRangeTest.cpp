@@ -3,6 +3,8 @@
 
 #include "component/kyProgressBar.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr auto kStrayStatus = static_cast<TkyResourceStatus>(200);

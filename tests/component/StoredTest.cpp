@@ -11,6 +11,8 @@
 #include "component/kyProgressBar.h"
 #include "toolkit/core/FormText.h"
 
+using namespace ky;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -14,6 +14,8 @@
 #include "tests/support/PixelTest.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr TPixel kBase = RGBPixel(200, 210, 220);

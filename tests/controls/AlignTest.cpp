@@ -4,6 +4,8 @@
 
 #include "tests/controls/ControlsTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 struct TChildLayout {

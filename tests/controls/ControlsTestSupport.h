@@ -10,6 +10,8 @@
 
 #include "toolkit/controls/Controls.h"
 
+using namespace ky;
+
 using TPaintLog = std::vector<std::string>;
 
 // Fills its client area with its Color when painted, and logs its name.
@@ -107,4 +109,7 @@ inline TRect AreaOf(const TSurface& s, TColor color) {
   return r;
 }
 
+// In the rectangle's own namespace, where GoogleTest's printer looks for it.
+namespace ky {
 inline void PrintTo(const TRect& r, std::ostream* os) { *os << ToString(r); }
+}  // namespace ky

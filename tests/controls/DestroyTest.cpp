@@ -2,6 +2,8 @@
 // parent before its children, and an owner destroying everything it owns.
 #include "tests/controls/ControlsTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 // A window system that records which windows are told what, and what each window's parent

@@ -5,6 +5,8 @@
 
 #include "toolkit/graphics/Font.h"
 
+using namespace ky;
+
 namespace {
 
 struct TSizeCase {

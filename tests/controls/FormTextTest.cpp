@@ -6,6 +6,8 @@
 #include "toolkit/core/FormText.h"
 #include "toolkit/graphics/Font.h"
 
+using namespace ky;
+
 namespace {
 
 class TTestPanel : public TWinControl {

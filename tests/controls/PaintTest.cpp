@@ -5,6 +5,8 @@
 #include "tests/controls/ControlsTestSupport.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 struct TPlacement {

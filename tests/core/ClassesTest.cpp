@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace ky;
+
 namespace {
 
 class TThing : public TPersistent {};

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace ky;
+
 namespace {
 
 enum TTstKind : std::uint8_t { tkNone, tkOne, tkTwo };

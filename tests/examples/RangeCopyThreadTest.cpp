@@ -20,6 +20,8 @@
 
 #include "tests/examples/ExampleTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 using rangecopy::TCopyError;

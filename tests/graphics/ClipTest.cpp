@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string>
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();

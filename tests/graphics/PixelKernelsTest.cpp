@@ -16,11 +16,13 @@
 
 #include "toolkit/graphics/PixelKernels.h"
 
-namespace pixel_kernels {
+using namespace ky;
+
+namespace ky::pixel_kernels {
 void PrintTo(TKernelPath path, std::ostream* os) {
   *os << (path == TKernelPath::Avx2 ? "AVX2" : path == TKernelPath::Sse2 ? "SSE2" : "scalar");
 }
-}  // namespace pixel_kernels
+}  // namespace ky::pixel_kernels
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 #include "tests/support/PixelTest.h"
 
+using namespace ky;
+
 namespace fs = std::filesystem;
 
 namespace {

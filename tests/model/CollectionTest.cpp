@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace ky;
+
 namespace {
 
 // An item that carries a value to copy and writes its destruction to a shared log.

@@ -10,6 +10,8 @@
 // from the fuzz folder's own build.
 #include "fuzz/ModelOps.cpp"
 
+using namespace ky;
+
 TEST(ModelCorpus, EveryInputKeepsTheModelsPromises) {
   std::size_t ops = 0;
   EXPECT_GT(ReplayCorpus("corpus-model",

@@ -10,6 +10,8 @@
 #include "model/kyResourceState.h"
 #include "toolkit/core/HighResCounter.h"
 
+using namespace ky;
+
 namespace {
 
 class TSetCounter : public IHighResCounter {

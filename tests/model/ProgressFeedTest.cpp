@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();

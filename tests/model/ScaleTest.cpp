@@ -13,6 +13,8 @@
 
 #include "model/kyResourceState.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();

@@ -153,3 +153,5 @@ TEST(BannerArtTest, PicturesJoinWithoutASeam) {
 }
 
 #include "BannerTest.moc"
+
+using namespace ky;

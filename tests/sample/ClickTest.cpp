@@ -7,6 +7,8 @@
 
 #include "SampleTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 using TFive = std::array<std::int64_t, 5>;

@@ -4,6 +4,8 @@
 
 #include "SampleTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 struct TPlace {

@@ -14,6 +14,8 @@
 #include "tests/support/PixelTest.h"
 #include "tools/kyprogress-pictures/Pictures.h"
 
+using namespace ky;
+
 extern char** environ;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "sample/main.h"
 
+using namespace ky;
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -7,6 +7,8 @@
 #include "sample/SampleWindow.h"
 #include "toolkit/core/FormText.h"
 
+using namespace ky;
+
 std::unique_ptr<TForm1> ShowSample(std::int32_t width) {
   std::unique_ptr<TForm1> form(NewForm<TForm1>(nullptr));
   if (width > 0) form->SetWidth(width);

@@ -9,6 +9,8 @@
 #include "sample/main.h"
 #include "toolkit/graphics/Graphics.h"
 
+using namespace ky;
+
 // A TForm1 built from its descriptions (FormCreate has run), shown and painted; width 0
 // keeps the stored width.
 std::unique_ptr<TForm1> ShowSample(std::int32_t width = 0);

@@ -7,6 +7,8 @@
 #include "sample/SampleWindow.h"
 #include "tests/support/PixelTest.h"
 
+using namespace ky;
+
 namespace {
 
 // Colours of dsWindowsXP_3 (kyProgressBar3) and the 3D shading of a fill: the band rows

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+using namespace ky;
+
 namespace fs = std::filesystem;
 
 std::string PixelText(TPixel pixel) {

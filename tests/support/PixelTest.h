@@ -14,6 +14,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+using namespace ky;
+
 // "#RRGGBB" (the alpha byte is left out when it is 0xFF, shown as "#AARRGGBB" otherwise).
 std::string PixelText(TPixel pixel);
 

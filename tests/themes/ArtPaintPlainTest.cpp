@@ -16,6 +16,8 @@
 #include "tests/themes/ThemeTestSupport.h"
 #include "toolkit/themes/ProgressArt.h"
 
+using namespace ky;
+
 namespace {
 
 enum class Below { Noise, OneColour, EqualRows, EqualColumns, Blocks };

@@ -14,6 +14,8 @@
 #include "toolkit/themes/ProgressArt.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 struct MixedCase {

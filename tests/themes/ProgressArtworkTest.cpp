@@ -5,6 +5,8 @@
 
 #include "tests/themes/ThemeTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 using Artwork = ThemesInUse;

@@ -2,6 +2,8 @@
 #include "tests/themes/ThemeTestSupport.h"
 #include "tools/theme-gallery/ThemeGallery.h"
 
+using namespace ky;
+
 namespace {
 
 using Gallery = ThemesInUse;

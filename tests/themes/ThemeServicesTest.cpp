@@ -3,6 +3,8 @@
 
 #include "tests/themes/ThemeTestSupport.h"
 
+using namespace ky;
+
 namespace {
 
 using Services = ThemesInUse;

@@ -9,6 +9,8 @@
 #include "toolkit/graphics/Graphics.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 // Every test starts and ends with visual styles in use and no parent painter, so the shared
 // service never carries one test's settings into the next.
 class ThemesInUse : public ::testing::Test {

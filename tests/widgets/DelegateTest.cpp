@@ -15,6 +15,8 @@
 #include "tests/widgets/WidgetsTestSupport.h"
 #include "widgets/KyProgressItemDelegate.h"
 
+using namespace ky;
+
 namespace {
 
 using namespace kytest;

@@ -13,6 +13,8 @@
 #include "tests/widgets/WidgetsTestSupport.h"
 #include "widgets/KyProgressWidget.h"
 
+using namespace ky;
+
 namespace {
 
 using namespace kytest;

@@ -7,6 +7,8 @@
 #include "tests/support/EventLoop.h"
 #include "widgets/KyProgressWidget.h"
 
+using namespace ky;
+
 namespace {
 
 TEST(WidgetFeedTest, DrainsWhatWorkersSentIntoTheListShown) {

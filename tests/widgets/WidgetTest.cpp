@@ -12,6 +12,8 @@
 #include "tests/widgets/WidgetsTestSupport.h"
 #include "widgets/KyProgressWidget.h"
 
+using namespace ky;
+
 namespace {
 
 using namespace kytest;

@@ -5,6 +5,8 @@
 
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace kytest {
 
 void FillParts(TkyResourceStateList& list, std::int64_t size, const std::vector<PartState>& parts) {

@@ -10,6 +10,8 @@
 
 #include "component/kyProgressBar.h"
 
+using namespace ky;
+
 namespace kytest {
 
 // One part of a list: its processed amount and status; every part has the same size.

@@ -8,6 +8,8 @@
 #include "toolkit/core/Properties.h"
 #include "toolkit/themes/Themes.h"
 
+namespace ky {
+
 namespace {
 
 std::int32_t Saturate32(std::int64_t v) {
@@ -555,3 +557,5 @@ int GetSystemMetrics(int index) {
     default: return 0;
   }
 }
+
+}  // namespace ky

@@ -17,6 +17,8 @@
 #include "toolkit/core/Classes.h"
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum THelpType : std::uint8_t { htKeyword, htContext };
 
@@ -286,3 +288,5 @@ enum : int {
 // System metrics; SM_CYVSCROLL (the vertical scroll bar arrow height) is 17. An unknown
 // index gives 0.
 int GetSystemMetrics(int index);
+
+}  // namespace ky

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace ky {
+
 std::string DemangledClassName(const char* mangled) {
   // Demangling allocates; class names are asked for in error messages and by the form
   // writer, so a small cache keyed by the type's name pointer keeps it cheap.
@@ -21,8 +23,8 @@ std::string DemangledClassName(const char* mangled) {
   std::unique_ptr<char, void (*)(void*)> demangled(
       abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   std::string name = (status == 0 && demangled) ? demangled.get() : mangled;
-  // Classes of the toolkit live in the global namespace; strip any namespace of a
-  // class declared elsewhere so that the name reads as the class is written.
+  // A class reads as it is written, without its namespace (ky:: for the toolkit's own), as
+  // stored form descriptions and messages name it.
   if (auto pos = name.rfind("::"); pos != std::string::npos && name.find('<') == std::string::npos)
     name.erase(0, pos + 2);
   return cache.emplace(mangled, std::move(name)).first->second;
@@ -121,3 +123,5 @@ void TComponent::RemoveComponent(TComponent* c) {
   std::erase(components_, c);
   c->owner_ = nullptr;
 }
+
+}  // namespace ky

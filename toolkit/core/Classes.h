@@ -10,6 +10,8 @@
 #include "toolkit/core/Sets.h"
 #include "toolkit/core/SysUtils.h"
 
+namespace ky {
+
 class TObject {
 public:
   TObject() = default;
@@ -99,3 +101,5 @@ template <typename T>
 std::string ClassNameOf() {
   return DemangledClassName(typeid(T).name());
 }
+
+}  // namespace ky

@@ -13,6 +13,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace ky {
+
 // --- Large arrays ------------------------------------------------------------------------
 
 namespace {
@@ -329,3 +331,5 @@ void TCollection::Assign(const TPersistent* Source) {
 void TCollection::Update(TCollectionItem* /*Item*/) {}
 
 void TCollection::Notify(TCollectionItem* /*Item*/, TCollectionNotification /*Action*/) {}
+
+}  // namespace ky

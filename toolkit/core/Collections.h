@@ -10,6 +10,8 @@
 
 #include "toolkit/core/Classes.h"
 
+namespace ky {
+
 class TCollection;
 
 namespace collections_detail {
@@ -201,3 +203,5 @@ private:
   int updateCount_ = 0;
   std::uint64_t removalEpoch_ = 0;
 };
+
+}  // namespace ky

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace ky {
+
 namespace {
 
 using TLimits = TFormTextLimits;
@@ -875,3 +877,5 @@ std::string WriteComponentText(const TComponent* root) {
   if (!root) return {};
   return TWriter(*root).Write();
 }
+
+}  // namespace ky

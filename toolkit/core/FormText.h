@@ -45,6 +45,8 @@
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Properties.h"
 
+namespace ky {
+
 // A description that cannot be read. Message(): "line 3, column 14: unknown property
 // 'Colour' of TPanel". Lines and columns count from 1; columns count bytes. When the error
 // is in a registered description (an ancestor read through `inherited`, or the one
@@ -119,3 +121,5 @@ bool InitInheritedComponent(TComponent* root);
 // Writes a component, its properties (by their defaults and stored rules, in publication
 // order) and its children; always as `object` blocks.
 std::string WriteComponentText(const TComponent* root);
+
+}  // namespace ky

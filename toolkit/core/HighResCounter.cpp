@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+namespace ky {
+
 bool TSteadyClockCounter::Query(std::int64_t& count) {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
   count = static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
@@ -26,3 +28,5 @@ IHighResCounter* SetHighResCounter(IHighResCounter* counter) {
   installed = counter;
   return previous;
 }
+
+}  // namespace ky

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace ky {
+
 class IHighResCounter {
 public:
   virtual ~IHighResCounter() = default;
@@ -42,3 +44,5 @@ public:
 private:
   IHighResCounter* previous_;
 };
+
+}  // namespace ky

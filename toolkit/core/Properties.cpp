@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace ky {
+
 namespace {
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -277,3 +279,5 @@ TComponent* CreateComponent(std::string_view className, TComponent* owner) {
   if (!cls || !cls->Create) return nullptr;
   return cls->Create(owner);
 }
+
+}  // namespace ky

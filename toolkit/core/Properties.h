@@ -57,6 +57,8 @@
 
 #include "toolkit/core/Classes.h"
 
+namespace ky {
+
 enum class TPropKind : std::uint8_t {
   Integer,     // up to 32 bits; optionally with an identifier table (cursors)
   Int64,
@@ -415,3 +417,5 @@ const std::string* ValueToIdent(const std::string& table, std::int64_t value);
 // Creates a registered component class by name with an owner; nullptr for an unknown or
 // not creatable class.
 TComponent* CreateComponent(std::string_view className, TComponent* owner);
+
+}  // namespace ky

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <type_traits>
 
+namespace ky {
+
 template <typename E, typename Bits = std::uint32_t>
 class TSet {
   static_assert(std::is_enum_v<E>);
@@ -37,3 +39,5 @@ private:
   static constexpr Bits Bit(E v) { return static_cast<Bits>(Bits{1} << static_cast<unsigned>(v)); }
   Bits bits_ = 0;
 };
+
+}  // namespace ky

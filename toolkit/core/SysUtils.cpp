@@ -1,5 +1,7 @@
 #include "toolkit/core/SysUtils.h"
 
+namespace ky {
+
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args) {
   std::string out;
   out.reserve(format.size() + 32);
@@ -16,3 +18,5 @@ std::string FormatMessage(std::string_view format, std::initializer_list<std::st
   }
   return out;
 }
+
+}  // namespace ky

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace ky {
+
 // The root of every error the toolkit and the component raise. Message() is the text
 // shown to a user; what() returns the same text for code that catches std::exception.
 class Exception : public std::runtime_error {
@@ -34,3 +36,5 @@ public:
 // Replaces each "%s" or "%d" of a format, in order, with the next argument.
 // Only what the toolkit's messages use; a format with fewer markers ignores the rest.
 std::string FormatMessage(std::string_view format, std::initializer_list<std::string_view> args);
+
+}  // namespace ky

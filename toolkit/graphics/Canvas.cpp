@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace ky {
+
 namespace {
 
 // The smallest rectangle holding both; an empty side is ignored.
@@ -163,3 +165,5 @@ TCanvas* TBitmap::Canvas() {
   }
   return canvas_.get();
 }
+
+}  // namespace ky

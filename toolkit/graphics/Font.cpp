@@ -6,6 +6,8 @@
 
 #include "toolkit/core/Properties.h"
 
+namespace ky {
+
 namespace {
 
 // a * b / c rounded to nearest (halves away from zero), saturated to 32 bits. The operands
@@ -108,3 +110,5 @@ void TFont::Assign(const TPersistent* Source) {
 void TFont::Changed() {
   if (onChange_) onChange_(this);
 }
+
+}  // namespace ky

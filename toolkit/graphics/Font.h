@@ -9,6 +9,8 @@
 #include "toolkit/core/Sets.h"
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle, std::uint8_t>;
 
@@ -71,3 +73,5 @@ private:
   TFontStyles style_;
   TNotifyEvent onChange_;
 };
+
+}  // namespace ky

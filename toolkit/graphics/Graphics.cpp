@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+namespace ky {
 
 // --- Colours ---------------------------------------------------------------------------
 
@@ -196,3 +197,5 @@ void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t f
     pixel_kernels::CopyPixels(path, copy, row, w);
   }
 }
+
+}  // namespace ky

@@ -15,6 +15,8 @@
 
 #include "toolkit/core/Classes.h"
 
+namespace ky {
+
 // --- Colours ---------------------------------------------------------------------------
 
 // 0x00BBGGRR, red in the lowest byte. A top byte of 0xFF names a system colour by the
@@ -340,3 +342,5 @@ void SavePng(const TSurface& surface, const TRect& region, const std::string& pa
 // EOutOfResources for a picture past the limits of TSurface.
 TSurface LoadPng(const std::string& path);
 TSurface LoadPngFromMemory(const std::uint8_t* data, std::size_t size);
+
+}  // namespace ky

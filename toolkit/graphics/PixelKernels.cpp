@@ -14,6 +14,8 @@
 #define KY_TARGET_AVX2 __attribute__((target("avx2")))
 #endif
 
+namespace ky {
+
 namespace pixel_kernels {
 namespace {
 
@@ -946,3 +948,5 @@ void FillPixels(TPixel* dst, std::size_t n, TPixel value) {
   FillPixelsScalar(dst, n, value);
 #endif
 }
+
+}  // namespace ky

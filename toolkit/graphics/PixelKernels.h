@@ -10,6 +10,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 namespace pixel_kernels {
 
 enum class TKernelPath { Scalar, Sse2, Avx2 };
@@ -149,3 +151,5 @@ bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, cons
                    std::size_t count, std::size_t n);
 
 }  // namespace pixel_kernels
+
+}  // namespace ky

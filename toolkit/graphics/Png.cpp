@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace ky {
+
 namespace {
 
 struct PngContext {
@@ -225,3 +227,5 @@ TSurface LoadPngFromMemory(const std::uint8_t* data, std::size_t size) {
   DecodePng(ctx, surface, "Cannot read PNG data");
   return surface;
 }
+
+}  // namespace ky

@@ -8,6 +8,8 @@
 #include "toolkit/graphics/PixelKernels.h"
 #include "toolkit/themes/Themes.h"
 
+namespace ky {
+
 // Every drawing is described in two coordinates of its own rectangle: "along" (left to right
 // for horizontal parts, bottom to top for vertical ones) and "across" (top to bottom, or left
 // to right for vertical parts, so that light falls from the top or from the left). A drawing
@@ -1145,3 +1147,5 @@ TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, cons
 }
 
 }  // namespace progress_art
+
+}  // namespace ky

@@ -9,6 +9,8 @@
 #include "toolkit/graphics/PixelKernels.h"
 #include "toolkit/themes/Themes.h"
 
+namespace ky {
+
 namespace progress_art {
 
 // True when part and state name a drawing (state 0 is each part's default look).
@@ -58,3 +60,5 @@ TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, cons
                  const TRect* clip);
 
 }  // namespace progress_art
+
+}  // namespace ky

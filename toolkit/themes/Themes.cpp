@@ -8,6 +8,8 @@
 
 #include "toolkit/themes/ProgressArt.h"
 
+namespace ky {
+
 namespace {
 
 // Result codes of the drawing calls, as the platform's callers know them.
@@ -346,3 +348,5 @@ const char kVisualStylesManifest[] = R"(<?xml version="1.0" encoding="UTF-8" sta
   </dependency>
 </assembly>
 )";
+
+}  // namespace ky

@@ -12,6 +12,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 using HTHEME = std::uintptr_t;  // 0: no theme
 
 // Parts and states of the "progress" class.
@@ -120,3 +122,5 @@ std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t pa
 // Paints what the window's parent shows behind the window onto dc, in the window's client
 // coordinates. rect, when given, limits it. Without a painter installed it paints nothing.
 std::int32_t DrawThemeParentBackground(HWND window, HDC dc, const TRect* rect);
+
+}  // namespace ky

@@ -19,6 +19,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr int kHeight = 78;

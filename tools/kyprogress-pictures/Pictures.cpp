@@ -6,6 +6,8 @@
 
 #include "sample/SampleProgram.h"
 
+using namespace ky;
+
 namespace {
 
 std::int32_t ParseWidth(const std::string& text) {

@@ -32,6 +32,8 @@
 #include "toolkit/graphics/Graphics.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr int kExitBadInput = 2;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+using namespace ky;
+
 namespace pixel_font {
 namespace {
 

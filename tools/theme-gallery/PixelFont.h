@@ -7,6 +7,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+using namespace ky;
+
 namespace pixel_font {
 
 constexpr std::int32_t kGlyphWidth = 5;

@@ -7,6 +7,7 @@
 
 #include "tools/theme-gallery/PixelFont.h"
 
+using namespace ky;
 
 namespace {
 

@@ -6,5 +6,7 @@
 #include "toolkit/graphics/Graphics.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 // Draws the sheet with the given theme handle (from ThemeServices().Theme(teProgress)).
 TSurface DrawThemeGallery(HTHEME theme);

@@ -4,6 +4,8 @@
 
 #include "tools/theme-gallery/ThemeGallery.h"
 
+using namespace ky;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: theme-gallery OUT.png\n");

@@ -1,4 +1,4 @@
-#include "toolkit/qt/ExtCtrls.h"
+#include "sample/host/ExtCtrls.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -6,8 +6,10 @@
 #include <QTimer>
 
 #include "toolkit/core/Properties.h"
-#include "toolkit/qt/QtPeers.h"
-#include "toolkit/qt/Resources.h"
+#include "sample/host/QtPeers.h"
+#include "sample/host/Resources.h"
+
+namespace ky {
 
 namespace {
 
@@ -355,3 +357,5 @@ void TTimer::Tick() {
   });
   if (!*destroyed) ticking_ = false;
 }
+
+}  // namespace ky

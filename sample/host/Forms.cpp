@@ -1,4 +1,4 @@
-#include "toolkit/qt/Forms.h"
+#include "sample/host/Forms.h"
 
 #include <QApplication>
 #include <QFile>
@@ -8,8 +8,10 @@
 #include <limits>
 
 #include "toolkit/core/Properties.h"
-#include "toolkit/qt/QtPeers.h"
+#include "sample/host/QtPeers.h"
 #include "toolkit/themes/Themes.h"
+
+namespace ky {
 
 namespace {
 
@@ -212,3 +214,5 @@ TApplication& TheApplication() {
 }  // namespace
 
 TApplication* Application = &TheApplication();
+
+}  // namespace ky

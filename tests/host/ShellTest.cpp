@@ -2,7 +2,9 @@
 #include <QDesktopServices>
 
 #include "QtTestSupport.h"
-#include "toolkit/qt/ShellApi.h"
+#include "sample/host/ShellApi.h"
+
+using namespace ky;
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 // Registers pixels under a name; a name registered again is replaced.
 void RegisterImageResource(const std::string& name, TSurface image);
 // Registers PNG data under a name; the data must outlive the program's use of it (a static
@@ -17,3 +19,5 @@ void RegisterPngResource(const std::string& name, const std::uint8_t* data, std:
 // (":/name" and ":/name.png"). Raises Exception for an unknown name or undecodable data.
 TSurface LoadImageResource(const std::string& name);
 bool ImageResourceExists(const std::string& name);
+
+}  // namespace ky

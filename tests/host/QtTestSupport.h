@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/qt/ComCtrls.h"
-#include "toolkit/qt/ExtCtrls.h"
-#include "toolkit/qt/Forms.h"
-#include "toolkit/qt/QtPeers.h"
-#include "toolkit/qt/StdCtrls.h"
+#include "sample/host/ComCtrls.h"
+#include "sample/host/ExtCtrls.h"
+#include "sample/host/Forms.h"
+#include "sample/host/QtPeers.h"
+#include "sample/host/StdCtrls.h"
+
+using namespace ky;
 
 // A form whose handlers record what reached them; tests may add behaviour through the
 // std::function members.

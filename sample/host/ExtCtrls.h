@@ -6,7 +6,11 @@
 #include <string>
 
 #include "toolkit/controls/Controls.h"
-#include "toolkit/qt/ControlFont.h"
+#include "sample/host/ControlFont.h"
+
+class QTimer;
+
+namespace ky {
 
 // How a panel's bevel is cut.
 enum TBevelCut : std::uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
@@ -126,8 +130,6 @@ private:
   TBevelStyle style_ = bsLowered;
 };
 
-class QTimer;
-
 // Calls OnTimer every Interval milliseconds from the application's event loop, while it is
 // Enabled, Interval is above 0 and OnTimer is set. Setting any of the three starts the count
 // of the interval again. Ticks come only while the loop runs (Run or ProcessMessages); a
@@ -161,3 +163,5 @@ private:
   std::shared_ptr<bool> destroyed_ = std::make_shared<bool>(false);
   bool ticking_ = false;
 };
+
+}  // namespace ky

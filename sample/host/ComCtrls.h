@@ -13,7 +13,9 @@
 
 #include "toolkit/controls/Controls.h"
 #include "toolkit/core/Collections.h"
-#include "toolkit/qt/ControlFont.h"
+#include "sample/host/ControlFont.h"
+
+namespace ky {
 
 class TCustomListView;
 
@@ -165,3 +167,5 @@ enum : std::int32_t { LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2 };
 // exist, an unknown code or no rect.
 bool ListView_GetSubItemRect(HWND window, std::int32_t row, std::int32_t subItem,
                              std::int32_t code, TRect* rect);
+
+}  // namespace ky

@@ -1,4 +1,4 @@
-#include "toolkit/qt/QtPeers.h"
+#include "sample/host/QtPeers.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -18,9 +18,11 @@
 #include <map>
 #include <mutex>
 
-#include "toolkit/qt/ComCtrls.h"
-#include "toolkit/qt/Forms.h"
-#include "toolkit/qt/StdCtrls.h"
+#include "sample/host/ComCtrls.h"
+#include "sample/host/Forms.h"
+#include "sample/host/StdCtrls.h"
+
+namespace ky {
 
 // --- Conversions ---------------------------------------------------------------------------
 
@@ -485,7 +487,7 @@ public:
       ~TReset() { flag = false; }
     } reset{editing_};
     Guarded([&] { view_->Items()->Items(index.row())->SetCaption(value.toString().toStdString()); });
-    emit dataChanged(index, index);
+    Q_EMIT dataChanged(index, index);
     return true;
   }
 
@@ -724,3 +726,5 @@ void FocusFirstTabStop(TWinControl* form) {
       return;
     }
 }
+
+}  // namespace ky

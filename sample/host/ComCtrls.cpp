@@ -1,9 +1,11 @@
-#include "toolkit/qt/ComCtrls.h"
+#include "sample/host/ComCtrls.h"
 
 #include <algorithm>
 
 #include "toolkit/core/Properties.h"
-#include "toolkit/qt/QtPeers.h"
+#include "sample/host/QtPeers.h"
+
+namespace ky {
 
 namespace {
 
@@ -220,3 +222,5 @@ bool ListView_GetSubItemRect(HWND window, std::int32_t row, std::int32_t subItem
   *rect = r;
   return true;
 }
+
+}  // namespace ky

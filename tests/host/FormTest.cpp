@@ -6,6 +6,8 @@
 #include "QtTestSupport.h"
 #include "TestForms.h"
 
+using namespace ky;
+
 TEST(FormTest, DescriptionBuildsEveryControlWithItsSettings) {
   auto form = ShowForm(kEveryControl);
   EXPECT_EQ(form->creates, 1);

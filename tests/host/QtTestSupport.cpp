@@ -3,7 +3,9 @@
 #include <QTest>
 
 #include "toolkit/core/Properties.h"
-#include "toolkit/qt/Resources.h"
+#include "sample/host/Resources.h"
+
+using namespace ky;
 
 void RegisterTestClasses() {
   static const bool once = [] {

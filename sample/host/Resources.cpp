@@ -1,10 +1,12 @@
-#include "toolkit/qt/Resources.h"
+#include "sample/host/Resources.h"
 
 #include <QFile>
 #include <QImage>
 #include <map>
 #include <mutex>
 #include <optional>
+
+namespace ky {
 
 namespace {
 
@@ -82,3 +84,5 @@ bool ImageResourceExists(const std::string& name) {
   return QFile::exists(QStringLiteral(":/") + QString::fromStdString(name)) ||
          QFile::exists(QStringLiteral(":/") + QString::fromStdString(name) + ".png");
 }
+
+}  // namespace ky

@@ -1,11 +1,13 @@
-#include "toolkit/qt/StdCtrls.h"
+#include "sample/host/StdCtrls.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 
 #include "toolkit/core/Properties.h"
-#include "toolkit/qt/QtPeers.h"
+#include "sample/host/QtPeers.h"
+
+namespace ky {
 
 namespace {
 
@@ -156,3 +158,5 @@ void TButton::ParentWindowChanged() {
   font_.FollowParent();
   if (Parent() != nullptr && Parent()->HandleAllocated()) CreateWindowTree(this);
 }
+
+}  // namespace ky

@@ -4,6 +4,8 @@
 #include "QtTestSupport.h"
 #include "TestForms.h"
 
+using namespace ky;
+
 namespace {
 
 // Paints itself white and counts its paints.

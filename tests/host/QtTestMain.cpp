@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include "toolkit/qt/Forms.h"
+#include "sample/host/Forms.h"
+
+using namespace ky;
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

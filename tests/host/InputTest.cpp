@@ -5,6 +5,8 @@
 #include "QtTestSupport.h"
 #include "TestForms.h"
 
+using namespace ky;
+
 namespace {
 
 QPushButton* ButtonWidget(TTestForm& form, const std::string& name) {

@@ -16,7 +16,9 @@
 #include "toolkit/controls/Controls.h"
 #include "toolkit/core/FormText.h"
 #include "toolkit/graphics/Font.h"
-#include "toolkit/qt/ControlFont.h"
+#include "sample/host/ControlFont.h"
+
+namespace ky {
 
 enum TPosition : std::uint8_t {
   poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
@@ -166,3 +168,5 @@ private:
 };
 
 extern TApplication* Application;
+
+}  // namespace ky

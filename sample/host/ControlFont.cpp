@@ -1,4 +1,6 @@
-#include "toolkit/qt/ControlFont.h"
+#include "sample/host/ControlFont.h"
+
+namespace ky {
 
 TControlFont::TControlFont(TControl* control, std::function<void()> changed)
     : control_(control), font_(std::make_unique<TFont>()), changed_(std::move(changed)) {
@@ -43,3 +45,5 @@ void NotifyFontChanged(TWinControl* control) {
     }
   }
 }
+
+}  // namespace ky

@@ -1,10 +1,12 @@
-#include "toolkit/qt/ShellApi.h"
+#include "sample/host/ShellApi.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QGuiApplication>
 #include <QUrl>
 #include <cstring>
+
+namespace ky {
 
 namespace {
 
@@ -30,3 +32,5 @@ HINSTANCE ShellExecute(HWND, const char* verb, const char* file, const char*, co
   if (!QDesktopServices::openUrl(url)) return SE_ERR_NOASSOC;
   return 42;
 }
+
+}  // namespace ky

@@ -5,6 +5,8 @@
 #include "toolkit/core/Properties.h"
 #include "toolkit/themes/Themes.h"
 
+using namespace ky;
+
 namespace {
 
 class TBaseTestForm : public TForm {

@@ -6,6 +6,8 @@
 #include "QtTestSupport.h"
 #include "TestForms.h"
 
+using namespace ky;
+
 namespace {
 
 constexpr TColor kCellColor = 0x0000A0F0;  // an orange no style paints

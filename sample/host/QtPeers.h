@@ -1,6 +1,6 @@
 // The Qt side of the toolkit's windows: one QWidget per window, painting helpers that let
 // QPainter draw on the toolkit's raster surfaces, and the conversions between the two.
-// Only the toolkit/qt sources include this header.
+// Only the host's own sources include this header.
 #pragma once
 
 #include <QFont>
@@ -14,6 +14,8 @@
 #include "toolkit/graphics/Font.h"
 
 class QPainter;
+
+namespace ky {
 
 // --- Conversions -------------------------------------------------------------------------
 
@@ -121,3 +123,5 @@ void ReloadListView(TCustomListView* view);
 bool ListViewScrollOffset(const TCustomListView* view, TPoint& offset);
 // The line height of a font; fallback without a Qt application.
 std::int32_t FontLineHeight(const TFont& font, std::int32_t fallback);
+
+}  // namespace ky

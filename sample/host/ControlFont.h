@@ -8,6 +8,8 @@
 #include "toolkit/controls/Controls.h"
 #include "toolkit/graphics/Font.h"
 
+namespace ky {
+
 // A control with a font. Controls find their parent's font through this interface.
 class IFontControl {
 public:
@@ -43,3 +45,5 @@ private:
 TFont* ParentFontOf(const TControl* control);
 // Tells the windowed and windowless children of a control that its font changed.
 void NotifyFontChanged(TWinControl* control);
+
+}  // namespace ky

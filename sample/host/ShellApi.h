@@ -5,6 +5,8 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+namespace ky {
+
 enum : std::int32_t {
   SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
   SW_SHOWNOACTIVATE = 4, SW_SHOW = 5, SW_MINIMIZE = 6, SW_SHOWMINNOACTIVE = 7, SW_SHOWNA = 8,
@@ -21,3 +23,5 @@ using HINSTANCE = std::intptr_t;
 // Parameters, directory and show command do not matter for that; owner may be 0.
 HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters,
                        const char* directory, std::int32_t showCommand);
+
+}  // namespace ky

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "toolkit/controls/Controls.h"
-#include "toolkit/qt/ControlFont.h"
+#include "sample/host/ControlFont.h"
+
+namespace ky {
 
 // Text on its parent. With AutoSize it takes the size of its text (with WordWrap it keeps
 // its width and takes the height of the wrapped text); sizes are adjusted once reading a
@@ -74,3 +76,5 @@ private:
   std::string caption_;
   TControlFont font_;
 };
+
+}  // namespace ky

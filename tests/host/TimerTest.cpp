@@ -9,7 +9,9 @@
 
 #include "tests/support/EventLoop.h"
 #include "toolkit/core/Properties.h"
-#include "toolkit/qt/ExtCtrls.h"
+#include "sample/host/ExtCtrls.h"
+
+using namespace ky;
 
 namespace {
 
