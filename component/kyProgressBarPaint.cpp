@@ -145,8 +145,8 @@ template <typename Hook>
 void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState,
                TkyResourceStateItem* AItem, TCanvas* ACanvas, const TRect& ABand,
                const TkyValueScaler& scaler) {
-  const TRect fill = ItemFillRect(ABand, bar.Orientation(), AItem->Offset(), AItem->Processed(),
-                                  AState->TotalSize(), scaler);
+  const TRect fill = bar.PlaceFill(ABand, ItemFillRect(ABand, bar.Orientation(), AItem->Offset(),
+                                                       AItem->Processed(), AState->TotalSize(), scaler));
   const int index = AItem->Index();
   bool handled = false;
   hook(gitProcessItem, ACanvas, fill,
@@ -257,7 +257,8 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
       const TkyDrawOrientation orientation = bar.Orientation();
       const std::int64_t totalSize = AState->TotalSize();
       walk([&](const TkyResourceStateItem* item) {
-        batch.Add(ItemFillRect(ABand, orientation, item->Offset(), item->Processed(), totalSize, scaler),
+        batch.Add(bar.PlaceFill(ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(),
+                                                     totalSize, scaler)),
                   item->Status());
       });
       batch.Flush();
@@ -285,7 +286,7 @@ void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<Tk
       fill.Left = WrapAdd(ABand.Left, run.Start);
       fill.Right = WrapAdd(fill.Left, run.Length);
     }
-    return fill;
+    return bar.PlaceFill(ABand, fill);
   };
   if constexpr (std::is_same_v<Hook, TNoHook>) {
     if (bar.UseWindowsThemes()) {
@@ -389,7 +390,7 @@ bool TkyProgressBar::PaintStepsObservable() const {
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
                                const TRect& ABand) {
   const TRect fill =
-      TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
+      PlaceFill(ABand, TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize()));
   bool handled = false;
   DoCustomDraw(gitProcessTotal, ACanvas, fill,
                (*Colors()->TotalColors())[AState->GetStatus()], handled);

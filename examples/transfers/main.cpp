@@ -154,12 +154,12 @@ int main(int argc, char** argv) {
 
   // The detail bar: the selected transfer's list, a taller look with the total on top.
   auto* detail = new KyProgressWidget;
-  detail->SetProgressSplit(35);
+  detail->setProgressSplit(35);
   detail->setMinimumHeight(32);
   layout->addWidget(detail);
   QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged,
                    detail, [&model, detail](const QModelIndex& current) {
-                     detail->SetStateList(model.ListAt(current.row()));
+                     detail->setStateList(model.ListAt(current.row()));
                    });
   table->selectRow(0);
 
@@ -179,6 +179,6 @@ int main(int argc, char** argv) {
   }
   const int result = app.exec();
   // The detail bar lets its list go before the model frees it.
-  detail->SetStateList(nullptr);
+  detail->setStateList(nullptr);
   return result;
 }
