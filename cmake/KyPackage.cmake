@@ -23,7 +23,11 @@ install(TARGETS ${ky_installed_targets} EXPORT kyProgressTargets
 
 set(ky_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kyProgress)
 install(EXPORT kyProgressTargets NAMESPACE kyProgress:: DESTINATION ${ky_cmake_dir})
-set(KY_PACKAGE_WITH_WIDGETS ${KY_WITH_QT})
+if(TARGET kyprogress-widgets)
+  set(KY_PACKAGE_WITH_WIDGETS TRUE)
+else()
+  set(KY_PACKAGE_WITH_WIDGETS FALSE)
+endif()
 get_target_property(ky_library_type kyprogress TYPE)
 if(ky_library_type STREQUAL "STATIC_LIBRARY")
   set(KY_PACKAGE_STATIC TRUE)
@@ -59,13 +63,22 @@ if(PROJECT_IS_TOP_LEVEL)
   set(CPACK_PACKAGE_VENDOR kyProgress)
   set(CPACK_PACKAGE_CONTACT "kyProgress developers <dev@kyprogress.example.org>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-part progress bar for C++20 programs (development files)")
-  set(CPACK_PACKAGE_DESCRIPTION
-      "kyProgress shows the progress of an operation made of many parts (a download in ranges, "
-      "a copy of many files) in one bar: each part in its own colour by its status, and the "
-      "total.\n"
-      "This package holds the static libraries kyprogress (the model, the bar and its toolkit, "
-      "without Qt) and kyprogress-widgets (a Qt 6 widget and item delegate), their headers, "
-      "and a CMake package and pkg-config files for them.")
+  # Lines of the extended description stay under 80 characters, as Debian wants.
+  string(CONCAT CPACK_PACKAGE_DESCRIPTION
+         "kyProgress shows the progress of an operation made of many parts (a download\n"
+         "in ranges, a copy of many files) in one bar: each part in the colour of its\n"
+         "status, and the total.\n"
+         "\n")
+  if(TARGET kyprogress-widgets)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "This package holds the static libraries kyprogress (the model, the bar and\n"
+           "its toolkit, without Qt) and kyprogress-widgets (a Qt 6 widget and item\n"
+           "delegate), their headers, a CMake package and pkg-config files.")
+  else()
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "This package holds the static library kyprogress (the model, the bar and\n"
+           "its toolkit), its headers, a CMake package and pkg-config files.")
+  endif()
   set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
