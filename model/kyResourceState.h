@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Collections.h"
 
@@ -42,7 +43,7 @@ struct TkyPartChange {
 
 // One part of the operation. A new item has every field zero. Status and Processed
 // change only through the owning list (and Assign).
-class TkyResourceStateItem : public TCollectionItem {
+class KY_EXPORT TkyResourceStateItem : public TCollectionItem {
 public:
   std::int64_t Offset() const { return offset_; }
   std::int64_t Size() const { return size_; }
@@ -78,7 +79,7 @@ private:
 // processed amount and a count of parts per status as it goes, so no operation but the
 // ones that touch every part (InitItems, Assign, ResetStatistics) costs time in proportion
 // to the number of parts.
-class TkyResourceStateList : public TCollection {
+class KY_EXPORT TkyResourceStateList : public TCollection {
 public:
   TkyResourceStateList();
 

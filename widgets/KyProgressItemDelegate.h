@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "component/kyProgressBar.h"
+#include "kyProgressWidgetsExport.h"
 #include "widgets/KyProgressPainter.h"
 
 namespace ky {
@@ -21,7 +22,7 @@ using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 // QStyledItemDelegate paints them. The bar is painted at device pixels, a margin inside the
 // cell, so that the view's selection shows around it while the bar keeps its own colours.
 // Tooltips over a bar name the part or the total under the pointer.
-class KyProgressItemDelegate : public QStyledItemDelegate
+class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate
 {
   Q_OBJECT
 

@@ -13,13 +13,14 @@
 #include <cstdint>
 
 #include "component/kyProgressBar.h"
+#include "kyProgressWidgetsExport.h"
 
 class QPainter;
 
 namespace ky {
 
 // Paints into rectangles of QPainters, keeping one scratch surface between paints.
-class KyProgressPainter {
+class KY_WIDGETS_EXPORT KyProgressPainter {
 public:
   // Paints `list` (may be null: the empty bar) with `bar`'s look into the logical rectangle
   // `rect`. At the painter's device pixel ratio the bar is laid out over the device pixels
@@ -41,13 +42,13 @@ private:
 // A Qt program has no application manifest, so the toolkit's visual styles are declared
 // once, at the first widget or delegate, for the themed looks to paint. A program may still
 // switch them off afterwards (TThemeServices::SetThemesAvailable).
-void KyDeclareVisualStylesOnce();
+KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
-QRect KyDeviceRect(const QRect& logical, double ratio);
+KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
 // The line scale (TkyProgressBar::SetLineScale) of a device pixel ratio.
-std::int32_t KyLineScale(double ratio);
+KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 
 // What lies under one device pixel of a bar painted over deviceSize pixels.
 struct KyProgressHit {
@@ -58,21 +59,21 @@ struct KyProgressHit {
 };
 
 // The bar is painted at the line scale of `ratio`; it is read, not changed.
-KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
-                                QSize deviceSize, QPoint devicePoint, double ratio);
+KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
+                                                  QSize deviceSize, QPoint devicePoint, double ratio);
 
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
 // 1,250 per second" for the total; empty for nothing.
-QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit);
+KY_WIDGETS_EXPORT QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit);
 
 // The total percent of a list, 0..100 (0 for none or an empty list).
-int KyProgressPercent(TkyResourceStateList* list);
+KY_WIDGETS_EXPORT int KyProgressPercent(TkyResourceStateList* list);
 // "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
-QString KyProgressSummary(TkyResourceStateList* list);
+KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);
 // "done", "in process", "with errors", "failed", "terminated", "waiting".
-QString KyStatusText(TkyResourceStatus status);
+KY_WIDGETS_EXPORT QString KyStatusText(TkyResourceStatus status);
 // A whole number with its thousands grouped by commas: "1,000,000".
-QString KyGroupedNumber(std::int64_t value);
+KY_WIDGETS_EXPORT QString KyGroupedNumber(std::int64_t value);
 
 }  // namespace ky

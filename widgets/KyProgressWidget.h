@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "component/kyProgressBar.h"
+#include "kyProgressWidgetsExport.h"
 #include "model/kyProgressFeed.h"
 #include "widgets/KyProgressPainter.h"
 
@@ -19,7 +20,7 @@ namespace ky {
 // update(), so that a storm of changes costs one paint a frame; a batch of the list
 // (BeginUpdate/EndUpdate) costs one notification. At a device pixel ratio above 1 the bar is
 // painted at device pixels, frame and shading scaled with the ratio.
-class KyProgressWidget : public QWidget
+class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget
 {
   Q_OBJECT
   Q_PROPERTY(TkyDrawScheme DrawScheme READ DrawScheme WRITE SetDrawScheme NOTIFY changed)
