@@ -66,8 +66,7 @@ void TkyProgressRates::Restart() {
   elapsed_ = 0.0;
   totalSum_ = 0.0;
   weight_ = 0.0;
-  pages_.clear();
-  pages_.shrink_to_fit();
+  DropParts();
 }
 
 void TkyProgressRates::Begin(double reading) {
@@ -75,6 +74,7 @@ void TkyProgressRates::Begin(double reading) {
   // A clock that starts with no number counts from 0: later readings still move time.
   origin_ = std::isfinite(reading) ? reading : 0.0;
   elapsed_ = 0.0;
+  stepSince_ = 0.0f;
   totalSum_ = 0.0;
   weight_ = 0.0;
   Reseed();
@@ -99,6 +99,13 @@ void TkyProgressRates::Sample() {
   const double x = dt / window_;
   stepWeight_ = -std::expm1(-x);
   stepGain_ = (x < 1e-5 ? 1.0 - x / 2.0 + x * x / 6.0 : stepWeight_ / x) / window_;
+  // A part's sum is stated as at its time, this sample's rounded down to a float: the gain
+  // restated there is a little larger. The bound only matters for a window of milliseconds
+  // after months, where the sum saturates instead of becoming infinite.
+  lastSince_ = stepSince_;
+  stepSince_ = FloatAtMost(elapsed_);
+  lastDecay_ = std::exp((static_cast<double>(lastSince_) - static_cast<double>(stepSince_)) / window_);
+  stepGainAtSince_ = stepGain_ * std::exp(std::min((elapsed_ - stepSince_) / window_, 80.0));
 
   std::uint64_t moved = 0;
   bool known = true;
@@ -124,8 +131,18 @@ void TkyProgressRates::Sample() {
   weight_ = weight_ * decay + stepWeight_;
 }
 
-void TkyProgressRates::Reseed() {
+void TkyProgressRates::DropParts() {
   pages_.clear();
+  pages_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  blockUsed_ = 0;
+  wholePages_ = 0;
+}
+
+void TkyProgressRates::Reseed() {
+  DropParts();
+  const float since = FloatAtMost(elapsed_);
   stamp_ = list_->ChangeStamp();
   epoch_ = list_->RemovalEpoch();
   for (int i = 0, n = list_->Count(); i < n; ++i) {
@@ -134,7 +151,7 @@ void TkyProgressRates::Reseed() {
     if (item->Processed() == 0 && !inProcess) continue;
     TPartState& part = Make(i);
     part.processed = item->Processed();
-    part.since = std::copysign(FloatAtMost(elapsed_), inProcess ? -1.0f : 1.0f);
+    part.since = std::copysign(since, inProcess ? -1.0f : 1.0f);
   }
   list_->ChangesSince(stamp_, [](const TkyPartChange&) {});
 }
@@ -143,31 +160,39 @@ std::uint64_t TkyProgressRates::Visit(int index) {
   const TkyResourceStateItem* item = list_->Items(index);
   const std::int64_t processed = item->Processed();
   const bool inProcess = item->Status() == rsProcess;
-  if (processed == 0 && !inProcess && Find(index) == nullptr) return 0;
-  TPartState& part = Make(index);
+  TPartState* found = Find(index);
+  if (found == nullptr && processed == 0 && !inProcess) return 0;
+  TPartState& part = found ? *found : Make(index);
 
   const std::uint64_t moved =
       static_cast<std::uint64_t>(processed) - static_cast<std::uint64_t>(part.processed);
   const bool entered = inProcess && !std::signbit(part.since);
   if (moved != 0 || entered) {
-    // The part's time becomes this sample's, rounded down to a float; its sum is stated as
-    // at that time, so that the rounding costs the rate nothing.
-    const float since = FloatAtMost(elapsed_);
-    const double sum = RateSumNow(part) + stepGain_ * AsAmount(moved);
-    part.rate = ToFloat(sum * std::exp((static_cast<double>(since) - elapsed_) / window_));
-    part.since = since;
+    // The part's time becomes this sample's: its sum so far decays to it, and the amount it
+    // moved adds in (with the gain restated there). A part that never moved needs no decay.
+    const float before = std::fabs(part.since);
+    double sum = 0.0;
+    if (part.rate != 0.0f) {
+      const double decay = before == lastSince_ ? lastDecay_
+                                                : std::exp((static_cast<double>(before) -
+                                                            static_cast<double>(stepSince_)) / window_);
+      sum = static_cast<double>(part.rate) * decay;
+    }
+    sum += stepGainAtSince_ * AsAmount(moved);
+    part.rate = ToFloat(sum);
+    part.since = stepSince_;
   }
   part.processed = processed;
   part.since = std::copysign(part.since, inProcess ? -1.0f : 1.0f);
   return moved;
 }
 
-const TkyProgressRates::TPartState* TkyProgressRates::Find(int index) const {
+TkyProgressRates::TPartState* TkyProgressRates::Find(int index) const {
   const auto page = static_cast<std::size_t>(index >> kPageShift);
   if (page >= pages_.size()) return nullptr;
   const TPage& p = pages_[page];
   const int slot = index & (kPageParts - 1);
-  return slot < p.count ? &p.parts[static_cast<std::size_t>(slot)] : nullptr;
+  return slot < p.count ? &p.parts[slot] : nullptr;
 }
 
 TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
@@ -180,12 +205,34 @@ TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
     // since the page was made gets a longer copy.
     const int first = static_cast<int>(page) << kPageShift;
     const int count = std::max(slot + 1, std::min(kPageParts, list_->Count() - first));
-    auto parts = std::make_unique<TPartState[]>(static_cast<std::size_t>(count));
-    if (p.parts) std::copy_n(p.parts.get(), p.count, parts.get());
-    p.parts = std::move(parts);
+    TPartArray own;
+    TPartState* parts = nullptr;
+    if (count == kPageParts) {
+      parts = TakeWholePage();
+    } else {
+      own.resize(static_cast<std::size_t>(count));
+      parts = own.data();
+    }
+    if (p.count > 0) std::copy_n(p.parts, p.count, parts);
+    p.parts = parts;
     p.count = count;
+    p.own = std::move(own);
   }
-  return p.parts[static_cast<std::size_t>(slot)];
+  return p.parts[slot];
+}
+
+TkyProgressRates::TPartState* TkyProgressRates::TakeWholePage() {
+  if (blocks_.empty() || blockUsed_ == blocks_.back().size()) {
+    const std::size_t left = static_cast<std::size_t>(list_->Count() >> kPageShift) - wholePages_;
+    const std::size_t last = blocks_.empty() ? 0 : blocks_.back().size() / kPageParts;
+    const std::size_t pages = std::min({std::max<std::size_t>(1, 2 * last), kBlockPages, left});
+    blocks_.emplace_back(pages * kPageParts);
+    blockUsed_ = 0;
+  }
+  TPartState* parts = blocks_.back().data() + blockUsed_;
+  blockUsed_ += kPageParts;
+  ++wholePages_;
+  return parts;
 }
 
 double TkyProgressRates::RateSumNow(const TPartState& part) const {
@@ -243,7 +290,7 @@ void TkyProgressRates::SetWindow(double Seconds) {
   totalSum_ = 0.0;
   weight_ = 0.0;
   for (TPage& page : pages_)
-    for (int i = 0; i < page.count; ++i) page.parts[static_cast<std::size_t>(i)].rate = 0.0f;
+    for (int i = 0; i < page.count; ++i) page.parts[i].rate = 0.0f;
 }
 
 void TkyProgressRates::SetStallAfter(double Seconds) {
@@ -252,8 +299,9 @@ void TkyProgressRates::SetStallAfter(double Seconds) {
 }
 
 std::size_t TkyProgressRates::PartBytes() const {
-  std::size_t bytes = pages_.capacity() * sizeof(TPage);
-  for (const TPage& page : pages_) bytes += static_cast<std::size_t>(page.count) * sizeof(TPartState);
+  std::size_t bytes = pages_.capacity() * sizeof(TPage) + blocks_.capacity() * sizeof(TPartArray);
+  for (const TPartArray& block : blocks_) bytes += block.capacity() * sizeof(TPartState);
+  for (const TPage& page : pages_) bytes += page.own.capacity() * sizeof(TPartState);
   return bytes;
 }
 

@@ -11,6 +11,7 @@
 
 #include "model/kyResourceState.h"
 #include "toolkit/core/Classes.h"
+#include "toolkit/core/Collections.h"
 
 namespace ky {
 
@@ -59,14 +60,17 @@ namespace ky {
 // Memory: 16 bytes per part (its Processed at the last sample, which a walk needs to tell what
 // the part moved; its weighted rate sum and the time of its last move, in single precision),
 // only in pages of 4096 parts that hold a part which has moved, is in process, or had progress
-// when first seen; other parts take nothing, and the table of pages 16 bytes per 4096 parts. A
-// page ends at the last part of the list when it is made (and grows with the list), so a small
-// list takes no more than its parts. Pages rather than a hash map of moved parts, which would
-// take two to three times as much per part and rehash now and then; rather than one array,
-// which would charge parts that never move and grow by copying everything. Single precision
-// costs the rate nothing but its eighth digit: a sum is stated as at its part's time rounded
-// down, and the time is within a millisecond for the first four hours (8 ms in the first day),
-// by which a stall may show early.
+// when first seen; the table of pages takes 40 bytes per 4096 parts. Whole pages come from
+// blocks that double from one page to 32 (2 MB, on huge pages, so that a sample touching parts
+// all over a large list does not pay a page walk for each), never beyond the whole pages the
+// list has: all told never more than 16 bytes a part of the list, and for parts moving here and
+// there at most twice the pages they need. A page cut short by the end of the list holds just
+// its parts (and grows with the list), so a small list takes no more than its parts. Pages
+// rather than a hash map of moved parts, which would take two to three times as much per part
+// and rehash now and then; rather than one array, which would charge parts that never move and
+// grow by copying everything. Single precision costs the rate nothing but its eighth digit: a
+// sum is stated as at its part's time rounded down, and the time is within a millisecond for
+// the first four hours (8 ms in the first day), by which a stall may show early.
 //
 // Parts added to the list keep every index: the new parts count as having done nothing since
 // the first sample, so what they hold when first seen counts as done in the interval that
@@ -82,6 +86,8 @@ public:
   // no list. Takes nothing from the list until the first Sample().
   explicit TkyProgressRates(TkyResourceStateList* List, TClock Clock = {});
   ~TkyProgressRates() override;
+  TkyProgressRates(const TkyProgressRates&) = delete;
+  TkyProgressRates& operator=(const TkyProgressRates&) = delete;
 
   TkyResourceStateList* List() const { return list_; }
 
@@ -142,11 +148,15 @@ private:
   };
   static_assert(sizeof(TPartState) == 16);
 
+  // Storage that the large-array allocator gives: blocks of 2 MB come on huge pages.
+  using TPartArray = std::vector<TPartState, collections_detail::TLargeAllocator<TPartState>>;
   static constexpr int kPageShift = 12;
   static constexpr int kPageParts = 1 << kPageShift;
+  static constexpr std::size_t kBlockPages = 32;
   struct TPage {
-    std::unique_ptr<TPartState[]> parts;
-    int count = 0;  // parts in this page; may grow as the list does
+    TPartState* parts = nullptr;
+    int count = 0;   // parts in this page; may grow as the list does
+    TPartArray own;  // the storage of a page cut short by the end of the list
   };
 
   double ReadClock() const;
@@ -155,8 +165,12 @@ private:
   void Reseed();
   // Takes in one part as it is now; returns how much it moved (wrapping).
   std::uint64_t Visit(int index);
-  const TPartState* Find(int index) const;
+  // The part's state, or nullptr for a part that has none (all zero).
+  TPartState* Find(int index) const;
   TPartState& Make(int index);
+  // Zeroed storage for a whole page, from the current block or a new one.
+  TPartState* TakeWholePage();
+  void DropParts();
   // A part's weighted sum decayed to the last sample's time.
   double RateSumNow(const TPartState& part) const;
   void CheckIndex(int index) const;
@@ -179,10 +193,21 @@ private:
   // and the weight per unit amount moved in it (that share over dt, or 1/Window for dt 0).
   double stepWeight_ = 0.0;
   double stepGain_ = 0.0;
+  float stepSince_ = 0.0f;        // this sample's time as a part keeps it
+  double stepGainAtSince_ = 0.0;  // stepGain_ restated as at stepSince_
+  // The decay from the previous sample's time to this one's, which parts that moved at
+  // both share.
+  float lastSince_ = 0.0f;
+  double lastDecay_ = 1.0;
 
   double totalSum_ = 0.0;  // the whole's weighted sum of interval rates
   double weight_ = 0.0;    // the weight gathered since the first sample
   std::vector<TPage> pages_;
+  // Whole pages are handed out from blocks in the order they are first needed; the blocks
+  // double from one page to kBlockPages, never beyond the whole pages the list has left.
+  std::vector<TPartArray> blocks_;
+  std::size_t blockUsed_ = 0;   // parts of the last block handed out
+  std::size_t wholePages_ = 0;  // whole pages handed out
 };
 
 }  // namespace ky

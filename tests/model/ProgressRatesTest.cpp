@@ -45,8 +45,8 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& row) {
   return row.param.name;
 }
 
-std::vector<double> Every(double step, double from, double to) {
-  std::vector<double> times;
+// Times from `from` to `to`, `step` apart, after any given first.
+std::vector<double> Every(double step, double from, double to, std::vector<double> times = {}) {
   for (int i = 0; from + i * step <= to + 1e-9; ++i) times.push_back(from + i * step);
   return times;
 }
@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Weighted by what has gathered, not by a full window: exact from the second sample.
         TFigureCase{"ASteadyRateBeforeTheWindowHasFilled", 3, Steady({100, 200, 700}), {0, 1, 2}, 1000, 1e-9,
                     (3 * kPartSize - 2000) / 1000.0, {100, 200, 700}},
+        // Times a float cannot hold: a part's time is kept rounded, its rate is not.
+        TFigureCase{"ASteadyRateADayAfterTheFirstSample", 1, Steady({5}), Every(0.2, 100'000, 100'020, {0}), 5,
+                    1e-9, (kPartSize - 500'100) / 5.0, {5}},
         TFigureCase{"BeforeOneSecondTheTimeLeftIsUnknown", 1, Steady({1000}), {0, 0.5, 0.99}, 1000, 1e-9,
                     std::nullopt, {}},
         TFigureCase{"ADoubledRateWithinFivePercentAfterThreeWindows", 1, Doubling(1000, 30),
@@ -462,14 +465,15 @@ TEST_P(RatesMemoryTest, TakesRoomOnlyForPartsThatMoved) {
 }
 
 constexpr std::size_t kPageBytes = 4096 * 16;
+constexpr std::size_t kPageEntry = 64;  // at most, in the table of pages
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RatesMemoryTest,
-    ::testing::Values(TMemoryCase{"ASmallListTakesNoMoreThanItsParts", 10, {0, 3, 9}, 0, {}, 10 * 16 + 16},
-                      TMemoryCase{"PartsAppendedGrowTheLastPage", 10, {9}, 10, {19}, 20 * 16 + 16},
+    ::testing::Values(TMemoryCase{"ASmallListTakesNoMoreThanItsParts", 10, {0, 3, 9}, 0, {}, 10 * 16 + kPageEntry},
+                      TMemoryCase{"PartsAppendedGrowTheLastPage", 10, {9}, 10, {19}, 20 * 16 + kPageEntry},
                       TMemoryCase{"UnmovedPartsTakeNothing", 100'000, {}, 0, {}, 0},
                       TMemoryCase{"MovesFarApartTakeAPageEach", 100'000, {0, 99'999}, 0, {},
-                                  2 * kPageBytes + 32 * 16}),
+                                  2 * kPageBytes + 32 * kPageEntry}),
     CaseName<TMemoryCase>);
 
 // --- Refused input -------------------------------------------------------------------------
