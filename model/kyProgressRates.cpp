@@ -99,12 +99,14 @@ void TkyProgressRates::Sample() {
   const double x = dt / window_;
   stepWeight_ = -std::expm1(-x);
   stepGain_ = (x < 1e-5 ? 1.0 - x / 2.0 + x * x / 6.0 : stepWeight_ / x) / window_;
-  // A part's sum is stated as at its time, this sample's rounded down to a float: the gain
-  // restated there is a little larger. The bound only matters for a window of milliseconds
-  // after months, where the sum saturates instead of becoming infinite.
+  // A part's time is a sample's time rounded down to a float. Parts that moved at the last
+  // sample share one decay to this one.
   lastSince_ = stepSince_;
   stepSince_ = FloatAtMost(elapsed_);
   lastDecay_ = std::exp((static_cast<double>(lastSince_) - static_cast<double>(stepSince_)) / window_);
+  // A part's sum is stated as at its time, so the gain restated there is a little larger. The
+  // bound only matters for a window of milliseconds after months, where the sum saturates
+  // instead of becoming infinite.
   stepGainAtSince_ = stepGain_ * std::exp(std::min((elapsed_ - stepSince_) / window_, 80.0));
 
   std::uint64_t moved = 0;
@@ -223,7 +225,9 @@ TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
 
 TkyProgressRates::TPartState* TkyProgressRates::TakeWholePage() {
   if (blocks_.empty() || blockUsed_ == blocks_.back().size()) {
-    const std::size_t left = static_cast<std::size_t>(list_->Count() >> kPageShift) - wholePages_;
+    // A whole page is asked for only while the list has one not handed out yet.
+    const auto wholes = static_cast<std::size_t>(list_->Count() >> kPageShift);
+    const std::size_t left = wholes > wholePages_ ? wholes - wholePages_ : 1;
     const std::size_t last = blocks_.empty() ? 0 : blocks_.back().size() / kPageParts;
     const std::size_t pages = std::min({std::max<std::size_t>(1, 2 * last), kBlockPages, left});
     blocks_.emplace_back(pages * kPageParts);

@@ -138,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFigureCase{"ASteadyRateBeforeTheWindowHasFilled", 3, Steady({100, 200, 700}), {0, 1, 2}, 1000, 1e-9,
                     (3 * kPartSize - 2000) / 1000.0, {100, 200, 700}},
         // Times a float cannot hold: a part's time is kept rounded, its rate is not.
-        TFigureCase{"ASteadyRateADayAfterTheFirstSample", 1, Steady({5}), Every(0.2, 100'000, 100'020, {0}), 5,
-                    1e-9, (kPartSize - 500'100) / 5.0, {5}},
+        TFigureCase{"ASteadyRateADayAfterTheFirstSample", 1, Steady({5}), Every(0.2, 100'000, 100'020, {0}),
+                    5, 1e-9, (kPartSize - 500'100) / 5.0, {5}},
         TFigureCase{"BeforeOneSecondTheTimeLeftIsUnknown", 1, Steady({1000}), {0, 0.5, 0.99}, 1000, 1e-9,
                     std::nullopt, {}},
         TFigureCase{"ADoubledRateWithinFivePercentAfterThreeWindows", 1, Doubling(1000, 30),
@@ -453,15 +453,33 @@ TEST_P(RatesMemoryTest, TakesRoomOnlyForPartsThatMoved) {
   TRatesFixture f(c.parts, 1000);
   f.SampleAt(0);
   EXPECT_EQ(f.rates.PartBytes(), 0u);
-  for (int i : c.moved) f.Set(i, 10);
+  // Each part moves by an amount of its own.
+  int amount = 10;
+  for (int i : c.moved) f.Set(i, amount++);
   f.SampleAt(1);
   for (int k = 0; k < c.appended; ++k) f.list.Add();
-  for (int i : c.movedAfter) f.Set(i, 10);
+  for (int i : c.movedAfter) f.Set(i, amount++);
   f.SampleAt(2);
   EXPECT_LE(f.rates.PartBytes(), c.atMost);
-  // What moved first is still known, in a page grown or not.
-  for (int i : c.moved) EXPECT_GT(f.rates.PartRate(i), 0) << i;
-  for (int i : c.movedAfter) EXPECT_GT(f.rates.PartRate(i), 0) << i;
+  // Each part keeps its own state, in a page grown or not: together they make the whole, and a
+  // part next to one that moved reads nothing.
+  double sum = 0;
+  for (const std::vector<int>* moved : {&c.moved, &c.movedAfter})
+    for (int i : *moved) {
+      EXPECT_GT(f.rates.PartRate(i), 0) << i;
+      sum += f.rates.PartRate(i);
+      if (i + 1 < f.list.Count() && f.list.Items(i + 1)->Processed() == 0) {
+        EXPECT_EQ(f.rates.PartRate(i + 1), 0) << i;
+      }
+    }
+  EXPECT_NEAR(sum, f.rates.TotalRate(), f.rates.TotalRate() * 1e-6);
+}
+
+// Every `step`-th part from `first`, `count` of them.
+std::vector<int> Spread(int first, int step, int count) {
+  std::vector<int> parts;
+  for (int k = 0; k < count; ++k) parts.push_back(first + k * step);
+  return parts;
 }
 
 constexpr std::size_t kPageBytes = 4096 * 16;
@@ -469,11 +487,15 @@ constexpr std::size_t kPageEntry = 64;  // at most, in the table of pages
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RatesMemoryTest,
-    ::testing::Values(TMemoryCase{"ASmallListTakesNoMoreThanItsParts", 10, {0, 3, 9}, 0, {}, 10 * 16 + kPageEntry},
+    ::testing::Values(TMemoryCase{"ASmallListTakesNoMoreThanItsParts", 10, {0, 3, 9}, 0, {},
+                                  10 * 16 + kPageEntry},
                       TMemoryCase{"PartsAppendedGrowTheLastPage", 10, {9}, 10, {19}, 20 * 16 + kPageEntry},
                       TMemoryCase{"UnmovedPartsTakeNothing", 100'000, {}, 0, {}, 0},
                       TMemoryCase{"MovesFarApartTakeAPageEach", 100'000, {0, 99'999}, 0, {},
-                                  2 * kPageBytes + 32 * kPageEntry}),
+                                  2 * kPageBytes + 32 * kPageEntry},
+                      // Whole pages from several blocks, and the last page cut short.
+                      TMemoryCase{"EveryPageOfALargeList", 200'000, Spread(7, 4096, 49), 0, {},
+                                  200'000 * 16 + 64 * kPageEntry}),
     CaseName<TMemoryCase>);
 
 // --- Refused input -------------------------------------------------------------------------
