@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "model/kyResourceState.h"
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Collections.h"
@@ -77,7 +78,7 @@ namespace ky {
 // saw them. When parts are removed (or the list's items replaced), indices may name other parts:
 // the next sample starts every part afresh (rate 0, stall time from that sample) and leaves the
 // interval out of the whole's rate, which goes on as it was.
-class TkyProgressRates : public TObject {
+class KY_EXPORT TkyProgressRates : public TObject {
 public:
   // Seconds on a steady scale; only differences matter.
   using TClock = std::function<double()>;
