@@ -93,6 +93,15 @@ def main():
             return f"{t[name] / parts_of(name):.1f} ns a part" + (f", {b:.1f} bytes a part" if b else "")
         if name.startswith("model/batch_visible/"):
             return f"{t[name] / 1000:.1f} ns a change, one repaint"
+        if name.startswith("rates/sample/"):
+            changed = int(re.search(r"changed:(\d+)", name).group(1))
+            b = COUNTERS.get(name, {}).get("bytes_per_part")
+            return f"{t[name] / changed:.1f} ns a change" + (f", {b:.2f} bytes a part" if b else "")
+        if name.startswith("rates/sample_walk/"):
+            return f"{t[name] / parts_of(name):.2f} ns a part"
+        if name.startswith("rates/set_processed_recorded/"):
+            ref = t.get(f"model/set_processed_hidden/518x25/parts:{parts_of(name)}")
+            return f"{t[name] / ref:.2f}x unrecorded" if ref else ""
         if name.startswith("scale_value/"):
             m = re.search(r"inputs:(\d+)", name)
             per = t[name] / int(m.group(1))
@@ -102,7 +111,7 @@ def main():
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
     kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
-             "scale_value"]
+             "rates", "scale_value"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
 
@@ -181,6 +190,18 @@ def main():
     goal("feed Add, ns:", t.get("feed/add/own_part/threads:1"), 10)
     goal("feed Add 2 threads, ns:", t.get("feed/add/own_part/threads:2"), 10)
     goal("drain 10 of 1M, ns:", t.get("feed/drain/changed:10/parts:1000000/manual_time"), 2000)
+
+    # Rates: a sample costs what its changes cost, whatever the parts; recording them costs
+    # SetProcessed next to nothing.
+    def sample(parts, changed):
+        return f"rates/sample/parts:{parts}/changed:{changed}/manual_time"
+
+    for changed in (10, 1000):
+        goal(f"Sample {changed} changes 1M/1k", ratio(sample(1000000, changed), sample(1000, changed)), 1.5)
+    big = sample(1000000, 1000)
+    goal("Sample ns a change:", t[big] / 1000 if big in t else None, 50)
+    goal("SetProcessed recorded/not", ratio("rates/set_processed_recorded/parts:1000000",
+                                            "model/set_processed_hidden/518x25/parts:1000000"), 1.2)
 
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
     parts = []

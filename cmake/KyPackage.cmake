@@ -1,50 +1,39 @@
-# The package a program uses: two namespaced targets, a version header, install rules with a
-# CMake package (version file included) and pkg-config files, and a Debian package.
+# What installs: the two libraries with their headers (folders kept: #include
+# "component/kyProgressBar.h" works installed too), a CMake package with a version file,
+# pkg-config files, and a Debian package.
 #
-#   kyProgress::kyProgress  the model, the component and the toolkit below its Qt side
-#   kyProgress::Widgets     KyProgressWidget and KyProgressItemDelegate (with Qt 6 Widgets)
+#   kyProgress::kyProgress  libkyprogress: the model, the component and the toolkit below Qt
+#   kyProgress::Widgets     libkyprogress-widgets: KyProgressWidget, KyProgressItemDelegate
 include(CMakePackageConfigHelpers)
 
-# The version as numbers and text, for programs that check what they were built against.
-configure_file(${PROJECT_SOURCE_DIR}/cmake/kyProgressVersion.h.in
-               ${PROJECT_BINARY_DIR}/include/kyProgressVersion.h @ONLY)
+# Folders the install makes are rwxr-xr-x whatever the umask of the build (Debian wants so).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-add_library(ky_progress INTERFACE)
-target_link_libraries(ky_progress INTERFACE ky_component ky_model ky_toolkit)
-target_include_directories(ky_progress INTERFACE $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include>
-                                                 $<INSTALL_INTERFACE:${KY_INSTALL_INCLUDEDIR}>)
-set_target_properties(ky_progress PROPERTIES EXPORT_NAME kyProgress)
-add_library(kyProgress::kyProgress ALIAS ky_progress)
-
-set(ky_installed_targets ky_core ky_graphics ky_themes ky_controls ky_toolkit ky_model
-                         ky_component ky_progress)
-if(TARGET ky_widgets)
-  target_link_libraries(ky_widgets PUBLIC ky_progress)
-  set_target_properties(ky_widgets PROPERTIES EXPORT_NAME Widgets)
-  add_library(kyProgress::Widgets ALIAS ky_widgets)
-  list(APPEND ky_installed_targets ky_widgets)
+set(ky_installed_targets kyprogress)
+if(TARGET kyprogress-widgets)
+  list(APPEND ky_installed_targets kyprogress-widgets)
 endif()
-
 install(TARGETS ${ky_installed_targets} EXPORT kyProgressTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${KY_INSTALL_INCLUDEDIR})
-
-# Headers keep their folders: #include "component/kyProgressBar.h" works installed too.
-foreach(folder model component toolkit/core toolkit/graphics toolkit/themes toolkit/controls)
-  get_filename_component(parent ${folder} DIRECTORY)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder} DESTINATION ${KY_INSTALL_INCLUDEDIR}/${parent}
-          FILES_MATCHING PATTERN "*.h")
-endforeach()
-if(TARGET ky_widgets)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/widgets DESTINATION ${KY_INSTALL_INCLUDEDIR}
-          FILES_MATCHING PATTERN "*.h")
-endif()
-install(FILES ${PROJECT_BINARY_DIR}/include/kyProgressVersion.h DESTINATION ${KY_INSTALL_INCLUDEDIR})
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        FILE_SET HEADERS DESTINATION ${KY_INSTALL_INCLUDEDIR}
+        FILE_SET generated DESTINATION ${KY_INSTALL_INCLUDEDIR})
 
 set(ky_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/kyProgress)
 install(EXPORT kyProgressTargets NAMESPACE kyProgress:: DESTINATION ${ky_cmake_dir})
-set(KY_PACKAGE_WITH_WIDGETS ${KY_WITH_QT})
+if(TARGET kyprogress-widgets)
+  set(KY_PACKAGE_WITH_WIDGETS TRUE)
+else()
+  set(KY_PACKAGE_WITH_WIDGETS FALSE)
+endif()
+get_target_property(ky_library_type kyprogress TYPE)
+if(ky_library_type STREQUAL "STATIC_LIBRARY")
+  set(KY_PACKAGE_STATIC TRUE)
+else()
+  set(KY_PACKAGE_STATIC FALSE)
+endif()
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/kyProgressConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/kyProgressConfig.cmake
                               INSTALL_DESTINATION ${ky_cmake_dir})
@@ -55,29 +44,60 @@ install(FILES ${PROJECT_BINARY_DIR}/kyProgressConfig.cmake
         DESTINATION ${ky_cmake_dir})
 
 # pkg-config files that find the prefix from where they lie, so that one set serves any
-# prefix (cmake --install --prefix, the Debian package's /usr).
+# prefix (cmake --install --prefix, the Debian package's /usr). libpng is the libraries' own
+# business: a static link asks for it with `pkg-config --static`.
 file(RELATIVE_PATH KY_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kyProgress.pc.in ${PROJECT_BINARY_DIR}/kyProgress.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kyProgress.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-if(TARGET ky_widgets)
+if(TARGET kyprogress-widgets)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/kyProgressWidgets.pc.in
                  ${PROJECT_BINARY_DIR}/kyProgressWidgets.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/kyProgressWidgets.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
 
 if(PROJECT_IS_TOP_LEVEL)
-  # cpack -G DEB: a development package that installs into /usr.
+  # cpack -G DEB in a static build configured with -DCMAKE_INSTALL_PREFIX=/usr: the
+  # development package, libraries, CMake package and pkg-config files in the multiarch
+  # library folder (GNUInstallDirs gives it for /usr on Debian).
   set(CPACK_PACKAGE_NAME kyprogress-dev)
   set(CPACK_PACKAGE_VENDOR kyProgress)
   set(CPACK_PACKAGE_CONTACT "kyProgress developers <dev@kyprogress.example.org>")
-  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-      "Multi-part progress bar for C++20 programs, with a Qt 6 widget and item delegate")
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multi-part progress bar for C++20 programs (development files)")
+  # Lines of the extended description stay under 80 characters, as Debian wants.
+  string(CONCAT CPACK_PACKAGE_DESCRIPTION
+         "kyProgress shows the progress of an operation made of many parts (a download\n"
+         "in ranges, a copy of many files) in one bar: each part in the colour of its\n"
+         "status, and the total.\n"
+         "\n")
+  if(TARGET kyprogress-widgets)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "This package holds the static libraries kyprogress (the model, the bar and\n"
+           "its toolkit, without Qt) and kyprogress-widgets (a Qt 6 widget and item\n"
+           "delegate), their headers, a CMake package and pkg-config files.")
+  else()
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "This package holds the static library kyprogress (the model, the bar and\n"
+           "its toolkit), its headers, a CMake package and pkg-config files.")
+  endif()
+  set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # What the CMake package and the pkg-config files ask for.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng-dev")
-  if(TARGET ky_widgets)
+  if(TARGET kyprogress-widgets)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-base-dev")
   endif()
+  # Control files as Debian wants them, whatever the umask of the build.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # The package's copyright and changelog, which only the package has (cpack runs this after
+  # the install into its staging folder), and the checks that stop a package that would be
+  # wrong (cmake/KyCPackChecks.cmake).
+  set(KY_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/KyDebianDocs.cmake.in
+                 ${PROJECT_BINARY_DIR}/KyDebianDocs.cmake @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/KyCPackChecks.cmake.in
+                 ${PROJECT_BINARY_DIR}/KyCPackChecks.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/KyCPackChecks.cmake)
   include(CPack)
 endif()

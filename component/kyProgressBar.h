@@ -11,6 +11,7 @@
 
 #include "component/kyProgressLayout.h"
 #include "component/kyProgressSummary.h"
+#include "kyProgressExport.h"
 #include "model/kyResourceState.h"
 #include "toolkit/controls/Controls.h"
 #include "toolkit/graphics/Graphics.h"
@@ -117,7 +118,7 @@ public:
 
 // What the two settings objects share: the bar they belong to, and how a change made
 // through a property reaches it.
-class TkyBarSettings : public TPersistent {
+class KY_EXPORT TkyBarSettings : public TPersistent {
 public:
   explicit TkyBarSettings(TkyProgressBar* AOwner) : owner_(AOwner) {}
 
@@ -142,7 +143,7 @@ private:
 };
 
 // Colours of the classic look.
-class TkyDrawColors : public TkyBarSettings {
+class KY_EXPORT TkyDrawColors : public TkyBarSettings {
 public:
   explicit TkyDrawColors(TkyProgressBar* AOwner);
   ~TkyDrawColors() override;
@@ -167,7 +168,7 @@ private:
 };
 
 // Visual-style part and state numbers of the themed look.
-class TkyThemedDrawStyles : public TkyBarSettings {
+class KY_EXPORT TkyThemedDrawStyles : public TkyBarSettings {
 public:
   explicit TkyThemedDrawStyles(TkyProgressBar* AOwner);
   ~TkyThemedDrawStyles() override;
@@ -222,11 +223,11 @@ struct TkyDrawSchemeValues {
   std::int32_t MoveOverlay;
   std::int32_t PulseOverlay;
 };
-const TkyDrawSchemeValues& DrawSchemeValues(TkyDrawScheme scheme);
+KY_EXPORT const TkyDrawSchemeValues& DrawSchemeValues(TkyDrawScheme scheme);
 
 // --- The control -----------------------------------------------------------------------
 
-class TkyProgressBar : public TGraphicControl {
+class KY_EXPORT TkyProgressBar : public TGraphicControl {
 public:
   explicit TkyProgressBar(TComponent* AOwner);
   ~TkyProgressBar() override;
@@ -362,10 +363,10 @@ private:
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).
-std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta);
+KY_EXPORT std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta);
 
 // Enters the bar, its settings classes and their enumerations in the property registry.
 // Runs by itself at start-up wherever the bar is linked; running it again is harmless.
-void RegisterProgressBarClasses();
+KY_EXPORT void RegisterProgressBarClasses();
 
 }  // namespace ky

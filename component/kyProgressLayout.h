@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "component/kyProgressScale.h"
+#include "kyProgressExport.h"
 #include "toolkit/core/Sets.h"
 #include "toolkit/graphics/Graphics.h"
 
@@ -31,20 +32,20 @@ struct TkyProgressBands {
 // band's share is scaled from inner.Bottom (inner.Right when vertical), the coordinate and
 // not the extent, so a frame's inset makes it one pixel larger. Nothing is clamped: a split
 // outside 0..100 gives bands that pass the inner rectangle; coordinates wrap as 32-bit.
-TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options,
-                             TkyDrawOrientation orientation, std::int32_t progressSplit);
+KY_EXPORT TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options,
+                                       TkyDrawOrientation orientation, std::int32_t progressSplit);
 
 // The fill of the total progress in its band, growing from the band's Left (doHorisontal)
 // or Bottom (doVertical). A non-empty fill is one pixel longer than its scaled extent unless
 // its far end lies exactly on the band's far edge. The paint asks only with totalSize > 0;
 // other values still give a defined rectangle by the rules of ScaleValue.
-TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
-                    std::int64_t totalProcessed, std::int64_t totalSize);
+KY_EXPORT TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
+                              std::int64_t totalProcessed, std::int64_t totalSize);
 
 // The fill of one item in the item band: offset and processed are both scaled to the
 // band's full length; the same one-pixel rule as for the total.
-TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,
-                   std::int64_t processed, std::int64_t totalSize);
+KY_EXPORT TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,
+                             std::int64_t processed, std::int64_t totalSize);
 
 namespace kyprogress_layout {
 
@@ -103,7 +104,7 @@ inline TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation,
 
 // The scaler of a band's items: its length along the bar (as ItemFillRect measures it) and
 // the list's TotalSize.
-TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation,
-                          std::int64_t totalSize);
+KY_EXPORT TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation,
+                                    std::int64_t totalSize);
 
 }  // namespace ky

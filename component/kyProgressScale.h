@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "kyProgressExport.h"
+
 namespace ky {
 
 // Value / Total x Length, rounded as x87 extended precision does it: the quotient rounded to
@@ -16,23 +18,23 @@ namespace ky {
 // what the extended steps give once their infinities saturate and NaN becomes 0: 0 when
 // Value or Length is 0, otherwise the saturated value with the sign of Value x Length.
 // Every input has a defined result; the computation is exact integer arithmetic.
-std::int64_t ScaleValue(std::int32_t Length, std::int64_t Value, std::int64_t Total);
+KY_EXPORT std::int64_t ScaleValue(std::int32_t Length, std::int64_t Value, std::int64_t Total);
 
 // The same result through the exact path alone, without the shortcut ScaleValue takes when
 // the answer cannot be near a tie. For tests and benchmarks.
-std::int64_t ScaleValueExact(std::int32_t Length, std::int64_t Value, std::int64_t Total);
+KY_EXPORT std::int64_t ScaleValueExact(std::int32_t Length, std::int64_t Value, std::int64_t Total);
 
 // The four steps carried out on x87 long double, the reference that ScaleValue must agree
 // with on every input (same saturation and Total = 0 rules). Only where long double has a
 // 64-bit significand; elsewhere HasScaleValueX87() is false and the call returns 0.
-bool HasScaleValueX87();
-std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t Total);
+KY_EXPORT bool HasScaleValueX87();
+KY_EXPORT std::int64_t ScaleValueX87(std::int32_t Length, std::int64_t Value, std::int64_t Total);
 
 // ScaleValue for one Length and Total and many values, as a paint scales every part of a
 // band: the division by Total becomes a multiplication by a reciprocal worked out once, its
 // quotient corrected to the exact one. Scale(v) equals ScaleValue(Length, v, Total) for
 // every v. Made afresh for each band of each paint; it holds nothing else.
-class TkyValueScaler {
+class KY_EXPORT TkyValueScaler {
 public:
   TkyValueScaler(std::int32_t length, std::int64_t total);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "model/kyResourceState.h"
 
 namespace ky {
@@ -33,11 +34,11 @@ struct TkyDenseRun {
 // Parts, or parts of parts, beyond TotalSize lie in no pixel. A length of 0 or less, or a
 // TotalSize of 0 or less, gives no runs. The cost is in proportion to the parts plus the
 // pixels, whatever the sizes.
-std::vector<TkyDenseRun> SummarizeParts(const TkyResourceStateList& list, std::int32_t length);
+KY_EXPORT std::vector<TkyDenseRun> SummarizeParts(const TkyResourceStateList& list, std::int32_t length);
 
 // The same by the definition: every pixel's share against every part, in exact arithmetic.
 // For tests; its cost is parts x pixels.
-std::vector<TkyDenseRun> SummarizePartsPlain(const TkyResourceStateList& list, std::int32_t length);
+KY_EXPORT std::vector<TkyDenseRun> SummarizePartsPlain(const TkyResourceStateList& list, std::int32_t length);
 
 // The summary of one list kept between paints: the per-pixel tallies behind SummarizeParts,
 // so that after a change of a few parts' Processed or Status the runs are brought up to
@@ -45,7 +46,7 @@ std::vector<TkyDenseRun> SummarizePartsPlain(const TkyResourceStateList& list, s
 // instead of from every part. Anything else (another list or band length, parts added,
 // removed or moved, TotalSize, too many changes) makes it count every part again. The runs
 // are always those SummarizeParts gives.
-class TkyDenseSummary {
+class KY_EXPORT TkyDenseSummary {
 public:
   TkyDenseSummary();
   ~TkyDenseSummary();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "kyProgressExport.h"
 #include "model/kyResourceState.h"
 #include "toolkit/core/Classes.h"
 
@@ -45,7 +46,7 @@ namespace ky {
 // The producers must have stopped calling before the feed is destroyed.
 //
 // The feed takes 64 bytes per part for its slots and 8 bytes per part for its queue.
-class TkyProgressFeed : public TObject {
+class KY_EXPORT TkyProgressFeed : public TObject {
 public:
   // Serves the parts List holds now. Raises Exception for no list.
   explicit TkyProgressFeed(TkyResourceStateList* List);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Collections.h"
 
@@ -30,6 +31,8 @@ class TkyResourceStateList;
 // One change of a part's Processed or Status, as the list records it for painters that keep
 // what they worked out from the parts (see TkyResourceStateList::ChangesSince): where the
 // part lies and its values before and after. Stamp is the list's ChangeStamp right after it.
+// Index is the part's index in the list, which every change that ChangesSince reports still
+// has: parts added or removed end what the record describes.
 struct TkyPartChange {
   std::uint64_t Stamp;
   std::int64_t Offset;
@@ -38,11 +41,14 @@ struct TkyPartChange {
   std::int64_t NewProcessed;
   TkyResourceStatus OldStatus;
   TkyResourceStatus NewStatus;
+  // In the padding after the statuses: a recorded change stays 48 bytes.
+  std::int32_t Index;
 };
+static_assert(sizeof(TkyPartChange) == 48);
 
 // One part of the operation. A new item has every field zero. Status and Processed
 // change only through the owning list (and Assign).
-class TkyResourceStateItem : public TCollectionItem {
+class KY_EXPORT TkyResourceStateItem : public TCollectionItem {
 public:
   std::int64_t Offset() const { return offset_; }
   std::int64_t Size() const { return size_; }
@@ -78,7 +84,7 @@ private:
 // processed amount and a count of parts per status as it goes, so no operation but the
 // ones that touch every part (InitItems, Assign, ResetStatistics) costs time in proportion
 // to the number of parts.
-class TkyResourceStateList : public TCollection {
+class KY_EXPORT TkyResourceStateList : public TCollection {
 public:
   TkyResourceStateList();
 

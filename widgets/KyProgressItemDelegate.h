@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "component/kyProgressBar.h"
+#include "kyProgressWidgetsExport.h"
 #include "widgets/KyProgressPainter.h"
 
 class QAbstractItemView;
@@ -37,7 +38,7 @@ using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 // or the view by the program. A look asks the model for the cell's list again (a data() call
 // a cell), so a list the model has let go is never read; cells scrolled out of the viewport
 // are forgotten until they are painted again.
-class KyProgressItemDelegate : public QStyledItemDelegate
+class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate
 {
   Q_OBJECT
 

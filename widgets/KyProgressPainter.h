@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "component/kyProgressBar.h"
+#include "kyProgressWidgetsExport.h"
 
 class QPainter;
 class QPalette;
@@ -21,7 +22,7 @@ class QPalette;
 namespace ky {
 
 // Paints into rectangles of QPainters, keeping one scratch surface between paints.
-class KyProgressPainter {
+class KY_WIDGETS_EXPORT KyProgressPainter {
 public:
   // Paints `list` (may be null: the empty bar) with `bar`'s look into the logical rectangle
   // `rect`. At the painter's device pixel ratio the bar is laid out over the device pixels
@@ -45,13 +46,13 @@ private:
 // A Qt program has no application manifest, so the toolkit's visual styles are declared
 // once, at the first widget or delegate, for the themed looks to paint. A program may still
 // switch them off afterwards (TThemeServices::SetThemesAvailable).
-void KyDeclareVisualStylesOnce();
+KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
-QRect KyDeviceRect(const QRect& logical, double ratio);
+KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
 // The line scale (TkyProgressBar::SetLineScale) of a device pixel ratio.
-std::int32_t KyLineScale(double ratio);
+KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 
 // What lies under one device pixel of a bar painted over deviceSize pixels.
 struct KyProgressHit {
@@ -63,35 +64,35 @@ struct KyProgressHit {
 
 // The bar is painted at the line scale of `ratio`, mirrored or not as Paint was; it is read,
 // not changed.
-KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
-                                QSize deviceSize, QPoint devicePoint, double ratio,
-                                bool mirrored = false);
+KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
+                                                  QSize deviceSize, QPoint devicePoint, double ratio,
+                                                  bool mirrored = false);
 
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
 // 1,250 per second" for the total; empty for nothing.
-QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit);
+KY_WIDGETS_EXPORT QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit);
 
 // The total percent of a list, 0..100 (0 for none or an empty list).
-int KyProgressPercent(TkyResourceStateList* list);
+KY_WIDGETS_EXPORT int KyProgressPercent(TkyResourceStateList* list);
 // A format filled in for a list: %p the percent, %v the amount processed, %m the whole's
 // size, %n the number of parts, %d the parts done, %f the parts failed, %% a percent sign;
 // anything else as it stands. Numbers in the locale's digits, without grouping (as
 // QProgressBar writes them).
-QString KyProgressText(const QString& format, TkyResourceStateList* list, const QLocale& locale = QLocale());
+KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceStateList* list, const QLocale& locale = QLocale());
 // Draws text on a bar painted by KyProgressPainter::Paint into `rect` (the same bar, list and
 // direction): centred in the total band (or the whole bar when it shows no total), in the
 // palette's text colour over the trough and its highlighted-text colour over the total's
 // fill, split exactly at the fill's edge, elided when it does not fit; along the bar, read
 // from the bottom up on a vertical one. Drawn by the painter at its device pixel ratio.
-void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
-                        TkyResourceStateList* list, const QString& text, const QPalette& palette,
-                        bool mirrored = false);
+KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
+                                          TkyResourceStateList* list, const QString& text, const QPalette& palette,
+                                          bool mirrored = false);
 // "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
-QString KyProgressSummary(TkyResourceStateList* list);
+KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);
 // "done", "in process", "with errors", "failed", "terminated", "waiting".
-QString KyStatusText(TkyResourceStatus status);
+KY_WIDGETS_EXPORT QString KyStatusText(TkyResourceStatus status);
 // A whole number with its thousands grouped by commas: "1,000,000".
-QString KyGroupedNumber(std::int64_t value);
+KY_WIDGETS_EXPORT QString KyGroupedNumber(std::int64_t value);
 
 }  // namespace ky

@@ -112,7 +112,7 @@ public:
       list->UpdateStatistics();
       list->EndUpdate();
     }
-    emit dataChanged(index(0, Progress), index(rowCount() - 1, Percent));
+    Q_EMIT dataChanged(index(0, Progress), index(rowCount() - 1, Percent));
   }
 
 private:

@@ -77,6 +77,6 @@ class TUrlRecorder : public QObject {
 public:
   std::vector<QUrl> urls;
 
-public slots:
+public Q_SLOTS:
   void Open(const QUrl& url) { urls.push_back(url); }
 };

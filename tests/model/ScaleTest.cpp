@@ -315,6 +315,7 @@ TEST(ModelChangeRecord, RecordsProcessedAndStatusChangesInOrderFromTheFirstQuest
             std::tuple(7, 7, rsUnknown, rsFailed));
   const TkyPartChange& c = (*changes)[2];
   EXPECT_EQ(std::tuple(c.Offset, c.OldProcessed, c.NewProcessed), std::tuple(20, 0, -5));
+  EXPECT_EQ(std::tuple(a.Index, b.Index, c.Index), std::tuple(1, 1, 2));
   EXPECT_EQ(c.Stamp, list.ChangeStamp());
   EXPECT_LT(a.Stamp, b.Stamp);
   // From a later stamp, only what came after it; another list's record is its own.

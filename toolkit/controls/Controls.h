@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 #include "toolkit/graphics/Graphics.h"
 
@@ -32,12 +33,12 @@ class TWinControl;
 
 // A request the toolkit refuses because of the state of the objects involved, such as a
 // control that would become its own parent.
-class EInvalidOperation : public Exception {
+class KY_EXPORT EInvalidOperation : public Exception {
 public:
   using Exception::Exception;
 };
 
-class TControl : public TComponent {
+class KY_EXPORT TControl : public TComponent {
 public:
   explicit TControl(TComponent* AOwner);
   ~TControl() override;  // leaves its parent first
@@ -124,7 +125,7 @@ private:
 };
 
 // A control without a window of its own.
-class TGraphicControl : public TControl {
+class KY_EXPORT TGraphicControl : public TControl {
 public:
   explicit TGraphicControl(TComponent* AOwner);
   ~TGraphicControl() override;
@@ -152,7 +153,7 @@ private:
 };
 
 // The window system side of a windowed control.
-class IWindowPeer {
+class KY_EXPORT IWindowPeer {
 public:
   virtual ~IWindowPeer() = default;
   // A region of the client area (client coordinates) needs repainting later (through
@@ -167,7 +168,7 @@ public:
 
 // The window system of tests and of programs without a display: records what it is asked
 // and repaints pending regions when told to, as a real window system would later.
-class TMemoryWindowPeer : public IWindowPeer {
+class KY_EXPORT TMemoryWindowPeer : public IWindowPeer {
 public:
   struct TInvalidation {
     TRect Rect;
@@ -202,7 +203,7 @@ private:
   int updates_ = 0;
 };
 
-class TWinControl : public TControl {
+class KY_EXPORT TWinControl : public TControl {
 public:
   explicit TWinControl(TComponent* AOwner);
   // The children stay alive without a parent (their owner destroys them); each child window
@@ -273,11 +274,11 @@ private:
 };
 
 // The control that owns a window handle, or nullptr.
-TWinControl* FindControl(HWND window);
+KY_EXPORT TWinControl* FindControl(HWND window);
 
 // Marks a region of a window (client coordinates; nullptr: all of it) for repainting later.
 // False for a handle that names no window.
-bool InvalidateRect(HWND window, const TRect* rect, bool erase);
+KY_EXPORT bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 
 enum : int {
   SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
@@ -287,6 +288,6 @@ enum : int {
 };
 // System metrics; SM_CYVSCROLL (the vertical scroll bar arrow height) is 17. An unknown
 // index gives 0.
-int GetSystemMetrics(int index);
+KY_EXPORT int GetSystemMetrics(int index);
 
 }  // namespace ky

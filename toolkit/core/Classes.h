@@ -7,12 +7,13 @@
 #include <typeinfo>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Sets.h"
 #include "toolkit/core/SysUtils.h"
 
 namespace ky {
 
-class TObject {
+class KY_EXPORT TObject {
 public:
   TObject() = default;
   TObject(const TObject&) = delete;
@@ -30,7 +31,7 @@ std::string ClassNameOf();
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
 // An object whose values can be copied from another and that can be stored in a form text.
-class TPersistent : public TObject {
+class KY_EXPORT TPersistent : public TObject {
 public:
   // Copies the values of Source into this object. The base asks Source to do it
   // (AssignTo); a pair no class knows how to copy, or no source, raises EConvertError
@@ -48,7 +49,7 @@ using TComponentState = TSet<TComponentStateFlag, std::uint8_t>;
 
 // A named object that can own other components. An owner destroys what it owns, the
 // last-added first; a component destroyed on its own leaves its owner's list.
-class TComponent : public TPersistent {
+class KY_EXPORT TComponent : public TPersistent {
 public:
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
@@ -95,7 +96,7 @@ private:
 
 // ---------------------------------------------------------------------------------------
 
-std::string DemangledClassName(const char* mangled);
+KY_EXPORT std::string DemangledClassName(const char* mangled);
 
 template <typename T>
 std::string ClassNameOf() {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 
 namespace ky {
@@ -20,8 +21,8 @@ namespace collections_detail {
 // Linux, arrays of 256 KB and more are mapped on their own, those of 2 MB and more as huge
 // pages, and freed ones are kept for reuse up to a few tens of megabytes; smaller arrays come
 // from operator new. FreeLarge takes the size and alignment AllocateLarge was given.
-void* AllocateLarge(std::size_t bytes, std::size_t align);
-void FreeLarge(void* array, std::size_t bytes, std::size_t align) noexcept;
+KY_EXPORT void* AllocateLarge(std::size_t bytes, std::size_t align);
+KY_EXPORT void FreeLarge(void* array, std::size_t bytes, std::size_t align) noexcept;
 
 template <typename T>
 struct TLargeAllocator {
@@ -38,7 +39,7 @@ struct TLargeAllocator {
 
 // One element of a TCollection. The collection creates and destroys its items; an item
 // knows the collection it belongs to and its position in it.
-class TCollectionItem : public TPersistent {
+class KY_EXPORT TCollectionItem : public TPersistent {
 public:
   TCollectionItem() = default;
 
@@ -71,7 +72,7 @@ enum TCollectionNotification : std::uint8_t { cnAdded, cnDeleting };
 // order of addition. Every change of the sequence calls the virtual Update(nullptr),
 // unless a batch (BeginUpdate / EndUpdate) is open; closing the outermost batch calls it
 // once. Destroying the collection destroys its items without calling Update.
-class TCollection : public TPersistent {
+class KY_EXPORT TCollection : public TPersistent {
 public:
   // Indices are signed 32-bit, so a collection never holds more than this many items.
   static constexpr int MaxCount = 2147483647;

@@ -42,6 +42,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Properties.h"
 
@@ -53,7 +54,7 @@ namespace ky {
 // InitInheritedComponent reads), Source() names that text and the message starts with it:
 // "DemoBaseFormUnit.form, line 3, column 14: ...". Source() is empty for the text handed
 // to the reader.
-class EReadError : public Exception {
+class KY_EXPORT EReadError : public Exception {
 public:
   EReadError(int line, int column, const std::string& problem);
   EReadError(const std::string& source, int line, int column, const std::string& problem);
@@ -89,7 +90,7 @@ struct TChildHooks {
   std::function<std::vector<TComponent*>(const TComponent& parent, const TComponent& root)>
       GetChildren;
 };
-void RegisterChildHooks(std::type_index cls, TChildHooks hooks);
+KY_EXPORT void RegisterChildHooks(std::type_index cls, TChildHooks hooks);
 template <typename C>
 void RegisterChildHooks(TChildHooks hooks) {
   RegisterChildHooks(typeid(C), std::move(hooks));
@@ -108,18 +109,18 @@ void RegisterFormText(std::string text, std::string name = {}) {
 // the text is read, and is told Loaded when all is read. On an error the components made so
 // far are destroyed and the others are told Loaded; values already set on the root and on
 // inherited components stay as they were set (each a value its setter accepted).
-void ReadComponentText(TComponent* root, std::string_view text);
+KY_EXPORT void ReadComponentText(TComponent* root, std::string_view text);
 
 // Builds a component of the header's class, owned by owner, from a description. On an error
 // nothing of it remains.
-TComponent* ReadComponentFromText(std::string_view text, TComponent* owner);
+KY_EXPORT TComponent* ReadComponentFromText(std::string_view text, TComponent* owner);
 
 // Reads the description registered for the root's class, or for its nearest ancestor that has
 // one; false when none has one.
-bool InitInheritedComponent(TComponent* root);
+KY_EXPORT bool InitInheritedComponent(TComponent* root);
 
 // Writes a component, its properties (by their defaults and stored rules, in publication
 // order) and its children; always as `object` blocks.
-std::string WriteComponentText(const TComponent* root);
+KY_EXPORT std::string WriteComponentText(const TComponent* root);
 
 }  // namespace ky

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 
+#include "kyProgressExport.h"
+
 namespace ky {
 
-class IHighResCounter {
+class KY_EXPORT IHighResCounter {
 public:
   virtual ~IHighResCounter() = default;
   // Reads the counter into count. Returns false when no reading could be taken; count
@@ -18,19 +20,19 @@ public:
 };
 
 // The default counter: std::chrono::steady_clock in nanoseconds (frequency 1e9).
-class TSteadyClockCounter : public IHighResCounter {
+class KY_EXPORT TSteadyClockCounter : public IHighResCounter {
 public:
   bool Query(std::int64_t& count) override;
   std::int64_t Frequency() override;
 };
 
 // The counter in use: the installed one, or the steady-clock default.
-IHighResCounter& HighResCounter();
+KY_EXPORT IHighResCounter& HighResCounter();
 
 // Installs counter for the whole process and returns the one it replaces (nullptr when
 // that was the default). nullptr restores the default. The caller keeps ownership and
 // must restore the previous counter before counter is destroyed.
-IHighResCounter* SetHighResCounter(IHighResCounter* counter);
+KY_EXPORT IHighResCounter* SetHighResCounter(IHighResCounter* counter);
 
 // Installs a counter for the lifetime of a scope (a test) and restores the previous one.
 class TScopedHighResCounter {

@@ -55,6 +55,7 @@
 #include <utility>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 
 namespace ky {
@@ -363,13 +364,13 @@ struct TClassInfo {
   std::string FormTextName;                              // what read errors call FormText
 };
 
-void RegisterClassInfo(TClassInfo info);
-void RegisterEnumInfo(std::type_index type, TEnumInfo info);
+KY_EXPORT void RegisterClassInfo(TClassInfo info);
+KY_EXPORT void RegisterEnumInfo(std::type_index type, TEnumInfo info);
 // Names for some values of integer properties (a value may have one name only; the first
 // name given for a value is the one written).
-void RegisterIdents(const std::string& table,
-                    std::vector<std::pair<std::string, std::int64_t>> idents);
-void SetClassFormText(std::type_index type, std::string text, std::string name = {});
+KY_EXPORT void RegisterIdents(const std::string& table,
+                              std::vector<std::pair<std::string, std::int64_t>> idents);
+KY_EXPORT void SetClassFormText(std::type_index type, std::string text, std::string name = {});
 
 template <typename C, typename Base = void>
 void Register(std::vector<TRegEntry> entries) {
@@ -396,26 +397,26 @@ void RegisterEnum(std::vector<std::string> names) {
 // What the reader and writer ask of the registry.
 namespace PropertyRegistry {
 // A registered class by name (case-insensitive), or nullptr.
-const TClassInfo* FindClass(std::string_view name);
-const TClassInfo* FindClass(std::type_index type);
+KY_EXPORT const TClassInfo* FindClass(std::string_view name);
+KY_EXPORT const TClassInfo* FindClass(std::type_index type);
 // The registered class of an object: its own, or its nearest registered ancestor.
-const TClassInfo* ClassOf(const TPersistent& obj);
+KY_EXPORT const TClassInfo* ClassOf(const TPersistent& obj);
 // The chain from a class up to its root, the class itself first.
-std::vector<const TClassInfo*> Chain(const TClassInfo* cls);
+KY_EXPORT std::vector<const TClassInfo*> Chain(const TClassInfo* cls);
 // The published properties of a class, in publication order.
-const std::vector<const TPropInfo*>& Properties(const TClassInfo* cls);
+KY_EXPORT const std::vector<const TPropInfo*>& Properties(const TClassInfo* cls);
 // A published property by name (case-insensitive), or nullptr.
-const TPropInfo* FindProperty(const TClassInfo* cls, std::string_view name);
+KY_EXPORT const TPropInfo* FindProperty(const TClassInfo* cls, std::string_view name);
 // A method of a class or its ancestors by name (case-insensitive), or nullptr.
-const TMethodInfo* FindMethod(const TClassInfo* cls, std::string_view name);
-const TEnumInfo* FindEnum(std::type_index type);
+KY_EXPORT const TMethodInfo* FindMethod(const TClassInfo* cls, std::string_view name);
+KY_EXPORT const TEnumInfo* FindEnum(std::type_index type);
 // An identifier's value in a table (case-insensitive) / the name of a value, if any.
-std::optional<std::int64_t> IdentToValue(const std::string& table, std::string_view name);
-const std::string* ValueToIdent(const std::string& table, std::int64_t value);
+KY_EXPORT std::optional<std::int64_t> IdentToValue(const std::string& table, std::string_view name);
+KY_EXPORT const std::string* ValueToIdent(const std::string& table, std::int64_t value);
 }  // namespace PropertyRegistry
 
 // Creates a registered component class by name with an owner; nullptr for an unknown or
 // not creatable class.
-TComponent* CreateComponent(std::string_view className, TComponent* owner);
+KY_EXPORT TComponent* CreateComponent(std::string_view className, TComponent* owner);
 
 }  // namespace ky

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 #include "toolkit/core/Sets.h"
 #include "toolkit/graphics/Graphics.h"
@@ -24,7 +25,7 @@ constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2
                        RUSSIAN_CHARSET = 204, THAI_CHARSET = 222, EASTEUROPE_CHARSET = 238,
                        OEM_CHARSET = 255;
 
-class TFont : public TPersistent {
+class KY_EXPORT TFont : public TPersistent {
 public:
   // Points and pixels are converted at this resolution.
   static constexpr std::int32_t PixelsPerInch = 96;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "kyProgressExport.h"
 #include "toolkit/core/Classes.h"
 
 namespace ky {
@@ -61,17 +62,17 @@ constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR),
 
 // The plain colour (0x00BBGGRR) a colour shows as: system colours through the toolkit's one
 // table of light-theme values, plain colours as they are (top byte cleared).
-TColor ColorToRGB(TColor color);
+KY_EXPORT TColor ColorToRGB(TColor color);
 
 using TPixel = std::uint32_t;  // 0xFFRRGGBB
 
-TColor PixelToColor(TPixel pixel);               // 0x00BBGGRR
-constexpr TPixel RGBPixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+KY_EXPORT TColor PixelToColor(TPixel pixel);               // 0x00BBGGRR
+          constexpr TPixel RGBPixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return 0xFF000000u | (TPixel{r} << 16) | (TPixel{g} << 8) | TPixel{b};
 }
 
 // The pixel of a system colour (top byte 0xFF) by its index in the low byte.
-TPixel SystemColorToPixel(std::uint8_t index);
+KY_EXPORT TPixel SystemColorToPixel(std::uint8_t index);
 
 // Resolves system colours. Inline: every fill of a paint sets its colour through it.
 inline TPixel ColorToPixel(TColor color) {
@@ -102,7 +103,7 @@ struct TPoint {
 constexpr TRect Rect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) {
   return TRect{l, t, r, b};
 }
-TRect Bounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+KY_EXPORT TRect Bounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
 
 // Wrapping 32-bit addition and subtraction, for coordinate arithmetic that must not overflow.
 constexpr std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
@@ -113,17 +114,17 @@ constexpr std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
 }
 
 // Each side moves outwards by dx (left and right) or dy (top and bottom); negative shrinks.
-bool InflateRect(TRect& rect, std::int32_t dx, std::int32_t dy);
-bool OffsetRect(TRect& rect, std::int32_t dx, std::int32_t dy);
+KY_EXPORT bool InflateRect(TRect& rect, std::int32_t dx, std::int32_t dy);
+KY_EXPORT bool OffsetRect(TRect& rect, std::int32_t dx, std::int32_t dy);
 // The overlap of a and b; an empty rectangle (0,0,0,0) when they do not overlap.
-TRect IntersectRect(const TRect& a, const TRect& b);
-std::string ToString(const TRect& r);  // "(l, t, r, b)", for messages and test output
-
-// --- Surfaces and devices --------------------------------------------------------------
-
-// One stripe of a striped fill: from From (pixels from the fill's top edge, or its left
-// edge) up to the next stripe's From, or to the far edge, in one colour.
-struct TStripe {
+KY_EXPORT TRect IntersectRect(const TRect& a, const TRect& b);
+KY_EXPORT std::string ToString(const TRect& r);  // "(l, t, r, b)", for messages and test output
+          
+          // --- Surfaces and devices --------------------------------------------------------------
+          
+          // One stripe of a striped fill: from From (pixels from the fill's top edge, or its left
+          // edge) up to the next stripe's From, or to the far edge, in one colour.
+          struct TStripe {
   std::int64_t From = 0;
   TColor Color = 0;
 };
@@ -131,7 +132,7 @@ struct TStripe {
 // A block of pixels. Widths and heights are at most MaxSurfaceSide and the pixel count at
 // most MaxSurfacePixels; a larger request raises EOutOfResources. Zero or negative sizes
 // give an empty surface.
-class TSurface {
+class KY_EXPORT TSurface {
 public:
   static constexpr std::int32_t MaxSurfaceSide = 32767;
   static constexpr std::int64_t MaxSurfacePixels = std::int64_t{1} << 26;
@@ -198,7 +199,7 @@ private:
 };
 
 // Fills n pixels with one value, on the fastest path of the pixel kernels (PixelKernels.h).
-void FillPixels(TPixel* dst, std::size_t n, TPixel value);
+KY_EXPORT void FillPixels(TPixel* dst, std::size_t n, TPixel value);
 
 // What a canvas paints on: a surface, the surface position of the device's (0, 0), and the
 // clip rectangle in surface coordinates. A device of a control on its parent's backing
@@ -252,9 +253,9 @@ using HWND = std::uintptr_t;  // a window of the toolkit; 0: none
 // A new device bitmap of width x height pixels that can be drawn on the device dc, pixels
 // starting at 0. Sizes of 0 or less give an empty bitmap; a size past the limits of
 // TSurface raises EOutOfResources. dc may be null (a screen-compatible bitmap).
-HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height);
+KY_EXPORT HBITMAP CreateCompatibleBitmap(HDC dc, std::int32_t width, std::int32_t height);
 // The same with undefined pixels, for a painter that covers every pixel before any is read.
-HBITMAP CreateUninitializedBitmap(HDC dc, std::int32_t width, std::int32_t height);
+KY_EXPORT HBITMAP CreateUninitializedBitmap(HDC dc, std::int32_t width, std::int32_t height);
 
 class TBitmap;
 
@@ -262,7 +263,7 @@ class TBitmap;
 
 // Paints on a device. Coordinates are device coordinates; everything is clipped to the
 // device's clip rectangle. Empty or inverted rectangles paint nothing.
-class TCanvas : public TPersistent {
+class KY_EXPORT TCanvas : public TPersistent {
 public:
   TCanvas() = default;
   // A canvas on a region of surface: device (0, 0) is surface point origin, clipped to clip
@@ -307,7 +308,7 @@ private:
 // --- Bitmap ----------------------------------------------------------------------------
 
 // A memory bitmap: owns a device bitmap (a surface) and gives a canvas on it.
-class TBitmap : public TPersistent {
+class KY_EXPORT TBitmap : public TPersistent {
 public:
   TBitmap();
   ~TBitmap() override;
@@ -334,13 +335,13 @@ private:
 // Writes a surface (or a region of it, clipped to the surface) to PNG, 8-bit RGB. Raises
 // Exception on failure, also for an empty picture; a failed write leaves no file behind and
 // an existing file at path unchanged.
-void SavePng(const TSurface& surface, const std::string& path);
-void SavePng(const TSurface& surface, const TRect& region, const std::string& path);
+KY_EXPORT void SavePng(const TSurface& surface, const std::string& path);
+KY_EXPORT void SavePng(const TSurface& surface, const TRect& region, const std::string& path);
 // Reads a PNG into a surface (for reference pictures in tests and for built-in artwork).
 // Any PNG pixel format is read as 8-bit 0xAARRGGBB; the file's alpha is kept in the top
 // byte (0xFF where it has none). Raises Exception with the reason for a damaged file, and
 // EOutOfResources for a picture past the limits of TSurface.
-TSurface LoadPng(const std::string& path);
-TSurface LoadPngFromMemory(const std::uint8_t* data, std::size_t size);
+KY_EXPORT TSurface LoadPng(const std::string& path);
+KY_EXPORT TSurface LoadPngFromMemory(const std::uint8_t* data, std::size_t size);
 
 }  // namespace ky

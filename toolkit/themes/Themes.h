@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "kyProgressExport.h"
 #include "toolkit/graphics/Graphics.h"
 
 namespace ky {
@@ -30,7 +31,7 @@ enum : std::int32_t { PBTS_NORMAL = 1 };  // transparent bar states share PBBS_*
 enum TThemedElement : std::uint8_t { teProgress };
 
 // One shared object, made on first request (ThemeServices()).
-class TThemeServices {
+class KY_EXPORT TThemeServices {
 public:
   // True when the toolkit's visual styles can be loaded: always, unless switched off with
   // SetThemesAvailable(false) (so that the fallback without visual styles can be tested).
@@ -71,25 +72,25 @@ private:
   ParentBackgroundPainter parentPainter_;
 };
 
-TThemeServices& ThemeServices();
+KY_EXPORT TThemeServices& ThemeServices();
 
 // The application manifest of a program that uses visual styles: it declares the
 // common-controls 6 dependency. Programs, tools and tests hand it to SetManifest.
-extern const char kVisualStylesManifest[];
+KY_EXPORT extern const char kVisualStylesManifest[];
 
 // True when an application manifest declares the dependency on the common controls 6
 // assembly (name "Microsoft.Windows.Common-Controls", type "win32", version "6.0.0.0")
 // inside a dependentAssembly element. Attribute order, quotes, whitespace, namespace
 // prefixes and comments may vary; the assembly name and type compare without case.
-bool ManifestDeclaresCommonControls6(const std::string& manifestXml);
+KY_EXPORT bool ManifestDeclaresCommonControls6(const std::string& manifestXml);
 
 // Paints part/state over rect on dc (device coordinates). clipRect, when given, limits the
 // painting further. Theme 0, an unknown part or state, or an empty rectangle paint nothing.
 // Returns 0 (S_OK) when something could be painted, non-zero otherwise; callers may ignore it.
 // State 0 is every part's default look (fills: normal; bars: normal). Only the pixels that
 // survive the clipping are computed, so any 32-bit rectangle is cheap and safe.
-std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
-                                 const TRect* rect, const TRect* clipRect);
+KY_EXPORT std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
+                                           const TRect* rect, const TRect* clipRect);
 // One drawing of a stack painted over one rectangle: a part in a state.
 struct TThemeLayer {
   std::int32_t part = 0;
@@ -100,8 +101,8 @@ struct TThemeLayer {
 // could be painted, non-zero otherwise (theme 0 or a closed one paints nothing; a layer of an
 // unknown part or state is passed over, the others painted). The device hears of the changed
 // rectangle once.
-std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
-                                       const TRect* rect, const TRect* clipRect);
+KY_EXPORT std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
+                                                 const TRect* rect, const TRect* clipRect);
 // One stack of a batch: layers painted in turn over a rectangle (device coordinates).
 struct TThemeStack {
   TRect rect{};
@@ -114,13 +115,13 @@ struct TThemeStack {
 // every stack could be painted whole; non-zero when the theme is 0 or closed (nothing is
 // painted), or when a stack's rectangle is empty, its layers missing or one of them unknown
 // (that stack, or that layer, is passed over and the rest painted).
-std::int32_t DrawThemeBackgroundStacks(HTHEME theme, HDC dc, const TThemeStack* stacks, std::size_t count,
-                                       const TRect* clipRect);
+KY_EXPORT std::int32_t DrawThemeBackgroundStacks(HTHEME theme, HDC dc, const TThemeStack* stacks, std::size_t count,
+                                                 const TRect* clipRect);
 // Non-zero when the part in the state lets what lies behind it show through.
-std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
-                                                   std::int32_t state);
+KY_EXPORT std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
+                                                             std::int32_t state);
 // Paints what the window's parent shows behind the window onto dc, in the window's client
 // coordinates. rect, when given, limits it. Without a painter installed it paints nothing.
-std::int32_t DrawThemeParentBackground(HWND window, HDC dc, const TRect* rect);
+KY_EXPORT std::int32_t DrawThemeParentBackground(HWND window, HDC dc, const TRect* rect);
 
 }  // namespace ky
