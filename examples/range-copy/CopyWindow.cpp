@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "widgets/KyProgressWidget.h"
+#include "widgets/KyTaskbarProgress.h"
 
 using namespace ky;
 
@@ -35,6 +36,9 @@ TCopyWindow::TCopyWindow(const TCommandLine& line, volatile std::sig_atomic_t& i
   progress_->setDrawScheme(KyProgressWidget::dsWindowsXP_3);
   copy_ = std::make_unique<TRangeCopy>(line_.Request, *progress_->stateList());
   progress_->setFeed(&copy_->Feed(), kDrainMilliseconds);
+  // The copy on the desktop's taskbar entry too, red should a range fail.
+  taskbar_ = new KyTaskbarProgress(QStringLiteral("org.kyprogress.RangeCopy"), this);
+  taskbar_->setStateList(progress_->stateList());
 
   setWindowTitle(QStringLiteral("range-copy: %1").arg(QFileInfo(QString::fromStdString(line_.Request.Source)).fileName()));
   heading_ = new QLabel(

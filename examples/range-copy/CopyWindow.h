@@ -15,6 +15,7 @@ class QPushButton;
 class QTimer;
 namespace ky {
 class KyProgressWidget;
+class KyTaskbarProgress;
 }
 
 namespace rangecopy {
@@ -50,6 +51,7 @@ private:
   TCommandLine line_;
   volatile std::sig_atomic_t& interrupted_;
   ky::KyProgressWidget* progress_;
+  ky::KyTaskbarProgress* taskbar_;
   QLabel* heading_;
   QLabel* status_;
   QLabel* errors_;

@@ -20,6 +20,7 @@
 #include "widgets/KyDisplay.h"
 #include "widgets/KyProgressItemDelegate.h"
 #include "widgets/KyProgressWidget.h"
+#include "widgets/KyTaskbarProgress.h"
 
 using namespace ky;
 
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kyprogress.Transfers"));
   QCommandLineParser options;
   options.addHelpOption();
   const QCommandLineOption quitAfter("quit-after", "Quits after MS milliseconds.", "MS");
@@ -152,14 +154,18 @@ int main(int argc, char** argv) {
   table->verticalHeader()->hide();
   layout->addWidget(table);
 
+  // The selected transfer on the desktop's taskbar entry as well.
+  KyTaskbarProgress taskbar;
+
   // The detail bar: the selected transfer's list, a taller look with the total on top.
   auto* detail = new KyProgressWidget;
   detail->setProgressSplit(35);
   detail->setMinimumHeight(32);
   layout->addWidget(detail);
   QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                   detail, [&model, detail](const QModelIndex& current) {
+                   detail, [&model, detail, &taskbar](const QModelIndex& current) {
                      detail->setStateList(model.ListAt(current.row()));
+                     taskbar.setStateList(model.ListAt(current.row()));
                    });
   table->selectRow(0);
 
@@ -180,5 +186,6 @@ int main(int argc, char** argv) {
   const int result = app.exec();
   // The detail bar lets its list go before the model frees it.
   detail->setStateList(nullptr);
+  taskbar.setStateList(nullptr);
   return result;
 }
