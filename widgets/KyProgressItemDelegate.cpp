@@ -121,8 +121,7 @@ int KyProgressItemDelegate::checkCells() {
   return repainted;
 }
 
-QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
+QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
   if (listOf(index) != nullptr) {
     // Room for a bar as thick as a new bar, and its margin.
@@ -133,9 +132,8 @@ QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option,
   return size;
 }
 
-QString KyProgressItemDelegate::toolTipAt(const QStyleOptionViewItem& option,
-                                          const QModelIndex& index, QPoint pos,
-                                          double ratio) const {
+QString KyProgressItemDelegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                          QPoint pos, double ratio) const {
   TkyResourceStateList* list = listOf(index);
   if (list == nullptr) return {};
   const QRect bar = barRect(option.rect);
@@ -147,17 +145,14 @@ QString KyProgressItemDelegate::toolTipAt(const QStyleOptionViewItem& option,
 }
 
 bool KyProgressItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                       const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) {
-  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip ||
-      listOf(index) == nullptr)
+                                       const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || listOf(index) == nullptr)
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   const QString text = toolTipAt(option, index, event->pos(), view->viewport()->devicePixelRatioF());
   if (text.isEmpty()) {
     QToolTip::hideText();
   } else {
-    QToolTip::showText(event->globalPos(), text, view->viewport(),
-                       QRect(event->pos(), QSize(1, 1)));
+    QToolTip::showText(event->globalPos(), text, view->viewport(), QRect(event->pos(), QSize(1, 1)));
   }
   return true;
 }

@@ -38,8 +38,7 @@ using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 // or the view by the program. A look asks the model for the cell's list again (a data() call
 // a cell), so a list the model has let go is never read; cells scrolled out of the viewport
 // are forgotten until they are painted again.
-class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate
-{
+class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
 public:
@@ -62,8 +61,7 @@ public:
   QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos,
                     double ratio) const;
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;

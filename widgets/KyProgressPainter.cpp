@@ -4,10 +4,10 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
 #include <QPaintDevice>
-#include <QPalette>
+#include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 
 #include <algorithm>
 #include <array>
@@ -138,8 +138,7 @@ std::int32_t KyLineScale(double ratio) {
 }
 
 const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
-                                          TkyResourceStateList* list, const QColor& backdrop,
-                                          bool mirrored) {
+                                          TkyResourceStateList* list, const QColor& backdrop, bool mirrored) {
   const int w = deviceSize.width(), h = deviceSize.height();
   if (surface_.Width() != w || surface_.Height() != h)
     surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
@@ -170,34 +169,32 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   }
   const TSurface& surface = *rendered;
   // The surface's pixels are Format_RGB32 already; the image only looks at them.
-  QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(),
-               surface.Height(), static_cast<qsizetype>(surface.StrideBytes()),
-               QImage::Format_RGB32);
+  QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
+               static_cast<qsizetype>(surface.StrideBytes()), QImage::Format_RGB32);
   image.setDevicePixelRatio(ratio);
   const QRectF target(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio,
                       pixels.height() / ratio);
   painter.drawImage(target, image);
 }
 
-KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
-                                QSize deviceSize, QPoint devicePoint, double ratio, bool mirrored) {
+KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list, QSize deviceSize,
+                                QPoint devicePoint, double ratio, bool mirrored) {
   KyProgressHit hit;
   if (list == nullptr) return hit;
   ScopedLineScale scale(bar, KyLineScale(ratio));
   TRect inner = Rect(0, 0, deviceSize.width(), deviceSize.height());
   if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
   if (!Inside(inner, devicePoint)) return hit;
-  const TkyProgressBands bands =
-      LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
+  const TkyProgressBands bands = LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
   const bool horizontal = bar.Orientation() != doVertical;
-  if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) &&
-      list->TotalSize() > 0) {
+  if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) && list->TotalSize() > 0) {
     const TRect& band = bands.Item;
     // Pixels along the bar from where it starts filling: the left edge or the bottom one, the
     // right or the top one when mirrored.
-    const std::int64_t along =
-        horizontal ? (mirrored ? std::int64_t{band.Right} - 1 - devicePoint.x() : std::int64_t{devicePoint.x()} - band.Left)
-                   : (mirrored ? std::int64_t{devicePoint.y()} - band.Top : std::int64_t{band.Bottom} - 1 - devicePoint.y());
+    const std::int64_t along = horizontal ? (mirrored ? std::int64_t{band.Right} - 1 - devicePoint.x()
+                                                      : std::int64_t{devicePoint.x()} - band.Left)
+                                          : (mirrored ? std::int64_t{devicePoint.y()} - band.Top
+                                                      : std::int64_t{band.Bottom} - 1 - devicePoint.y());
     const TkyValueScaler scaler = BandScaler(band, bar.Orientation(), list->TotalSize());
     int best = -1, bestSeverity = -1, sharing = 0;
     const int count = list->Count();
@@ -206,8 +203,7 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
       // A part covers the pixels from where its offset scales to up to where its end does, at
       // least one, so that the parts of a list share out the bar without overlapping.
       const std::int64_t start = LowPixels(scaler.Scale(item->Offset()));
-      const std::int64_t end = LowPixels(
-          scaler.Scale(SaturatingSum(item->Offset(), item->Size())));
+      const std::int64_t end = LowPixels(scaler.Scale(SaturatingSum(item->Offset(), item->Size())));
       if (along < start || along >= std::max(end, start + 1)) continue;
       ++sharing;
       const int severity = Severity(item->Status());
@@ -232,21 +228,18 @@ QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit) 
   if (list == nullptr) return {};
   if (hit.kind == KyProgressHit::Total) {
     const double speed = list->Speed();
-    const std::int64_t perSecond =
-        std::isfinite(speed) && std::fabs(speed) < 9e18 ? std::llround(speed) : 0;
+    const std::int64_t perSecond = std::isfinite(speed) && std::fabs(speed) < 9e18 ? std::llround(speed) : 0;
     return QStringLiteral("Total: ") + KyStatusText(list->GetStatus()) + QStringLiteral(", ") +
            AmountText(list->GetTotalProcessed(), list->TotalSize()) + QStringLiteral(", ") +
            KyGroupedNumber(perSecond) + QStringLiteral(" per second");
   }
   if (hit.kind != KyProgressHit::Part || hit.index < 0 || hit.index >= list->Count()) return {};
   const TkyResourceStateItem* item = list->Items(hit.index);
-  QString text = QStringLiteral("Part %1 of %2: ")
-                     .arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
-                 KyStatusText(item->Status()) + QStringLiteral(", ") +
-                 AmountText(item->Processed(), item->Size());
+  QString text =
+      QStringLiteral("Part %1 of %2: ").arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
+      KyStatusText(item->Status()) + QStringLiteral(", ") + AmountText(item->Processed(), item->Size());
   if (hit.sharing > 1)
-    text += QStringLiteral("; the most severe of %1 parts at this pixel")
-                .arg(KyGroupedNumber(hit.sharing));
+    text += QStringLiteral("; the most severe of %1 parts at this pixel").arg(KyGroupedNumber(hit.sharing));
   return text;
 }
 
@@ -279,18 +272,15 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
       case 'd': text += number(list != nullptr ? list->StatusCount(rsSuccess) : 0); break;
       case 'f': text += number(list != nullptr ? list->StatusCount(rsFailed) : 0); break;
       case '%': text += QLatin1Char('%'); break;
-      default:
-        text += c;
-        continue;  // the character after stands as it is
+      default: text += c; continue;  // the character after stands as it is
     }
     ++i;
   }
   return text;
 }
 
-void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
-                        TkyResourceStateList* list, const QString& text, const QPalette& palette,
-                        bool mirrored) {
+void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
+                        const QString& text, const QPalette& palette, bool mirrored) {
   if (text.isEmpty()) return;
   const QPaintDevice* device = painter.device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
@@ -306,7 +296,8 @@ void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& ba
   const TRect band = inTotal ? bands.Total : inner;
   TRect fill{};
   if (inTotal && list != nullptr)
-    fill = bar.PlaceFill(band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()));
+    fill = bar.PlaceFill(
+        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()));
   if (band.IsEmpty()) return;
   const auto logical = [&](const TRect& r) {
     return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
@@ -315,7 +306,8 @@ void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& ba
   const QRectF bandRect = logical(band);
   const bool vertical = bar.Orientation() == doVertical;
   // The text's own box: along the bar, turned a quarter up on a vertical one.
-  const QRectF box = vertical ? QRectF(0, 0, bandRect.height(), bandRect.width()) : QRectF(0, 0, bandRect.width(), bandRect.height());
+  const QRectF box = vertical ? QRectF(0, 0, bandRect.height(), bandRect.width())
+                              : QRectF(0, 0, bandRect.width(), bandRect.height());
   const QFontMetrics metrics(painter.font());
   const QString shown = metrics.elidedText(text, Qt::ElideRight, static_cast<int>(box.width()) - 4);
   const auto draw = [&](const QPainterPath& clip, const QColor& color) {
@@ -347,16 +339,16 @@ QString KyProgressSummary(TkyResourceStateList* list) {
   if (count == 0) return text + QStringLiteral("; no parts");
   std::array<int, 6> counts{};
   for (int i = 0; i < count; ++i) ++counts[KnownStatus(list->Items(i)->Status())];
-  text += QStringLiteral("; %1 %2:").arg(KyGroupedNumber(count),
-                                          count == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
+  text += QStringLiteral("; %1 %2:")
+              .arg(KyGroupedNumber(count), count == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
   // Good news first, then what needs attention, then what has not begun.
-  static constexpr TkyResourceStatus order[] = {rsSuccess, rsProcess, rsErrors,
-                                                rsFailed, rsTerminated, rsUnknown};
+  static constexpr TkyResourceStatus order[] = {rsSuccess, rsProcess,    rsErrors,
+                                                rsFailed,  rsTerminated, rsUnknown};
   bool first = true;
   for (TkyResourceStatus status : order) {
     if (counts[status] == 0) continue;
-    text += (first ? QStringLiteral(" ") : QStringLiteral(", ")) +
-            KyGroupedNumber(counts[status]) + QLatin1Char(' ') + KyStatusText(status);
+    text += (first ? QStringLiteral(" ") : QStringLiteral(", ")) + KyGroupedNumber(counts[status]) +
+            QLatin1Char(' ') + KyStatusText(status);
     first = false;
   }
   return text;
@@ -377,8 +369,8 @@ QString KyStatusText(TkyResourceStatus status) {
 QString KyGroupedNumber(std::int64_t value) {
   // Through the unsigned magnitude, so that the lowest 64-bit value has one too.
   const bool negative = value < 0;
-  std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   QString digits;
   int n = 0;
   do {

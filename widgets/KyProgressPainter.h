@@ -31,13 +31,13 @@ public:
   // fills a rectangle past the toolkit's surface limits, which has no picture. `mirrored`
   // places every fill from the bar's far end (TkyProgressBar::SetMirrored), for a
   // right-to-left layout or an inverted appearance.
-  void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
-             TkyResourceStateList* list, const QColor& backdrop, bool mirrored = false);
+  void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
+             const QColor& backdrop, bool mirrored = false);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
-  const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
-                         TkyResourceStateList* list, const QColor& backdrop, bool mirrored = false);
+  const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
+                         const QColor& backdrop, bool mirrored = false);
 
 private:
   TSurface surface_;
@@ -79,15 +79,16 @@ KY_WIDGETS_EXPORT int KyProgressPercent(TkyResourceStateList* list);
 // size, %n the number of parts, %d the parts done, %f the parts failed, %% a percent sign;
 // anything else as it stands. Numbers in the locale's digits, without grouping (as
 // QProgressBar writes them).
-KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceStateList* list, const QLocale& locale = QLocale());
+KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceStateList* list,
+                                         const QLocale& locale = QLocale());
 // Draws text on a bar painted by KyProgressPainter::Paint into `rect` (the same bar, list and
 // direction): centred in the total band (or the whole bar when it shows no total), in the
 // palette's text colour over the trough and its highlighted-text colour over the total's
 // fill, split exactly at the fill's edge, elided when it does not fit; along the bar, read
 // from the bottom up on a vertical one. Drawn by the painter at its device pixel ratio.
 KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
-                                          TkyResourceStateList* list, const QString& text, const QPalette& palette,
-                                          bool mirrored = false);
+                                          TkyResourceStateList* list, const QString& text,
+                                          const QPalette& palette, bool mirrored = false);
 // "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
 KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);
 // "done", "in process", "with errors", "failed", "terminated", "waiting".

@@ -67,7 +67,10 @@ void KyProgressWidget::ReleaseGivenList() {
 
 void KyProgressWidget::SetOption(TkyDrawPaintOption option, bool on) {
   TkyDrawPaintOptions options = bar_->Options();
-  if (on) options.Include(option); else options.Exclude(option);
+  if (on)
+    options.Include(option);
+  else
+    options.Exclude(option);
   bar_->SetOptions(options);
 }
 
@@ -188,8 +191,7 @@ void KyProgressWidget::changeEvent(QEvent* event) {
       update();
       updateGeometry();
       break;
-    default:
-      break;
+    default: break;
   }
   QWidget::changeEvent(event);
 }

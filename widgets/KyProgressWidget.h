@@ -29,8 +29,7 @@ namespace ky {
 // names: setPartCount(count, size), setPartProgress(index, amount), setPartStatus(index,
 // status). The enumerations are registered with Qt, so that properties read and write by
 // name (setProperty("drawScheme", "dsWindowsXP_3")).
-class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget
-{
+class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int value READ value NOTIFY valueChanged)
   Q_PROPERTY(Status status READ status NOTIFY statusChanged)

@@ -96,8 +96,8 @@ void KyTaskbarProgress::Send(double progress, bool visible, bool urgent) {
   urgent_ = urgent;
   anySent_ = true;
   sinceSent_.start();
-  QDBusMessage message = QDBusMessage::createSignal(path_, QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                    QStringLiteral("Update"));
+  QDBusMessage message = QDBusMessage::createSignal(
+      path_, QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
   QVariantMap properties;
   properties.insert(QStringLiteral("progress"), progress);
   properties.insert(QStringLiteral("progress-visible"), visible);

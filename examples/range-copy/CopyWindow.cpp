@@ -40,7 +40,8 @@ TCopyWindow::TCopyWindow(const TCommandLine& line, volatile std::sig_atomic_t& i
   taskbar_ = new KyTaskbarProgress(QStringLiteral("org.kyprogress.RangeCopy"), this);
   taskbar_->setStateList(progress_->stateList());
 
-  setWindowTitle(QStringLiteral("range-copy: %1").arg(QFileInfo(QString::fromStdString(line_.Request.Source)).fileName()));
+  setWindowTitle(QStringLiteral("range-copy: %1")
+                     .arg(QFileInfo(QString::fromStdString(line_.Request.Source)).fileName()));
   heading_ = new QLabel(
       QStringLiteral("Copying %1\nto %2 in %3 %4")
           .arg(QString::fromStdString(line_.Request.Source), QString::fromStdString(line_.Request.Target))

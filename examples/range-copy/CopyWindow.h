@@ -16,12 +16,11 @@ class QTimer;
 namespace ky {
 class KyProgressWidget;
 class KyTaskbarProgress;
-}
+}  // namespace ky
 
 namespace rangecopy {
 
-class TCopyWindow : public QWidget
-{
+class TCopyWindow : public QWidget {
   Q_OBJECT
 
 public:

@@ -24,11 +24,8 @@ namespace {
 
 using namespace kytest;
 
-const std::vector<PartState> kMixed = {{1000, rsSuccess},
-                                       {1000, rsSuccess},
-                                       {420, rsProcess},
-                                       {700, rsErrors},
-                                       {310, rsFailed}};
+const std::vector<PartState> kMixed = {
+    {1000, rsSuccess}, {1000, rsSuccess}, {420, rsProcess}, {700, rsErrors}, {310, rsFailed}};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -79,14 +76,13 @@ TEST_P(WidgetPicture, EqualsDrawProgressOfTheSameBar) {
           << "at (" << x << ", " << y << "), ratio " << ratio;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, WidgetPicture,
-    ::testing::Combine(::testing::Values(Classic3D, ClassicFlat, Themed),
-                       ::testing::Values(doHorisontal, doVertical)),
-    [](const auto& p) {
-      return std::string(LookName(std::get<0>(p.param))) +
-             (std::get<1>(p.param) == doHorisontal ? "Horizontal" : "Vertical");
-    });
+INSTANTIATE_TEST_SUITE_P(Looks, WidgetPicture,
+                         ::testing::Combine(::testing::Values(Classic3D, ClassicFlat, Themed),
+                                            ::testing::Values(doHorisontal, doVertical)),
+                         [](const auto& p) {
+                           return std::string(LookName(std::get<0>(p.param))) +
+                                  (std::get<1>(p.param) == doHorisontal ? "Horizontal" : "Vertical");
+                         });
 
 // A right-to-left layout mirrors a horizontal bar, as QProgressBar fills from the right there;
 // invertedAppearance turns the direction once more. What shows is DrawProgress of the bar
@@ -146,7 +142,8 @@ TEST(WidgetText, DrawnInTheTotalBandInThePalettesColours) {
   KyProgressWidget widget;
   ApplyLook(*widget.bar(), ClassicFlat, doHorisontal);
   widget.setProgressSplit(60);
-  FillParts(*widget.stateList(), 1000, {{1000, rsSuccess}, {1000, rsSuccess}, {0, rsUnknown}, {0, rsUnknown}});
+  FillParts(*widget.stateList(), 1000,
+            {{1000, rsSuccess}, {1000, rsSuccess}, {0, rsUnknown}, {0, rsUnknown}});
   widget.setFormat(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));  // wide, across the fill's edge at 50 %
   QPalette palette = widget.palette();
   palette.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
@@ -173,7 +170,8 @@ TEST(WidgetText, DrawnInTheTotalBandInThePalettesColours) {
     for (int x = 0; x < plain.width(); ++x) {
       const QRgb before = plain.pixel(x, y), after = text.pixel(x, y);
       if (before == after) continue;
-      ASSERT_TRUE(x >= bands.Total.Left && x < bands.Total.Right && y >= bands.Total.Top && y < bands.Total.Bottom)
+      ASSERT_TRUE(x >= bands.Total.Left && x < bands.Total.Right && y >= bands.Total.Top &&
+                  y < bands.Total.Bottom)
           << "text outside the total band at " << x << ", " << y;
       if (after == QColor(0x10, 0x20, 0x30).rgb()) {
         ++dark;
@@ -207,12 +205,12 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
     ApplyLook(expected, ThemedSeeThrough, doHorisontal);
     expected.SetLineScale(KyLineScale(widget.devicePixelRatioF()));
     const TColor behind = window.red() | (window.green() << 8) | (window.blue() << 16);
-    expected.SetOnCustomDraw([behind](TObject*, TkyProgressBarItemType type, TCanvas* canvas,
-                                      TRect rect, TColor, bool&) {
-      if (type != gitFrame) return;
-      canvas->SetBrushColor(behind);
-      canvas->FillRect(rect);
-    });
+    expected.SetOnCustomDraw(
+        [behind](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect, TColor, bool&) {
+          if (type != gitFrame) return;
+          canvas->SetBrushColor(behind);
+          canvas->FillRect(rect);
+        });
     TSurface surface(shown.Width(), shown.Height());
     TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, shown.Width(), shown.Height()));
     expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()));
@@ -317,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const KyProgressWidget& w) { return w.bar()->DrawScheme() == ky::dsWindowsXP_3; },
                      QStringLiteral("dsWindowsXP_3")},
         PropertyCase{"Style", "drawStyle", QStringLiteral("dsFlat"),
-                     [](const KyProgressWidget& w) { return w.bar()->Style() == ky::dsFlat; }, QStringLiteral("dsFlat")},
+                     [](const KyProgressWidget& w) { return w.bar()->Style() == ky::dsFlat; },
+                     QStringLiteral("dsFlat")},
         PropertyCase{"Border", "borderStyle", QStringLiteral("bsNone"),
                      [](const KyProgressWidget& w) { return w.bar()->BorderStyle() == ky::bsNone; },
                      QStringLiteral("bsNone")},
@@ -325,12 +324,15 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const KyProgressWidget& w) { return w.bar()->Orientation() == doVertical; },
                      QStringLiteral("Vertical")},
         PropertyCase{"Split", "progressSplit", 40,
-                     [](const KyProgressWidget& w) { return w.bar()->ProgressSplit() == 40; }, QStringLiteral("40")},
-        PropertyCase{"Themed", "themed", false, [](const KyProgressWidget& w) { return !w.bar()->UseWindowsThemes(); },
+                     [](const KyProgressWidget& w) { return w.bar()->ProgressSplit() == 40; },
+                     QStringLiteral("40")},
+        PropertyCase{"Themed", "themed", false,
+                     [](const KyProgressWidget& w) { return !w.bar()->UseWindowsThemes(); },
                      QStringLiteral("false")},
         PropertyCase{"Parts", "partsVisible", false,
                      [](const KyProgressWidget& w) {
-                       return !w.bar()->Options().Contains(dpDrawItems) && w.bar()->Options().Contains(dpDrawTotal);
+                       return !w.bar()->Options().Contains(dpDrawItems) &&
+                              w.bar()->Options().Contains(dpDrawTotal);
                      },
                      QStringLiteral("false")},
         PropertyCase{"Total", "totalVisible", false,
@@ -395,7 +397,8 @@ TEST(WidgetText, FormatPlaceholders) {
   const QLocale c = QLocale::c();
   EXPECT_EQ(KyProgressText(QStringLiteral("%p%"), &list, c), QStringLiteral("43%"));
   EXPECT_EQ(KyProgressText(QStringLiteral("%v of %m"), &list, c), QStringLiteral("1730 of 4000"));
-  EXPECT_EQ(KyProgressText(QStringLiteral("%d/%n done, %f failed"), &list, c), QStringLiteral("1/4 done, 1 failed"));
+  EXPECT_EQ(KyProgressText(QStringLiteral("%d/%n done, %f failed"), &list, c),
+            QStringLiteral("1/4 done, 1 failed"));
   EXPECT_EQ(KyProgressText(QStringLiteral("100%% %q %"), &list, c), QStringLiteral("100% %q %"));
   EXPECT_EQ(KyProgressText(QStringLiteral("%p"), nullptr, c), QStringLiteral("0"));
 }

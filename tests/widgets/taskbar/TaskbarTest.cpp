@@ -1,12 +1,12 @@
 // KyTaskbarProgress against a real session bus: a receiver on a connection of its own reads
 // the launcher entry signals as a dock would. Run under dbus-run-session.
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThread>
 #include <QVariantMap>
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -27,8 +27,7 @@ struct TUpdate {
 };
 
 // What a dock hears: every Update of the launcher entry interface, from anyone.
-class TDock : public QObject
-{
+class TDock : public QObject {
   Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
 // A Qt event loop for the timers of the object under test; no display is needed.
-#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
