@@ -55,8 +55,7 @@ void FillList(TkyResourceStateList& list, std::int64_t parts) {
   list.Assign(source);
 }
 
-std::unique_ptr<TkyProgressBar> MakeBar(TLook look, TkyDrawOrientation orientation,
-                                        std::int64_t parts) {
+std::unique_ptr<TkyProgressBar> MakeBar(TLook look, TkyDrawOrientation orientation, std::int64_t parts) {
   auto bar = std::make_unique<TkyProgressBar>(nullptr);
   if (look == lkThemed) {
     bar->SetDrawScheme(dsWindowsTheme_1);
@@ -78,8 +77,7 @@ void AddFill(std::vector<TFillOp>& ops, const TRect& r, TColor color) {
   if (!r.IsEmpty()) ops.push_back({r, ColorToPixel(color)});
 }
 
-void AddClassicFill(std::vector<TFillOp>& ops, TkyProgressBar& bar, const TRect& r,
-                    TColor color) {
+void AddClassicFill(std::vector<TFillOp>& ops, TkyProgressBar& bar, const TRect& r, TColor color) {
   const bool horizontal = bar.Orientation() == doHorisontal;
   const std::int64_t thickness = horizontal ? r.Height() : r.Width();
   if (bar.Style() == dsFlat || thickness < 3) {
@@ -111,8 +109,7 @@ void AddClassicFill(std::vector<TFillOp>& ops, TkyProgressBar& bar, const TRect&
 
 }  // namespace
 
-std::vector<TFillOp> ClassicFillOps(TkyProgressBar& bar, std::int32_t width,
-                                    std::int32_t height) {
+std::vector<TFillOp> ClassicFillOps(TkyProgressBar& bar, std::int32_t width, std::int32_t height) {
   std::vector<TFillOp> ops;
   TRect r{0, 0, width, height};
   const TkyDrawColors& colors = *bar.Colors();
@@ -125,21 +122,19 @@ std::vector<TFillOp> ClassicFillOps(TkyProgressBar& bar, std::int32_t width,
   }
   AddFill(ops, r, colors.BackGround());
   TkyResourceStateList& list = *bar.GetStateList();
-  const TkyProgressBands bands =
-      LayoutBands(r, bar.Options(), bar.Orientation(), bar.ProgressSplit());
+  const TkyProgressBands bands = LayoutBands(r, bar.Options(), bar.Orientation(), bar.ProgressSplit());
   if (bar.Options().Contains(dpDrawTotal)) {
     AddClassicFill(ops, bar,
-                   TotalFillRect(bands.Total, bar.Orientation(), list.GetTotalProcessed(),
-                                 list.TotalSize()),
+                   TotalFillRect(bands.Total, bar.Orientation(), list.GetTotalProcessed(), list.TotalSize()),
                    (*colors.TotalColors())[list.GetStatus()]);
   }
   if (bar.Options().Contains(dpDrawItems)) {
     for (int i = 0; i < list.Count(); ++i) {
       const TkyResourceStateItem& item = *list.Items(i);
-      AddClassicFill(ops, bar,
-                     ItemFillRect(bands.Item, bar.Orientation(), item.Offset(),
-                                  item.Processed(), list.TotalSize()),
-                     (*colors.ItemColors())[item.Status()]);
+      AddClassicFill(
+          ops, bar,
+          ItemFillRect(bands.Item, bar.Orientation(), item.Offset(), item.Processed(), list.TotalSize()),
+          (*colors.ItemColors())[item.Status()]);
     }
   }
   return ops;

@@ -41,8 +41,7 @@ inline constexpr std::int64_t kTotalSize = 3'000'000;
 // A bar without a parent in the given look and orientation, its own list holding `parts`
 // parts each about one third processed and in process. Made with no parent, so setting up
 // the list paints nothing.
-std::unique_ptr<TkyProgressBar> MakeBar(TLook look, TkyDrawOrientation orientation,
-                                        std::int64_t parts);
+std::unique_ptr<TkyProgressBar> MakeBar(TLook look, TkyDrawOrientation orientation, std::int64_t parts);
 
 // Fills a bar's list with `parts` equal parts of kTotalSize, each one third processed.
 void FillList(TkyResourceStateList& list, std::int64_t parts);
@@ -55,8 +54,7 @@ struct TFillOp {
 
 // The fills that paint exactly what DrawProgress paints for a classic bar (frame, background,
 // total, parts; shaded bands as four fills and a middle), worked out from the same layout.
-std::vector<TFillOp> ClassicFillOps(TkyProgressBar& bar, std::int32_t width,
-                                    std::int32_t height);
+std::vector<TFillOp> ClassicFillOps(TkyProgressBar& bar, std::int32_t width, std::int32_t height);
 
 // Visual styles in use, as a program with the common-controls 6 manifest has them.
 void EnableVisualStyles();

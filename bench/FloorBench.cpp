@@ -22,8 +22,7 @@ void Floor(benchmark::State& state, const kybench::TTarget& t) {
     auto buffer = std::make_unique_for_overwrite<TPixel[]>(count);
     FillPixels(buffer.get(), count, pixel);
     for (std::int32_t y = 0; y < t.Height; ++y)
-      std::memcpy(target.Row(t.Y + y) + t.X, buffer.get() + std::size_t(y) * width,
-                  width * sizeof(TPixel));
+      std::memcpy(target.Row(t.Y + y) + t.X, buffer.get() + std::size_t(y) * width, width * sizeof(TPixel));
     benchmark::DoNotOptimize(target.Bits());
     benchmark::ClobberMemory();
   }

@@ -80,12 +80,9 @@ void DrawOnOwnCanvas(benchmark::State& state, std::int64_t parts) {
                                  SetProcessed, parts, false);
   for (std::int64_t parts : {std::int64_t{5}, std::int64_t{10000}}) {
     const std::string suffix = "/518x25/parts:" + std::to_string(parts);
-    benchmark::RegisterBenchmark(("model/set_processed_visible" + suffix).c_str(), SetProcessed,
-                                 parts, true);
-    benchmark::RegisterBenchmark(("model/set_processed_hidden" + suffix).c_str(), SetProcessed,
-                                 parts, false);
-    benchmark::RegisterBenchmark(("model/draw_progress_visible" + suffix).c_str(),
-                                 DrawOnOwnCanvas, parts);
+    benchmark::RegisterBenchmark(("model/set_processed_visible" + suffix).c_str(), SetProcessed, parts, true);
+    benchmark::RegisterBenchmark(("model/set_processed_hidden" + suffix).c_str(), SetProcessed, parts, false);
+    benchmark::RegisterBenchmark(("model/draw_progress_visible" + suffix).c_str(), DrawOnOwnCanvas, parts);
   }
   return true;
 }();

@@ -9,8 +9,7 @@ using namespace ky;
 
 namespace {
 
-void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook look,
-           std::int64_t parts) {
+void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook look, std::int64_t parts) {
   auto bar = kybench::MakeBar(look, t.Orientation, parts);
   TkyResourceStateList* list = bar->GetStateList();
   TSurface target(t.SurfaceWidth, t.SurfaceHeight);
@@ -27,8 +26,8 @@ void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook lo
   for (const kybench::TTarget& t : kybench::Targets())
     for (kybench::TLook look : {kybench::lk3D, kybench::lkFlat, kybench::lkThemed})
       for (std::int64_t parts : kybench::kPartCounts) {
-        const std::string name = std::string("ours/") + kybench::LookName(look) + "/" + t.Name +
-                                 "/parts:" + std::to_string(parts);
+        const std::string name =
+            std::string("ours/") + kybench::LookName(look) + "/" + t.Name + "/parts:" + std::to_string(parts);
         benchmark::RegisterBenchmark(name.c_str(), Paint, t, look, parts);
       }
   return true;

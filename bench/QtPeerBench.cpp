@@ -60,9 +60,9 @@ struct TQtFill {
 std::vector<TQtFill> QtFills(const std::vector<kybench::TFillOp>& ops) {
   std::vector<TQtFill> fills;
   for (const kybench::TFillOp& op : ops)
-    fills.push_back({QRect(op.Rect.Left, op.Rect.Top, op.Rect.Right - op.Rect.Left,
-                           op.Rect.Bottom - op.Rect.Top),
-                     QColor::fromRgb(op.Pixel)});
+    fills.push_back(
+        {QRect(op.Rect.Left, op.Rect.Top, op.Rect.Right - op.Rect.Left, op.Rect.Bottom - op.Rect.Top),
+         QColor::fromRgb(op.Pixel)});
   return fills;
 }
 
@@ -108,8 +108,7 @@ void QtPainterBar(benchmark::State& state, const kybench::TTarget& t, kybench::T
   for (const kybench::TTarget& t : kybench::Targets()) {
     benchmark::RegisterBenchmark((std::string("qt_fusion/") + t.Name).c_str(), QtFusion, t);
     for (std::int64_t parts : kybench::kPartCounts) {
-      const std::string name = std::string("qt_painter/3d/") + t.Name + "/parts:" +
-                               std::to_string(parts);
+      const std::string name = std::string("qt_painter/3d/") + t.Name + "/parts:" + std::to_string(parts);
       benchmark::RegisterBenchmark(name.c_str(), QtPainterBar, t, kybench::lk3D, parts);
     }
   }

@@ -100,7 +100,8 @@ void PaintMany(benchmark::State& state, bool dense, std::int64_t parts, int chan
   std::uint64_t round = 0;
   for (auto _ : state) {
     for (int i = 0; i < changes; ++i) {
-      TkyResourceStateItem* item = list->Items(static_cast<int>((++round * 7919) % static_cast<std::uint64_t>(parts)));
+      TkyResourceStateItem* item =
+          list->Items(static_cast<int>((++round * 7919) % static_cast<std::uint64_t>(parts)));
       list->SetProcessed(item, (item->Processed() + 1) % (item->Size() + 1));
     }
     bar->DrawProgress(list, &canvas, t.Rect());
@@ -114,17 +115,15 @@ void PaintMany(benchmark::State& state, bool dense, std::int64_t parts, int chan
     const std::string suffix = "/parts:" + std::to_string(parts);
     benchmark::RegisterBenchmark(("model/init_items" + suffix).c_str(), InitItems, parts)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("model/batch_visible/518x25" + suffix).c_str(),
-                                 BatchOnVisibleBar, parts);
+    benchmark::RegisterBenchmark(("model/batch_visible/518x25" + suffix).c_str(), BatchOnVisibleBar, parts);
   }
   for (std::int64_t parts : {std::int64_t{10000}, std::int64_t{1000000}}) {
-    benchmark::RegisterBenchmark(("ours/dense3d/518x25/parts:" + std::to_string(parts)).c_str(),
-                                 PaintMany, true, parts, 0);
+    benchmark::RegisterBenchmark(("ours/dense3d/518x25/parts:" + std::to_string(parts)).c_str(), PaintMany,
+                                 true, parts, 0);
     benchmark::RegisterBenchmark(("ours/dense3d_changed:10/518x25/parts:" + std::to_string(parts)).c_str(),
                                  PaintMany, true, parts, 10);
   }
-  benchmark::RegisterBenchmark("ours/3d/518x25/parts:1000000", PaintMany, false,
-                               std::int64_t{1000000}, 0);
+  benchmark::RegisterBenchmark("ours/3d/518x25/parts:1000000", PaintMany, false, std::int64_t{1000000}, 0);
   return true;
 }();
 

@@ -33,8 +33,7 @@ const std::vector<TScaleInput>& Inputs() {
         continue;
       }
       const auto total = static_cast<std::int64_t>(1 + random() % (std::uint64_t{1} << 40));
-      const auto value =
-          static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(total));
+      const auto value = static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(total));
       v.push_back({length, value, total});
     }
     return v;
@@ -55,8 +54,7 @@ void ScaleBench(benchmark::State& state) {
 
 [[maybe_unused]] const bool registered = [] {
   benchmark::RegisterBenchmark("scale_value/ours/inputs:4096", ScaleBench<ScaleValue>);
-  benchmark::RegisterBenchmark("scale_value/exact_only/inputs:4096",
-                               ScaleBench<ScaleValueExact>);
+  benchmark::RegisterBenchmark("scale_value/exact_only/inputs:4096", ScaleBench<ScaleValueExact>);
   if (HasScaleValueX87())
     benchmark::RegisterBenchmark("scale_value/x87/inputs:4096", ScaleBench<ScaleValueX87>);
   return true;

@@ -20,8 +20,8 @@ using namespace ky;
 
 namespace {
 
-void WidgetPaint(benchmark::State& state, const kybench::TTarget& t, int ratio,
-                 kybench::TLook look, std::int64_t parts) {
+void WidgetPaint(benchmark::State& state, const kybench::TTarget& t, int ratio, kybench::TLook look,
+                 std::int64_t parts) {
   auto bar = kybench::MakeBar(look, t.Orientation, parts);
   const QRect logical(0, 0, t.Width, t.Height);
   QImage device(t.Width * ratio, t.Height * ratio, QImage::Format_RGB32);
@@ -67,16 +67,13 @@ void Floor(benchmark::State& state, std::int32_t width, std::int32_t height) {
   for (const char* name : {"518x25", "25x181"}) {
     const kybench::TTarget& t = kybench::TargetNamed(name);
     for (const int ratio : {1, 2}) {
-      const std::string size =
-          std::to_string(t.Width * ratio) + "x" + std::to_string(t.Height * ratio);
+      const std::string size = std::to_string(t.Width * ratio) + "x" + std::to_string(t.Height * ratio);
       if (ratio != 1)
-        benchmark::RegisterBenchmark(("floor/" + size).c_str(), Floor, t.Width * ratio,
-                                     t.Height * ratio);
+        benchmark::RegisterBenchmark(("floor/" + size).c_str(), Floor, t.Width * ratio, t.Height * ratio);
       for (const kybench::TLook look : {kybench::lk3D, kybench::lkThemed})
         for (const std::int64_t parts : {std::int64_t{5}, std::int64_t{10000}}) {
-          const std::string bench = "widget_" + std::to_string(ratio) + "x/" +
-                                    kybench::LookName(look) + "/" + size +
-                                    "/parts:" + std::to_string(parts);
+          const std::string bench = "widget_" + std::to_string(ratio) + "x/" + kybench::LookName(look) + "/" +
+                                    size + "/parts:" + std::to_string(parts);
           benchmark::RegisterBenchmark(bench.c_str(), WidgetPaint, t, ratio, look, parts);
         }
     }

@@ -100,8 +100,8 @@ void TkyProgressBar::DoPaint(TkyResourceStateList*& AState) {
   if (onPaint_) onPaint_(this, AState);
 }
 
-void TkyProgressBar::DoCustomDraw(TkyProgressBarItemType AItemType, TCanvas* ACanvas,
-                                  const TRect& ARect, TColor AColor, bool& Handled) {
+void TkyProgressBar::DoCustomDraw(TkyProgressBarItemType AItemType, TCanvas* ACanvas, const TRect& ARect,
+                                  TColor AColor, bool& Handled) {
   // The handler receives its own copy of the rectangle.
   if (onCustomDraw_) onCustomDraw_(this, AItemType, ACanvas, ARect, AColor, Handled);
 }

@@ -32,12 +32,7 @@ enum TkyDrawScheme : std::uint8_t {
   dsWindowsThemeXP,
   dsWindowsThemeXPVert,
 };
-enum TkyProgressBarItemType : std::uint8_t {
-  gitFrame,
-  gitBackGround,
-  gitProcessTotal,
-  gitProcessItem
-};
+enum TkyProgressBarItemType : std::uint8_t { gitFrame, gitBackGround, gitProcessTotal, gitProcessItem };
 
 class TkyProgressBar;
 class TkyDrawColors;
@@ -46,11 +41,10 @@ class TkyThemedDrawStyles;
 // Handled is false on entry; a handler that paints the element itself sets it to true.
 // ARect is a copy: changing it does not move what the bar paints.
 using TkyProgressBarCustomDraw =
-    std::function<void(TObject* Sender, TkyProgressBarItemType AItemType, TCanvas* ACanvas,
-                       TRect ARect, TColor AColor, bool& Handled)>;
+    std::function<void(TObject* Sender, TkyProgressBarItemType AItemType, TCanvas* ACanvas, TRect ARect,
+                       TColor AColor, bool& Handled)>;
 // Lets a handler supply the list to paint instead of the bar's own.
-using TkyProgressBarPaint =
-    std::function<void(TObject* Sender, TkyResourceStateList*& AState)>;
+using TkyProgressBarPaint = std::function<void(TObject* Sender, TkyResourceStateList*& AState)>;
 
 // --- Settings --------------------------------------------------------------------------
 
@@ -276,9 +270,8 @@ public:
   void DrawBackground(TCanvas* ACanvas, const TRect& ARect);
   void DrawFrame(TCanvas* ACanvas, const TRect& ARect);
   void DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColor AColor);
-  void DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart,
-                      std::int32_t AState, std::int32_t AMoveOverlay,
-                      std::int32_t APulseOverlay);
+  void DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart, std::int32_t AState,
+                      std::int32_t AMoveOverlay, std::int32_t APulseOverlay);
   TColor ShiftColor(TColor AColor, std::int32_t ADelta) const;
 
   // How thick the frame and the bands of the 3D shading are painted, in percent of their
@@ -305,8 +298,8 @@ protected:
   virtual TkyResourceStateList* CreateStateList();
   virtual void DoChanged();
   virtual void DoPaint(TkyResourceStateList*& AState);
-  virtual void DoCustomDraw(TkyProgressBarItemType AItemType, TCanvas* ACanvas,
-                            const TRect& ARect, TColor AColor, bool& Handled);
+  virtual void DoCustomDraw(TkyProgressBarItemType AItemType, TCanvas* ACanvas, const TRect& ARect,
+                            TColor AColor, bool& Handled);
   virtual void AdjustDrawScheme(TkyDrawOrientation ANewOrientation);
   // The scheme of a new bar and of UseWindowsThemes switched on. Called in the constructor,
   // where C++ calls this class's own version.

@@ -21,21 +21,18 @@ namespace ky {
 
 namespace {
 
-constexpr std::int32_t kShadeBand = 2;     // width of each shaded band, at a line scale of 100
-constexpr std::int32_t kStrongShift = 30;  // outer bands
-constexpr std::int32_t kWeakShift = 10;    // inner bands
+constexpr std::int32_t kShadeBand = 2;           // width of each shaded band, at a line scale of 100
+constexpr std::int32_t kStrongShift = 30;        // outer bands
+constexpr std::int32_t kWeakShift = 10;          // inner bands
 constexpr std::int32_t kMinShadedThickness = 3;  // at a line scale of 100
 
 // Thinner fills are painted flat.
-std::int64_t MinShadedThickness(const TkyProgressBar& bar) {
-  return bar.ScaledLine(kMinShadedThickness);
-}
+std::int64_t MinShadedThickness(const TkyProgressBar& bar) { return bar.ScaledLine(kMinShadedThickness); }
 
 std::int32_t SaturateAdd(std::int32_t a, std::int32_t b) {
   const std::int64_t sum = std::int64_t{a} + b;
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 // The rectangle a themed fill of part is painted over: a non-empty fill of a real part is one
@@ -58,8 +55,8 @@ TRect ThemedFillRect(TkyDrawOrientation orientation, const TRect& fill, std::int
 
 // The layers of a themed fill: the part in its state, then each overlay over it. Returns how
 // many there are.
-std::size_t ThemedLayers(TThemeLayer (&layers)[3], std::int32_t part, std::int32_t state, std::int32_t moveOverlay,
-                         std::int32_t pulseOverlay) {
+std::size_t ThemedLayers(TThemeLayer (&layers)[3], std::int32_t part, std::int32_t state,
+                         std::int32_t moveOverlay, std::int32_t pulseOverlay) {
   layers[0] = {part, state};
   std::size_t count = 1;
   if (moveOverlay > 0) layers[count++] = {moveOverlay, 0};
@@ -149,16 +146,15 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
                                   AState->TotalSize(), scaler);
   const int index = AItem->Index();
   bool handled = false;
-  hook(gitProcessItem, ACanvas, fill,
-       (*bar.Colors()->ItemColors())[AItem->Status()], handled);
+  hook(gitProcessItem, ACanvas, fill, (*bar.Colors()->ItemColors())[AItem->Status()], handled);
   if (handled) return;
   // A handler may have deleted the item; then there is nothing left to paint.
   if (index < 0 || index >= AState->Count() || AState->Items(index) != AItem) return;
   const TkyResourceStatus status = AItem->Status();
   if (bar.UseWindowsThemes()) {
     const TkyThemedDrawStyles* styles = bar.ThemedStyles();
-    bar.DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[status],
-                       styles->MoveOverlay(), styles->PulseOverlay());
+    bar.DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[status], styles->MoveOverlay(),
+                       styles->PulseOverlay());
   } else {
     bar.DrawClassicFill(ACanvas, fill, (*bar.Colors()->ItemColors())[status]);
   }
@@ -175,9 +171,7 @@ struct TNoHook {
 class TThemedFillBatch {
 public:
   TThemedFillBatch(const TkyProgressBar& bar, TCanvas* canvas)
-      : orientation_(bar.Orientation()),
-        theme_(ThemeServices().Theme(teProgress)),
-        dc_(canvas->Handle()) {
+      : orientation_(bar.Orientation()), theme_(ThemeServices().Theme(teProgress)), dc_(canvas->Handle()) {
     const TkyThemedDrawStyles* styles = bar.ThemedStyles();
     part_ = styles->Item();
     for (std::size_t status = 0; status < kStatuses; ++status) {
@@ -343,8 +337,7 @@ void TkyProgressBar::Paint() {
   DrawProgress(list, Canvas(), ClientRect());
 }
 
-void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas,
-                                  const TRect& ARect) {
+void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect) {
   // An empty or inverted target has nothing to show: no bitmap is made, no hook is
   // consulted and the target is left as it is. Sizes are taken in 64 bits, because a
   // 32-bit difference of far-apart coordinates would wrap to a small or negative size.
@@ -359,11 +352,9 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   // The new bitmap starts black. Where nothing can keep the classic frame and background
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
-  const bool coveredByClassic =
-      (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
-  bitmap.SetHandle(coveredByClassic
-                       ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
-                       : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
+  const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
+  bitmap.SetHandle(coveredByClassic ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
+                                    : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
   TCanvas* canvas = bitmap.Canvas();
 
   if (BorderStyle() == bsFrame) {
@@ -386,27 +377,23 @@ bool TkyProgressBar::PaintStepsObservable() const {
   return OnCustomDraw() || typeid(*this) != typeid(TkyProgressBar);
 }
 
-void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas,
-                               const TRect& ABand) {
-  const TRect fill =
-      TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
+void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand) {
+  const TRect fill = TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
   bool handled = false;
-  DoCustomDraw(gitProcessTotal, ACanvas, fill,
-               (*Colors()->TotalColors())[AState->GetStatus()], handled);
+  DoCustomDraw(gitProcessTotal, ACanvas, fill, (*Colors()->TotalColors())[AState->GetStatus()], handled);
   if (handled) return;
   // The handler may have changed the look or the list: what is painted is read afresh.
   const TkyResourceStatus status = AState->GetStatus();
   if (UseWindowsThemes()) {
     const TkyThemedDrawStyles* styles = ThemedStyles();
-    DrawThemedFill(ACanvas, fill, styles->Total(), (*styles->TotalStates())[status],
-                   styles->MoveOverlay(), styles->PulseOverlay());
+    DrawThemedFill(ACanvas, fill, styles->Total(), (*styles->TotalStates())[status], styles->MoveOverlay(),
+                   styles->PulseOverlay());
   } else {
     DrawClassicFill(ACanvas, fill, (*Colors()->TotalColors())[status]);
   }
 }
 
-void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
-                               const TRect& ABand) {
+void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand) {
   const std::int32_t length = kyprogress_layout::BandLength(ABand, Orientation());
   // More parts than pixels: each pixel shows what its share of the whole holds. The runs
   // stay alive for the whole walk, even if a hook changes the list and paints again.
@@ -427,12 +414,10 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas,
   }
 }
 
-void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem,
-                              TCanvas* ACanvas, const TRect& ABand) {
-  const auto hook = [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect,
-                           TColor color, bool& handled) {
-    DoCustomDraw(type, canvas, rect, color, handled);
-  };
+void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem, TCanvas* ACanvas,
+                              const TRect& ABand) {
+  const auto hook = [this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect, TColor color,
+                           bool& handled) { DoCustomDraw(type, canvas, rect, color, handled); };
   PaintItem(*this, hook, AState, AItem, ACanvas, ABand,
             BandScaler(ABand, Orientation(), AState->TotalSize()));
 }
@@ -445,8 +430,7 @@ void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
   if (handled) return;
   // With visual styles and a frame, the trough that DrawFrame painted over the whole
   // surface is the background.
-  if (!UseWindowsThemes() || BorderStyle() == bsNone)
-    FillWith(ACanvas, ARect, Colors()->BackGround());
+  if (!UseWindowsThemes() || BorderStyle() == bsNone) FillWith(ACanvas, ARect, Colors()->BackGround());
 }
 
 void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
@@ -470,12 +454,12 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
                                               styles->BarState()) != 0)
       DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
   } else if (Backdrop() != clNone &&
-             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress),
-                                                   styles->Bar(), styles->BarState()) != 0) {
+             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), styles->Bar(),
+                                                   styles->BarState()) != 0) {
     FillWith(ACanvas, ARect, Backdrop());
   }
-  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), styles->Bar(),
-                      styles->BarState(), &ARect, nullptr);
+  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), styles->Bar(), styles->BarState(),
+                      &ARect, nullptr);
 }
 
 void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColor AColor) {

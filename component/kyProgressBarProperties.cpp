@@ -29,8 +29,7 @@ template <typename V, typename Field>
 bool SchemeValueStored(const TkyProgressBar* bar, const V& value, Field field) {
   const TkyDrawScheme scheme = bar != nullptr ? bar->DrawScheme() : dsCustom;
   if (value != DrawSchemeValues(scheme).*field) return true;
-  return scheme == dsCustom && bar != nullptr &&
-         value != DrawSchemeValues(ReloadScheme(*bar)).*field;
+  return scheme == dsCustom && bar != nullptr && value != DrawSchemeValues(ReloadScheme(*bar)).*field;
 }
 
 // A six-value object is written whole when any of its values differs, so each of its six
@@ -39,24 +38,23 @@ bool SchemeValueStored(const TkyProgressBar* bar, const V& value, Field field) {
 bool StatusColorsStored(const TkyStatusColors& c) {
   const TkyDrawColors* owner = c.GetOwner();
   if (owner == nullptr) return true;
-  return SchemeValueStored(owner->GetOwner(), c.AllValues(),
-                           &c == owner->ItemColors() ? &TkyDrawSchemeValues::ItemColors
-                                                     : &TkyDrawSchemeValues::TotalColors);
+  return SchemeValueStored(
+      owner->GetOwner(), c.AllValues(),
+      &c == owner->ItemColors() ? &TkyDrawSchemeValues::ItemColors : &TkyDrawSchemeValues::TotalColors);
 }
 
 bool StatusStatesStored(const TkyThemedStatusStates& s) {
   const TkyThemedDrawStyles* owner = s.GetOwner();
   if (owner == nullptr) return true;
-  return SchemeValueStored(owner->GetOwner(), s.AllValues(),
-                           &s == owner->ItemStates() ? &TkyDrawSchemeValues::ItemStates
-                                                     : &TkyDrawSchemeValues::TotalStates);
+  return SchemeValueStored(
+      owner->GetOwner(), s.AllValues(),
+      &s == owner->ItemStates() ? &TkyDrawSchemeValues::ItemStates : &TkyDrawSchemeValues::TotalStates);
 }
 
 template <typename C, typename Rule>
 std::vector<TRegEntry> StatusProperties(bool colours, Rule stored) {
   using V = TkyStatusValues<C, std::remove_pointer_t<decltype(std::declval<C>().GetOwner())>>;
-  auto make = [&](const char* name, std::int32_t (V::*get)() const,
-                  void (V::*set)(std::int32_t)) {
+  auto make = [&](const char* name, std::int32_t (V::*get)() const, void (V::*set)(std::int32_t)) {
     TPropInfo p = colours ? ColorProp(name, get, set) : Prop(name, get, set);
     return TRegEntry(std::move(p).Stored([stored](const C& c) { return stored(c); }));
   };
@@ -69,8 +67,7 @@ std::vector<TRegEntry> StatusProperties(bool colours, Rule stored) {
 }
 
 // A single value of ThemedStyles compared with its row entry.
-template <std::int32_t (TkyThemedDrawStyles::*Get)() const,
-          std::int32_t TkyDrawSchemeValues::*Field>
+template <std::int32_t (TkyThemedDrawStyles::*Get)() const, std::int32_t TkyDrawSchemeValues::*Field>
 TPropInfo ThemedValue(const char* name, void (TkyThemedDrawStyles::*set)(std::int32_t)) {
   return Prop(name, Get, set).Stored([](const TkyThemedDrawStyles& s) {
     return SchemeValueStored(s.GetOwner(), (s.*Get)(), Field);
@@ -82,17 +79,14 @@ TPropInfo ThemedValue(const char* name, void (TkyThemedDrawStyles::*set)(std::in
 void RegisterProgressBarClasses() {
   RegisterEnum<TkyDrawScheme>({"dsCustom", "dsWindowsXP_1", "dsWindowsXP_2", "dsWindowsXP_3",
                                "dsWindowsTheme_1", "dsWindowsThemeVert_1", "dsWindowsTheme_2",
-                               "dsWindowsThemeVert_2", "dsWindowsThemeXP",
-                               "dsWindowsThemeXPVert"});
+                               "dsWindowsThemeVert_2", "dsWindowsThemeXP", "dsWindowsThemeXPVert"});
   RegisterEnum<TkyDrawStyle>({"ds3D", "dsFlat"});
   RegisterEnum<TkyBorderStyle>({"bsNone", "bsFrame"});
   RegisterEnum<TkyDrawOrientation>({"doHorisontal", "doVertical"});
   RegisterEnum<TkyDrawPaintOption>({"dpDrawTotal", "dpDrawItems", "dpDenseSummary"});
-  RegisterEnum<TkyProgressBarItemType>(
-      {"gitFrame", "gitBackGround", "gitProcessTotal", "gitProcessItem"});
+  RegisterEnum<TkyProgressBarItemType>({"gitFrame", "gitBackGround", "gitProcessTotal", "gitProcessItem"});
 
-  Register<TkyStatusColors, TPersistent>(
-      StatusProperties<TkyStatusColors>(true, StatusColorsStored));
+  Register<TkyStatusColors, TPersistent>(StatusProperties<TkyStatusColors>(true, StatusColorsStored));
   Register<TkyThemedStatusStates, TPersistent>(
       StatusProperties<TkyThemedStatusStates>(false, StatusStatesStored));
 
@@ -116,10 +110,8 @@ void RegisterProgressBarClasses() {
       Prop("ItemStates", &S::ItemStates, &S::SetItemStates),
       ThemedValue<&S::Total, &TkyDrawSchemeValues::Total>("Total", &S::SetTotal),
       Prop("TotalStates", &S::TotalStates, &S::SetTotalStates),
-      ThemedValue<&S::MoveOverlay, &TkyDrawSchemeValues::MoveOverlay>("MoveOverlay",
-                                                                      &S::SetMoveOverlay),
-      ThemedValue<&S::PulseOverlay, &TkyDrawSchemeValues::PulseOverlay>("PulseOverlay",
-                                                                        &S::SetPulseOverlay),
+      ThemedValue<&S::MoveOverlay, &TkyDrawSchemeValues::MoveOverlay>("MoveOverlay", &S::SetMoveOverlay),
+      ThemedValue<&S::PulseOverlay, &TkyDrawSchemeValues::PulseOverlay>("PulseOverlay", &S::SetPulseOverlay),
   });
 
   // Read back in this order, each value through its setter: the orientation and the
@@ -127,8 +119,7 @@ void RegisterProgressBarClasses() {
   // each of which leaves the scheme for dsCustom only when it differs from what is in force.
   using B = TkyProgressBar;
   Register<B, TGraphicControl>({
-      Prop("Options", &B::Options, &B::SetOptions)
-          .Default(TkyDrawPaintOptions{dpDrawTotal, dpDrawItems}),
+      Prop("Options", &B::Options, &B::SetOptions).Default(TkyDrawPaintOptions{dpDrawTotal, dpDrawItems}),
       Prop("Orientation", &B::Orientation, &B::SetOrientation).Default(doHorisontal),
       Prop("UseWindowsThemes", &B::UseWindowsThemes, &B::SetUseWindowsThemes).Default(true),
       // Written when not the default, and also when the properties before it would bring

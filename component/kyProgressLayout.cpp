@@ -11,8 +11,8 @@ std::int32_t Pixels(std::int32_t length, std::int64_t value, std::int64_t total)
 
 }  // namespace
 
-TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options,
-                             TkyDrawOrientation orientation, std::int32_t progressSplit) {
+TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options, TkyDrawOrientation orientation,
+                             std::int32_t progressSplit) {
   const bool total = options.Contains(dpDrawTotal), items = options.Contains(dpDrawItems);
   TkyProgressBands bands;
   if (total && !items) {
@@ -42,8 +42,8 @@ TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions options,
 using kyprogress_layout::BandLength;
 using kyprogress_layout::Fill;
 
-TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
-                    std::int64_t totalProcessed, std::int64_t totalSize) {
+TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t totalProcessed,
+                    std::int64_t totalSize) {
   const std::int32_t length = BandLength(band, orientation);
   return Fill(band, orientation, 0, Pixels(length, totalProcessed, totalSize));
 }
@@ -51,12 +51,10 @@ TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
 TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,
                    std::int64_t processed, std::int64_t totalSize) {
   const std::int32_t length = BandLength(band, orientation);
-  return Fill(band, orientation, Pixels(length, offset, totalSize),
-              Pixels(length, processed, totalSize));
+  return Fill(band, orientation, Pixels(length, offset, totalSize), Pixels(length, processed, totalSize));
 }
 
-TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation,
-                          std::int64_t totalSize) {
+TkyValueScaler BandScaler(const TRect& band, TkyDrawOrientation orientation, std::int64_t totalSize) {
   return TkyValueScaler(BandLength(band, orientation), totalSize);
 }
 

@@ -39,8 +39,8 @@ KY_EXPORT TkyProgressBands LayoutBands(const TRect& inner, TkyDrawPaintOptions o
 // or Bottom (doVertical). A non-empty fill is one pixel longer than its scaled extent unless
 // its far end lies exactly on the band's far edge. The paint asks only with totalSize > 0;
 // other values still give a defined rectangle by the rules of ScaleValue.
-KY_EXPORT TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation,
-                              std::int64_t totalProcessed, std::int64_t totalSize);
+KY_EXPORT TRect TotalFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t totalProcessed,
+                              std::int64_t totalSize);
 
 // The fill of one item in the item band: offset and processed are both scaled to the
 // band's full length; the same one-pixel rule as for the total.
@@ -67,22 +67,19 @@ inline TRect Fill(const TRect& band, TkyDrawOrientation orientation, std::int32_
 }
 
 inline std::int32_t BandLength(const TRect& band, TkyDrawOrientation orientation) {
-  return orientation == doVertical ? WrapSub(band.Bottom, band.Top)
-                                   : WrapSub(band.Right, band.Left);
+  return orientation == doVertical ? WrapSub(band.Bottom, band.Top) : WrapSub(band.Right, band.Left);
 }
 
 }  // namespace kyprogress_layout
 
 // The same through a scaler, for painting many items of one band. A scaler made for
 // another length or total is not used; the result is ItemFillRect's in every case.
-inline TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation,
-                          std::int64_t offset, std::int64_t processed, std::int64_t totalSize,
-                          const TkyValueScaler& scaler) {
+inline TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,
+                          std::int64_t processed, std::int64_t totalSize, const TkyValueScaler& scaler) {
   using namespace kyprogress_layout;
   if (scaler.Length() != BandLength(band, orientation) || scaler.Total() != totalSize)
     return ItemFillRect(band, orientation, offset, processed, totalSize);
-  return Fill(band, orientation, LowPixels(scaler.Scale(offset)),
-              LowPixels(scaler.Scale(processed)));
+  return Fill(band, orientation, LowPixels(scaler.Scale(offset)), LowPixels(scaler.Scale(processed)));
 }
 
 // The scaler of a band's items: its length along the bar (as ItemFillRect measures it) and

@@ -17,9 +17,7 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 // |x| as an unsigned value; INT64_MIN gives 2^63.
-constexpr u64 Magnitude(std::int64_t x) {
-  return x < 0 ? u64{0} - static_cast<u64>(x) : static_cast<u64>(x);
-}
+constexpr u64 Magnitude(std::int64_t x) { return x < 0 ? u64{0} - static_cast<u64>(x) : static_cast<u64>(x); }
 
 // A magnitude with a sign, saturated to the signed 64-bit range.
 constexpr std::int64_t Signed(u128 magnitude, bool negative) {
@@ -131,8 +129,7 @@ std::int64_t ScaleValue(std::int32_t Length, std::int64_t Value, std::int64_t To
   return Signed(ExactMagnitude(v, t, l), negative);
 }
 
-TkyValueScaler::TkyValueScaler(std::int32_t length, std::int64_t total)
-    : length_(length), total_(total) {
+TkyValueScaler::TkyValueScaler(std::int32_t length, std::int64_t total) : length_(length), total_(total) {
   if (length == 0 || total == 0) return;  // ScaleValue's own rules
   negative_ = (length < 0) != (total < 0);
   l_ = Magnitude(length);

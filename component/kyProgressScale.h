@@ -44,8 +44,8 @@ public:
   std::int64_t Scale(std::int64_t value) const {
     // Only the common case is inline: a product of Value and Length below 2^61, whose
     // result the integer quotient decides unless the remainder is exactly half of Total.
-    const std::uint64_t v = value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                                      : static_cast<std::uint64_t>(value);
+    const std::uint64_t v =
+        value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     if (v < valueLimit_) {
       const std::uint64_t n = v * l_;  // below 2^61
       // The estimate is the quotient or one below it: the reciprocal's error moves n / t by
@@ -59,8 +59,7 @@ public:
       const std::uint64_t twice = r << 1;  // r < t <= 2^63
       if (twice != t_) {
         const std::uint64_t m = q + (twice > t_ ? 1u : 0u);  // below 2^61
-        return (value < 0) != negative_ ? -static_cast<std::int64_t>(m)
-                                        : static_cast<std::int64_t>(m);
+        return (value < 0) != negative_ ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
       }
     }
     return ScaleValue(length_, value, total_);

@@ -161,8 +161,10 @@ private:
   // The pixel that holds amount x (0 <= x < T): the guess or the next pixel, or else searched.
   std::uint64_t PixelOf(std::uint64_t x, std::uint64_t guess) const {
     if (guess >= L_ || first_[guess] > x || (guess + 2 <= L_ && first_[guess + 2] <= x))
-      guess = static_cast<std::uint64_t>(std::upper_bound(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(L_), x) -
-                                         first_.begin()) - 1;
+      guess = static_cast<std::uint64_t>(
+                  std::upper_bound(first_.begin(), first_.begin() + static_cast<std::ptrdiff_t>(L_), x) -
+                  first_.begin()) -
+              1;
     while (first_[guess + 1] <= x) ++guess;
     return guess;
   }
@@ -209,7 +211,8 @@ std::shared_ptr<const std::vector<TkyDenseRun>> TkyDenseSummary::Runs(const TkyR
       tally_->Count(change.Offset, change.Size, change.NewProcessed, change.NewStatus, 1);
     });
     if (!updated) {
-      tally_ = std::make_unique<TTally>(static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(totalSize));
+      tally_ =
+          std::make_unique<TTally>(static_cast<std::uint64_t>(length), static_cast<std::uint64_t>(totalSize));
       tally_->CountAll(list);
       // Starts the list's record of changes, so that the next paint can follow them.
       list.ChangesSince(stamp, [](const TkyPartChange&) {});

@@ -166,7 +166,8 @@ void RegisterFuzzClasses() {
       Prop("Left", &TFzControl::Left, &TFzControl::SetLeft),
       Prop("Visible", &TFzControl::Visible, &TFzControl::SetVisible).Default(true),
       Prop("Caption", &TFzControl::Caption, &TFzControl::SetCaption).Default(""),
-      ColorProp("Color", &TFzControl::Color, &TFzControl::SetColor).Default(static_cast<std::int32_t>(0xFF00000Fu)),
+      ColorProp("Color", &TFzControl::Color, &TFzControl::SetColor)
+          .Default(static_cast<std::int32_t>(0xFF00000Fu)),
       Prop("Align", &TFzControl::Align, &TFzControl::SetAlign).Default(faNone),
       Prop("OnClick", &TFzControl::OnClick, &TFzControl::SetOnClick),
   });
@@ -182,8 +183,9 @@ void RegisterFuzzClasses() {
   });
   Register<TFzThing, TFzControl>({
       Prop("Scheme", &TFzThing::Scheme, &TFzThing::SetScheme).Default(fsPlain),
-      Prop("Split", &TFzThing::Split, &TFzThing::SetSplit)
-          .Stored([](const TFzThing& t) { return t.Split() != TFzThing::SchemeSplit(t.Scheme()); }),
+      Prop("Split", &TFzThing::Split, &TFzThing::SetSplit).Stored([](const TFzThing& t) {
+        return t.Split() != TFzThing::SchemeSplit(t.Scheme());
+      }),
       Prop("Options", &TFzThing::Options, &TFzThing::SetOptions).Default(TFzOptions{foBold}),
       Prop("Size", &TFzThing::Size, &TFzThing::SetSize).Default(0),
       Prop("Small", &TFzThing::Small, &TFzThing::SetSmall).Default(0),

@@ -37,12 +37,22 @@ public:
   // A signed 64-bit amount. Most inputs give small values and the edges of the range,
   // where the arithmetic of the model and the layout turns; the rest is raw bits.
   std::int64_t Amount() {
-    static constexpr std::int64_t kEdges[] = {
-        std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::min() + 1,
-        -(std::int64_t{1} << 32), -(std::int64_t{1} << 31), -1, 0, 1, 100, 5000,
-        (std::int64_t{1} << 31) - 1, std::int64_t{1} << 31, std::int64_t{1} << 32,
-        std::int64_t{1} << 53, (std::int64_t{1} << 62) + 1,
-        std::numeric_limits<std::int64_t>::max() - 1, std::numeric_limits<std::int64_t>::max()};
+    static constexpr std::int64_t kEdges[] = {std::numeric_limits<std::int64_t>::min(),
+                                              std::numeric_limits<std::int64_t>::min() + 1,
+                                              -(std::int64_t{1} << 32),
+                                              -(std::int64_t{1} << 31),
+                                              -1,
+                                              0,
+                                              1,
+                                              100,
+                                              5000,
+                                              (std::int64_t{1} << 31) - 1,
+                                              std::int64_t{1} << 31,
+                                              std::int64_t{1} << 32,
+                                              std::int64_t{1} << 53,
+                                              (std::int64_t{1} << 62) + 1,
+                                              std::numeric_limits<std::int64_t>::max() - 1,
+                                              std::numeric_limits<std::int64_t>::max()};
     const std::uint8_t kind = Byte();
     switch (kind % 4) {
       case 0: return static_cast<std::int8_t>(Byte());
@@ -54,10 +64,17 @@ public:
 
   // A signed 32-bit coordinate or length, in the same manner.
   std::int32_t Coord() {
-    static constexpr std::int32_t kEdges[] = {
-        std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min() + 1,
-        -32768, -1, 0, 1, 2, 32767, 32768, std::numeric_limits<std::int32_t>::max() - 1,
-        std::numeric_limits<std::int32_t>::max()};
+    static constexpr std::int32_t kEdges[] = {std::numeric_limits<std::int32_t>::min(),
+                                              std::numeric_limits<std::int32_t>::min() + 1,
+                                              -32768,
+                                              -1,
+                                              0,
+                                              1,
+                                              2,
+                                              32767,
+                                              32768,
+                                              std::numeric_limits<std::int32_t>::max() - 1,
+                                              std::numeric_limits<std::int32_t>::max()};
     const std::uint8_t kind = Byte();
     switch (kind % 4) {
       case 0: return static_cast<std::int8_t>(Byte());

@@ -181,8 +181,7 @@ private:
       // Add notifies before its caller (InitItems included) has set anything on the item.
       Check(side.list.Count() > 0, "Add notifies with the new item in the list");
       const TkyResourceStateItem* item = side.list.Items(side.list.Count() - 1);
-      Check(item->Offset() == 0 && item->Size() == 0 && item->Processed() == 0 &&
-                item->Status() == rsUnknown,
+      Check(item->Offset() == 0 && item->Size() == 0 && item->Processed() == 0 && item->Status() == rsUnknown,
             "the new item is blank while Add notifies");
     }
     if (side.reentrant && (in_.Byte() & 1)) {

@@ -29,8 +29,8 @@ std::int32_t RefPixels(std::int32_t length, std::int64_t value, std::int64_t tot
                                   : ScaleValueExact(length, value, total));
 }
 
-TkyProgressBands RefBands(const TRect& inner, TkyDrawPaintOptions options,
-                          TkyDrawOrientation orientation, std::int32_t split) {
+TkyProgressBands RefBands(const TRect& inner, TkyDrawPaintOptions options, TkyDrawOrientation orientation,
+                          std::int32_t split) {
   const bool total = options.Contains(dpDrawTotal), items = options.Contains(dpDrawItems);
   TkyProgressBands bands;
   if (total && !items) bands.Total = inner;
@@ -55,8 +55,7 @@ std::int32_t RefLength(const TRect& band, TkyDrawOrientation orientation) {
                                    : Low32(std::int64_t{band.Right} - band.Left);
 }
 
-TRect RefFill(const TRect& band, TkyDrawOrientation orientation, std::int32_t start,
-              std::int32_t extent) {
+TRect RefFill(const TRect& band, TkyDrawOrientation orientation, std::int32_t start, std::int32_t extent) {
   TRect fill = band;
   if (orientation == doVertical) {
     fill.Bottom = Low32(std::int64_t{band.Bottom} - start);
@@ -136,14 +135,13 @@ void CheckLayout(TFuzzInput& in) {
 
 // Whether the toolkit refuses a bitmap of this size (a positive one).
 bool TooLarge(std::int64_t w, std::int64_t h) {
-  return w > TSurface::MaxSurfaceSide || h > TSurface::MaxSurfaceSide ||
-         w * h > TSurface::MaxSurfacePixels;
+  return w > TSurface::MaxSurfaceSide || h > TSurface::MaxSurfaceSide || w * h > TSurface::MaxSurfacePixels;
 }
 
 TColor AnyColor(TFuzzInput& in) {
   const std::uint8_t kind = in.Byte();
   switch (kind % 3) {
-    case 0: return static_cast<TColor>(in.Bits(3));  // a plain colour
+    case 0: return static_cast<TColor>(in.Bits(3));               // a plain colour
     case 1: return static_cast<TColor>(0xFF000000u | in.Byte());  // a system colour
     default: return static_cast<TColor>(static_cast<std::uint32_t>(in.Bits(4)));
   }
@@ -178,8 +176,7 @@ void Tweak(TFuzzInput& in, TkyProgressBar& bar) {
     case 6: bar.Colors()->SetBackGround(AnyColor(in)); break;
     case 7: bar.Colors()->SetFrame(AnyColor(in)); break;
     case 8:
-      SetStatusValue((b & 0x80) ? bar.Colors()->TotalColors() : bar.Colors()->ItemColors(), b,
-                     AnyColor(in));
+      SetStatusValue((b & 0x80) ? bar.Colors()->TotalColors() : bar.Colors()->ItemColors(), b, AnyColor(in));
       break;
     case 9: {
       TkyThemedDrawStyles* styles = bar.ThemedStyles();
@@ -195,8 +192,8 @@ void Tweak(TFuzzInput& in, TkyProgressBar& bar) {
       break;
     }
     case 10:
-      SetStatusValue((b & 0x80) ? bar.ThemedStyles()->TotalStates() : bar.ThemedStyles()->ItemStates(),
-                     b, (b & 0x40) ? in.Coord() : in.Byte() % 6);
+      SetStatusValue((b & 0x80) ? bar.ThemedStyles()->TotalStates() : bar.ThemedStyles()->ItemStates(), b,
+                     (b & 0x40) ? in.Coord() : in.Byte() % 6);
       break;
     default: bar.SetDrawScheme(static_cast<TkyDrawScheme>(b % 16)); break;
   }
@@ -263,10 +260,8 @@ public:
     handled_ = in_.Bits(8);
     raiseAt_ = in_.Byte() % 8;
     if (mode_ != hmNone)
-      bar->SetOnCustomDraw([this](TObject*, TkyProgressBarItemType type, TCanvas* canvas,
-                                  TRect rect, TColor color, bool& handled) {
-        Hook(type, canvas, rect, color, handled);
-      });
+      bar->SetOnCustomDraw([this](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect,
+                                  TColor color, bool& handled) { Hook(type, canvas, rect, color, handled); });
 
     std::size_t painted = 0;
     for (int i = 1 + in_.Byte() % 3; i > 0 && !in_.Empty(); --i) painted += PaintOnce();
@@ -296,8 +291,7 @@ private:
     return list;
   }
 
-  void Hook(TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect, TColor color,
-            bool& handled) {
+  void Hook(TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect, TColor color, bool& handled) {
     const std::size_t index = calls_.size();
     calls_.push_back({type, rect, color});
     switch (mode_) {
@@ -376,10 +370,10 @@ private:
     if (bar_->Options().Contains(dpDrawItems))
       for (int i = 0; i < list_->Count(); ++i) {
         const TkyResourceStateItem* item = list_->Items(i);
-        calls.push_back({gitProcessItem,
-                         RefItemFill(bands.Item, orientation, item->Offset(), item->Processed(),
-                                     list_->TotalSize()),
-                         KnownColor(*colors.ItemColors(), item->Status())});
+        calls.push_back(
+            {gitProcessItem,
+             RefItemFill(bands.Item, orientation, item->Offset(), item->Processed(), list_->TotalSize()),
+             KnownColor(*colors.ItemColors(), item->Status())});
       }
     return calls;
   }
@@ -441,9 +435,7 @@ private:
       raised = true;
     }
     const TSurface* s = target.Surface();
-    auto unchanged = [&] {
-      return s == nullptr || std::equal(before.begin(), before.end(), s->Bits());
-    };
+    auto unchanged = [&] { return s == nullptr || std::equal(before.begin(), before.end(), s->Bits()); };
     Check(refused == tooLarge, "EOutOfResources exactly for a rectangle past the surface limits");
     if (refused) Check(calls_.empty(), "a refused bitmap is refused before anything is painted");
     if (refused || raised || empty) {
@@ -456,8 +448,8 @@ private:
     const std::int64_t l = std::int64_t{a.Left} + origin.X, t = std::int64_t{a.Top} + origin.Y;
     const std::int64_t r = l + a.Width(), bottom = t + a.Height();
     auto inside = [&](std::int32_t x, std::int32_t y) {
-      return x >= l && x < r && y >= t && y < bottom && x >= clip.Left && x < clip.Right &&
-             y >= clip.Top && y < clip.Bottom;
+      return x >= l && x < r && y >= t && y < bottom && x >= clip.Left && x < clip.Right && y >= clip.Top &&
+             y < clip.Bottom;
     };
     for (std::int32_t y = 0; y < th; ++y)
       for (std::int32_t x = 0; x < tw; ++x)
@@ -494,8 +486,8 @@ private:
       TkyResourceStateList* list = list_;
       bar_->SetOnPaint([list](TObject*, TkyResourceStateList*& state) { state = list; });
     }
-    const std::vector<TPixel> before(store->Bits(),
-                                     store->Bits() + std::size_t(store->Width()) * std::size_t(store->Height()));
+    const std::vector<TPixel> before(
+        store->Bits(), store->Bits() + std::size_t(store->Width()) * std::size_t(store->Height()));
     try {
       bar_->Changed();
     } catch (const EListError&) {

@@ -87,7 +87,8 @@ int TkyProgressFeed::Drain() {
       }
       TkyResourceStateItem* item = list_->Items(index);
       if (amount != 0) {
-        list_->SetProcessed(item, static_cast<std::int64_t>(static_cast<std::uint64_t>(item->Processed()) + amount));
+        list_->SetProcessed(
+            item, static_cast<std::int64_t>(static_cast<std::uint64_t>(item->Processed()) + amount));
         if (list_->RemovalEpoch() != epoch_) {  // the item itself may be gone
           detached_ = true;
           ++changed;

@@ -92,7 +92,8 @@ private:
   };
 
   Slot& SlotAt(int index) const {
-    if (index < 0 || index >= count_) [[unlikely]] IndexError(index);
+    if (index < 0 || index >= count_) [[unlikely]]
+      IndexError(index);
     return slots_[static_cast<std::size_t>(index)];
   }
   // After a change: the first change since the part was last drained queues the part.

@@ -175,9 +175,10 @@ std::uint64_t TkyProgressRates::Visit(int index) {
     const float before = std::fabs(part.since);
     double sum = 0.0;
     if (part.rate != 0.0f) {
-      const double decay = before == lastSince_ ? lastDecay_
-                                                : std::exp((static_cast<double>(before) -
-                                                            static_cast<double>(stepSince_)) / window_);
+      const double decay =
+          before == lastSince_
+              ? lastDecay_
+              : std::exp((static_cast<double>(before) - static_cast<double>(stepSince_)) / window_);
       sum = static_cast<double>(part.rate) * decay;
     }
     sum += stepGainAtSince_ * AsAmount(moved);

@@ -79,8 +79,8 @@ void TkyResourceStateList::TouchRecorded(const TkyResourceStateItem* item, std::
   stamp_ = NextStamp();
   if (!record_) return;
   TChangeRecord& record = *record_;
-  const TkyPartChange change{stamp_, item->offset_, item->size_, oldProcessed,
-                             item->processed_, oldStatus, item->status_, item->Index()};
+  const TkyPartChange change{stamp_,           item->offset_, item->size_,   oldProcessed,
+                             item->processed_, oldStatus,     item->status_, item->Index()};
   if (record.ring.size() < kRecordedChanges) {
     record.ring.push_back(change);
     record.next = record.ring.size() % kRecordedChanges;

@@ -146,9 +146,7 @@ public:
   // The bit width of the largest |Processed| of any part (0 when every part has 0, and 64
   // for INT64_MIN): every part's |Processed| is below 2^ProcessedBitWidth(). Lets a paint
   // see at once that no part can reach a pixel.
-  int ProcessedBitWidth() const {
-    return 64 - std::countl_zero(widthMask_);
-  }
+  int ProcessedBitWidth() const { return 64 - std::countl_zero(widthMask_); }
 
   // Sets every status to rsUnknown, clears the timing fields, takes the total processed
   // as StartProcessed and reads the counter into StartTick. Notifies nothing.
@@ -204,7 +202,8 @@ private:
   void Touch();
   // Gives the list a new ChangeStamp for a change of one part's Processed or Status, and
   // records it when changes are recorded.
-  void TouchRecorded(const TkyResourceStateItem* item, std::int64_t oldProcessed, TkyResourceStatus oldStatus);
+  void TouchRecorded(const TkyResourceStateItem* item, std::int64_t oldProcessed,
+                     TkyResourceStatus oldStatus);
   // Marks the changes up to the current stamp as not described by the record, without a
   // new stamp (for a change that stored fields and then recorded values).
   void BreakRecord();

@@ -6,10 +6,10 @@
 #include <QUrl>
 
 #include "sample/EmbeddedFiles.h"
-#include "toolkit/core/FormText.h"
-#include "toolkit/core/Properties.h"
 #include "sample/host/Resources.h"
 #include "sample/host/ShellApi.h"
+#include "toolkit/core/FormText.h"
+#include "toolkit/core/Properties.h"
 
 using namespace ky;
 
@@ -49,8 +49,8 @@ void TkyDemoBaseForm::imLogoLeftClick(TObject* Sender) {
 }
 
 std::string DocumentationPageUrl(const std::string& programDir) {
-  const QString installed =
-      QDir::cleanPath(QDir(QString::fromStdString(programDir)).absoluteFilePath(QStringLiteral(KY_INSTALLED_DOC_PAGE)));
+  const QString installed = QDir::cleanPath(
+      QDir(QString::fromStdString(programDir)).absoluteFilePath(QStringLiteral(KY_INSTALLED_DOC_PAGE)));
   const QString source = QStringLiteral(KY_SOURCE_DOC_PAGE);
   QString page = installed;
   if (!QFileInfo::exists(installed) && QFileInfo::exists(source)) page = source;

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string>
 
-#include "toolkit/graphics/Graphics.h"
 #include "sample/host/Forms.h"
+#include "toolkit/graphics/Graphics.h"
 
 using namespace ky;
 

@@ -108,14 +108,12 @@ void TForm1::btnThreeClick(TObject* Sender) {
 void TForm1::SyncStateLists() {
   TkyResourceStateList* source = kyProgressBar1->GetStateList();
   for (TkyProgressBar* target : {kyProgressBar2, kyProgressBar3, kyProgressBar4, kyProgressBar5,
-                                 kyListViewProgressBar1, kyListViewProgressBar2,
-                                 kyListViewProgressBar3})
+                                 kyListViewProgressBar1, kyListViewProgressBar2, kyListViewProgressBar3})
     target->GetStateList()->Assign(source);
 }
 
-void TForm1::ListViewCustomDrawSubItem(TCustomListView* Sender, TListItem* Item,
-                                       std::int32_t SubItem, TCustomDrawState State,
-                                       bool& DefaultDraw) {
+void TForm1::ListViewCustomDrawSubItem(TCustomListView* Sender, TListItem* Item, std::int32_t SubItem,
+                                       TCustomDrawState State, bool& DefaultDraw) {
   (void)Sender;
   (void)State;
   if (SubItem != 1) return;

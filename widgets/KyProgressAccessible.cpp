@@ -12,8 +12,7 @@ namespace {
 
 class KyProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-  explicit KyProgressAccessible(QWidget* widget)
-      : QAccessibleWidget(widget, QAccessible::ProgressBar) {}
+  explicit KyProgressAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::ProgressBar) {}
 
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
@@ -22,19 +21,16 @@ public:
 
   QString text(QAccessible::Text type) const override {
     switch (type) {
-      case QAccessible::Value:
-        return KyProgressSummary(Progress()->GetStateList());
+      case QAccessible::Value: return KyProgressSummary(Progress()->GetStateList());
       case QAccessible::Name: {
         const QString name = QAccessibleWidget::text(type);
         return name.isEmpty() ? QStringLiteral("Progress") : name;
       }
       case QAccessible::Description: {
         const QString description = QAccessibleWidget::text(type);
-        return description.isEmpty() ? KyProgressSummary(Progress()->GetStateList())
-                                     : description;
+        return description.isEmpty() ? KyProgressSummary(Progress()->GetStateList()) : description;
       }
-      default:
-        return QAccessibleWidget::text(type);
+      default: return QAccessibleWidget::text(type);
     }
   }
 

@@ -59,8 +59,7 @@ void KyProgressItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
   painter_.Paint(*painter, BarRect(option.rect), *bar_, list, backdrop);
 }
 
-QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
+QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
   if (ListOf(index) != nullptr) {
     // Room for a bar as thick as a new bar, and its margin.
@@ -71,9 +70,8 @@ QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option,
   return size;
 }
 
-QString KyProgressItemDelegate::ToolTipAt(const QStyleOptionViewItem& option,
-                                          const QModelIndex& index, QPoint pos,
-                                          double ratio) const {
+QString KyProgressItemDelegate::ToolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                          QPoint pos, double ratio) const {
   TkyResourceStateList* list = ListOf(index);
   if (list == nullptr) return {};
   const QRect bar = BarRect(option.rect);
@@ -85,17 +83,14 @@ QString KyProgressItemDelegate::ToolTipAt(const QStyleOptionViewItem& option,
 }
 
 bool KyProgressItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                       const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) {
-  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip ||
-      ListOf(index) == nullptr)
+                                       const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || ListOf(index) == nullptr)
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   const QString text = ToolTipAt(option, index, event->pos(), view->viewport()->devicePixelRatioF());
   if (text.isEmpty()) {
     QToolTip::hideText();
   } else {
-    QToolTip::showText(event->globalPos(), text, view->viewport(),
-                       QRect(event->pos(), QSize(1, 1)));
+    QToolTip::showText(event->globalPos(), text, view->viewport(), QRect(event->pos(), QSize(1, 1)));
   }
   return true;
 }

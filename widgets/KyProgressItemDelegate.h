@@ -22,8 +22,7 @@ using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 // QStyledItemDelegate paints them. The bar is painted at device pixels, a margin inside the
 // cell, so that the view's selection shows around it while the bar keeps its own colours.
 // Tooltips over a bar name the part or the total under the pointer.
-class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate
-{
+class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
 public:
@@ -46,8 +45,7 @@ public:
   QString ToolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos,
                     double ratio) const;
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;

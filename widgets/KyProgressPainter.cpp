@@ -3,8 +3,8 @@
 #include "widgets/KyProgressPainter.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
@@ -150,28 +150,25 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   }
   const TSurface& surface = *rendered;
   // The surface's pixels are Format_RGB32 already; the image only looks at them.
-  QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(),
-               surface.Height(), static_cast<qsizetype>(surface.StrideBytes()),
-               QImage::Format_RGB32);
+  QImage image(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
+               static_cast<qsizetype>(surface.StrideBytes()), QImage::Format_RGB32);
   image.setDevicePixelRatio(ratio);
   const QRectF target(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio,
                       pixels.height() / ratio);
   painter.drawImage(target, image);
 }
 
-KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
-                                QSize deviceSize, QPoint devicePoint, double ratio) {
+KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list, QSize deviceSize,
+                                QPoint devicePoint, double ratio) {
   KyProgressHit hit;
   if (list == nullptr) return hit;
   ScopedLineScale scale(bar, KyLineScale(ratio));
   TRect inner = Rect(0, 0, deviceSize.width(), deviceSize.height());
   if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
   if (!Inside(inner, devicePoint)) return hit;
-  const TkyProgressBands bands =
-      LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
+  const TkyProgressBands bands = LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
   const bool horizontal = bar.Orientation() != doVertical;
-  if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) &&
-      list->TotalSize() > 0) {
+  if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) && list->TotalSize() > 0) {
     const TRect& band = bands.Item;
     // Pixels along the bar from its start: the left edge, or the bottom one.
     const std::int64_t along = horizontal ? std::int64_t{devicePoint.x()} - band.Left
@@ -184,8 +181,7 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
       // A part covers the pixels from where its offset scales to up to where its end does, at
       // least one, so that the parts of a list share out the bar without overlapping.
       const std::int64_t start = LowPixels(scaler.Scale(item->Offset()));
-      const std::int64_t end = LowPixels(
-          scaler.Scale(SaturatingSum(item->Offset(), item->Size())));
+      const std::int64_t end = LowPixels(scaler.Scale(SaturatingSum(item->Offset(), item->Size())));
       if (along < start || along >= std::max(end, start + 1)) continue;
       ++sharing;
       const int severity = Severity(item->Status());
@@ -210,21 +206,18 @@ QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit) 
   if (list == nullptr) return {};
   if (hit.kind == KyProgressHit::Total) {
     const double speed = list->Speed();
-    const std::int64_t perSecond =
-        std::isfinite(speed) && std::fabs(speed) < 9e18 ? std::llround(speed) : 0;
+    const std::int64_t perSecond = std::isfinite(speed) && std::fabs(speed) < 9e18 ? std::llround(speed) : 0;
     return QStringLiteral("Total: ") + KyStatusText(list->GetStatus()) + QStringLiteral(", ") +
            AmountText(list->GetTotalProcessed(), list->TotalSize()) + QStringLiteral(", ") +
            KyGroupedNumber(perSecond) + QStringLiteral(" per second");
   }
   if (hit.kind != KyProgressHit::Part || hit.index < 0 || hit.index >= list->Count()) return {};
   const TkyResourceStateItem* item = list->Items(hit.index);
-  QString text = QStringLiteral("Part %1 of %2: ")
-                     .arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
-                 KyStatusText(item->Status()) + QStringLiteral(", ") +
-                 AmountText(item->Processed(), item->Size());
+  QString text =
+      QStringLiteral("Part %1 of %2: ").arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
+      KyStatusText(item->Status()) + QStringLiteral(", ") + AmountText(item->Processed(), item->Size());
   if (hit.sharing > 1)
-    text += QStringLiteral("; the most severe of %1 parts at this pixel")
-                .arg(KyGroupedNumber(hit.sharing));
+    text += QStringLiteral("; the most severe of %1 parts at this pixel").arg(KyGroupedNumber(hit.sharing));
   return text;
 }
 
@@ -240,16 +233,16 @@ QString KyProgressSummary(TkyResourceStateList* list) {
   if (count == 0) return text + QStringLiteral("; no parts");
   std::array<int, 6> counts{};
   for (int i = 0; i < count; ++i) ++counts[KnownStatus(list->Items(i)->Status())];
-  text += QStringLiteral("; %1 %2:").arg(KyGroupedNumber(count),
-                                          count == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
+  text += QStringLiteral("; %1 %2:")
+              .arg(KyGroupedNumber(count), count == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
   // Good news first, then what needs attention, then what has not begun.
-  static constexpr TkyResourceStatus order[] = {rsSuccess, rsProcess, rsErrors,
-                                                rsFailed, rsTerminated, rsUnknown};
+  static constexpr TkyResourceStatus order[] = {rsSuccess, rsProcess,    rsErrors,
+                                                rsFailed,  rsTerminated, rsUnknown};
   bool first = true;
   for (TkyResourceStatus status : order) {
     if (counts[status] == 0) continue;
-    text += (first ? QStringLiteral(" ") : QStringLiteral(", ")) +
-            KyGroupedNumber(counts[status]) + QLatin1Char(' ') + KyStatusText(status);
+    text += (first ? QStringLiteral(" ") : QStringLiteral(", ")) + KyGroupedNumber(counts[status]) +
+            QLatin1Char(' ') + KyStatusText(status);
     first = false;
   }
   return text;
@@ -270,8 +263,8 @@ QString KyStatusText(TkyResourceStatus status) {
 QString KyGroupedNumber(std::int64_t value) {
   // Through the unsigned magnitude, so that the lowest 64-bit value has one too.
   const bool negative = value < 0;
-  std::uint64_t magnitude = negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      negative ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   QString digits;
   int n = 0;
   do {

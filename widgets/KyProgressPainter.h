@@ -27,13 +27,13 @@ public:
   // (never a 1x picture scaled up) with its frame and shading scaled to match, and put on
   // the device one pixel for one. `backdrop` shows through a see-through themed trough, and
   // fills a rectangle past the toolkit's surface limits, which has no picture.
-  void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
-             TkyResourceStateList* list, const QColor& backdrop);
+  void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
+             const QColor& backdrop);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
-  const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
-                         TkyResourceStateList* list, const QColor& backdrop);
+  const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
+                         const QColor& backdrop);
 
 private:
   TSurface surface_;

@@ -59,13 +59,19 @@ void KyProgressWidget::ReleaseGivenList() {
 
 void KyProgressWidget::SetDrawTotal(bool v) {
   TkyDrawPaintOptions options = Options();
-  if (v) options.Include(dpDrawTotal); else options.Exclude(dpDrawTotal);
+  if (v)
+    options.Include(dpDrawTotal);
+  else
+    options.Exclude(dpDrawTotal);
   SetOptions(options);
 }
 
 void KyProgressWidget::SetDrawItems(bool v) {
   TkyDrawPaintOptions options = Options();
-  if (v) options.Include(dpDrawItems); else options.Exclude(dpDrawItems);
+  if (v)
+    options.Include(dpDrawItems);
+  else
+    options.Exclude(dpDrawItems);
   SetOptions(options);
 }
 
@@ -94,8 +100,7 @@ QSize KyProgressWidget::sizeHint() const {
 
 QSize KyProgressWidget::minimumSizeHint() const {
   const int thickness = GetSystemMetrics(SM_CYVSCROLL);
-  return Orientation() != doVertical ? QSize(2 * thickness, thickness)
-                                       : QSize(thickness, 2 * thickness);
+  return Orientation() != doVertical ? QSize(2 * thickness, thickness) : QSize(thickness, 2 * thickness);
 }
 
 void KyProgressWidget::paintEvent(QPaintEvent*) {

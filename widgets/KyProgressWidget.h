@@ -20,8 +20,7 @@ namespace ky {
 // update(), so that a storm of changes costs one paint a frame; a batch of the list
 // (BeginUpdate/EndUpdate) costs one notification. At a device pixel ratio above 1 the bar is
 // painted at device pixels, frame and shading scaled with the ratio.
-class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget
-{
+class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(TkyDrawScheme DrawScheme READ DrawScheme WRITE SetDrawScheme NOTIFY changed)
   Q_PROPERTY(TkyDrawOrientation Orientation READ Orientation WRITE SetOrientation NOTIFY changed)

@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(300, &window, [&, file = args[shot + 1]] {
       const bool saved = window.grab().save(file);
       std::printf("kyProgress %s: %d %% after %d ticks, %s %s\n", ky::VersionString,
-                  ky::KyProgressPercent(list), ticks, saved ? "wrote" : "could not write",
-                  qPrintable(file));
+                  ky::KyProgressPercent(list), ticks, saved ? "wrote" : "could not write", qPrintable(file));
       app.exit(saved && ticks > 0 ? 0 : 1);
     });
   }

@@ -36,7 +36,8 @@ TCopyWindow::TCopyWindow(const TCommandLine& line, volatile std::sig_atomic_t& i
   copy_ = std::make_unique<TRangeCopy>(line_.Request, *progress_->GetStateList());
   progress_->setFeed(&copy_->Feed(), kDrainMilliseconds);
 
-  setWindowTitle(QStringLiteral("range-copy: %1").arg(QFileInfo(QString::fromStdString(line_.Request.Source)).fileName()));
+  setWindowTitle(QStringLiteral("range-copy: %1")
+                     .arg(QFileInfo(QString::fromStdString(line_.Request.Source)).fileName()));
   heading_ = new QLabel(
       QStringLiteral("Copying %1\nto %2 in %3 %4")
           .arg(QString::fromStdString(line_.Request.Source), QString::fromStdString(line_.Request.Target))

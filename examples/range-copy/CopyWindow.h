@@ -19,8 +19,7 @@ class KyProgressWidget;
 
 namespace rangecopy {
 
-class TCopyWindow : public QWidget
-{
+class TCopyWindow : public QWidget {
   Q_OBJECT
 
 public:

@@ -69,7 +69,8 @@ ssize_t ReadAll(const TReadAt& readAt, int fd, char* data, std::size_t size, off
 
 TRangeCopy::TRangeCopy(TCopyRequest request, TkyResourceStateList& list)
     : request_(std::move(request)), list_(list) {
-  if (!request_.ReadAt) request_.ReadAt = [](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); };
+  if (!request_.ReadAt)
+    request_.ReadAt = [](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); };
   if (request_.Ranges < 1) throw TCopyError("the number of ranges must be at least 1");
   if (request_.BufferSize == 0) throw TCopyError("the buffer size must be at least 1 byte");
   if (list_.Count() != 0) throw TCopyError("the list for the ranges must be empty");
@@ -102,12 +103,14 @@ TRangeCopy::TRangeCopy(TCopyRequest request, TkyResourceStateList& list)
       throw TCopyError(SystemError("cannot create a temporary file in " + DirectoryOf(target), errno));
     temporary_ = pattern;
     if (::ftruncate(temporaryFd_, size_) != 0)
-      throw TCopyError(SystemError("cannot make " + temporary_ + " " + std::to_string(size_) + " bytes long", errno));
+      throw TCopyError(
+          SystemError("cannot make " + temporary_ + " " + std::to_string(size_) + " bytes long", errno));
 
     // A file of fewer bytes than ranges gets a range per byte; an empty one a single range.
     const std::int64_t ranges = std::max<std::int64_t>(1, std::min<std::int64_t>(request_.Ranges, size_));
     list_.InitItems(ranges, size_);
-    for (int i = 0; i < list_.Count(); ++i) ranges_.push_back({list_.Items(i)->Offset(), list_.Items(i)->Size()});
+    for (int i = 0; i < list_.Count(); ++i)
+      ranges_.push_back({list_.Items(i)->Offset(), list_.Items(i)->Size()});
     rangeErrors_.assign(ranges_.size(), std::string());
     feed_ = std::make_unique<TkyProgressFeed>(&list_);
   } catch (...) {
@@ -210,30 +213,34 @@ bool TRangeCopy::CopyRange(int index, std::vector<char>& buffer, std::vector<cha
     return n;
   });
   return copied && WalkRange(index, buffer.size(), [&](off_t at, std::size_t want) -> std::int64_t {
-    const ssize_t copy = ReadAll(
-        [](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); }, temporaryFd_,
-        check.data(), want, at);
-    if (copy < 0) {
-      Fail(index, SystemError("cannot read back " + temporary_ + " at byte " + std::to_string(at), errno));
-      return -1;
-    }
-    const ssize_t original = ReadAll(request_.ReadAt, source_, buffer.data(), want, at);
-    if (original < 0) {
-      Fail(index, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
-      return -1;
-    }
-    if (static_cast<std::size_t>(original) != want) {
-      Fail(index, source + " ended at byte " + std::to_string(at + original) + " while the copy was checked");
-      return -1;
-    }
-    if (static_cast<std::size_t>(copy) != want || std::memcmp(check.data(), buffer.data(), want) != 0) {
-      std::size_t first = 0;
-      while (first < static_cast<std::size_t>(copy) && check[first] == buffer[first]) ++first;
-      Fail(index, "the copy differs from " + source + " at byte " + std::to_string(at + static_cast<off_t>(first)));
-      return -1;
-    }
-    return static_cast<std::int64_t>(want);
-  });
+           const ssize_t copy =
+               ReadAll([](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); },
+                       temporaryFd_, check.data(), want, at);
+           if (copy < 0) {
+             Fail(index,
+                  SystemError("cannot read back " + temporary_ + " at byte " + std::to_string(at), errno));
+             return -1;
+           }
+           const ssize_t original = ReadAll(request_.ReadAt, source_, buffer.data(), want, at);
+           if (original < 0) {
+             Fail(index, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
+             return -1;
+           }
+           if (static_cast<std::size_t>(original) != want) {
+             Fail(index,
+                  source + " ended at byte " + std::to_string(at + original) + " while the copy was checked");
+             return -1;
+           }
+           if (static_cast<std::size_t>(copy) != want ||
+               std::memcmp(check.data(), buffer.data(), want) != 0) {
+             std::size_t first = 0;
+             while (first < static_cast<std::size_t>(copy) && check[first] == buffer[first]) ++first;
+             Fail(index, "the copy differs from " + source + " at byte " +
+                             std::to_string(at + static_cast<off_t>(first)));
+             return -1;
+           }
+           return static_cast<std::int64_t>(want);
+         });
 }
 
 TCopyOutcome TRangeCopy::Finish() {
@@ -274,7 +281,8 @@ void TRangeCopy::Commit() {
   struct stat written {};
   if (::fstat(temporaryFd_, &written) != 0 || written.st_size != size_)
     return fail(temporary_ + " is not " + std::to_string(size_) + " bytes long");
-  if (::fchmod(temporaryFd_, mode_) != 0) return fail(SystemError("cannot set the mode of " + temporary_, errno));
+  if (::fchmod(temporaryFd_, mode_) != 0)
+    return fail(SystemError("cannot set the mode of " + temporary_, errno));
   if (::fsync(temporaryFd_) != 0) return fail(SystemError("cannot write " + temporary_ + " to disk", errno));
   const std::string& target = request_.Target;
   if (request_.Force) {
@@ -328,8 +336,8 @@ int ParseCount(const std::string& option, const std::string& text, int low, int 
     used = 0;
   }
   if (used != text.size() || text.empty() || value < low || value > high)
-    throw TCopyError(option + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                     ", not \"" + text + "\"");
+    throw TCopyError(option + " takes a whole number from " + std::to_string(low) + " to " +
+                     std::to_string(high) + ", not \"" + text + "\"");
   return static_cast<int>(value);
 }
 
@@ -407,13 +415,11 @@ std::string Summary(const TRangeCopy& copy, const TkyResourceStateList& list, co
       break;
     }
     case coFailed:
-      out << "not copied: " << request.Source << " to " << request.Target << " failed; "
-          << request.Target << " was left as it was\n";
+      out << "not copied: " << request.Source << " to " << request.Target << " failed; " << request.Target
+          << " was left as it was\n";
       if (!copy.CopyError().empty()) out << "  " << copy.CopyError() << "\n";
       break;
-    default:
-      out << "not copied: stopped; " << request.Target << " was left as it was\n";
-      break;
+    default: out << "not copied: stopped; " << request.Target << " was left as it was\n"; break;
   }
   for (int i = 0; i < ranges; ++i) {
     const TkyResourceStateItem* item = list.Items(i);

@@ -39,10 +39,10 @@ using TReadAt = std::function<ssize_t(int fd, void* buffer, std::size_t size, of
 struct TCopyRequest {
   std::string Source;
   std::string Target;
-  int Ranges = 1;                         // at least 1; a file of fewer bytes gets fewer
-  bool Force = false;                     // replace an existing target
-  std::size_t BufferSize = 1 << 20;       // bytes each worker moves per read
-  TReadAt ReadAt;                         // empty: pread; tests put faults here
+  int Ranges = 1;                    // at least 1; a file of fewer bytes gets fewer
+  bool Force = false;                // replace an existing target
+  std::size_t BufferSize = 1 << 20;  // bytes each worker moves per read
+  TReadAt ReadAt;                    // empty: pread; tests put faults here
 };
 
 enum TCopyOutcome : std::uint8_t { coRunning, coCopied, coFailed, coStopped };
@@ -117,8 +117,8 @@ struct TCommandLine {
   TCopyRequest Request;
   bool Window = true;
   bool Help = false;
-  std::string Screenshot;   // with a window: a picture taken in the middle of the copy
-  int WidthPixels = 0;      // with a window: its width, 0 for the default
+  std::string Screenshot;  // with a window: a picture taken in the middle of the copy
+  int WidthPixels = 0;     // with a window: its width, 0 for the default
 };
 TCommandLine ParseCommandLine(int argc, char** argv, int defaultRanges);
 extern const char* const kUsage;

@@ -52,8 +52,7 @@ public:
   }
 
   TkyResourceStateList* ListAt(int row) const {
-    return row >= 0 && row < rowCount() ? transfers_[static_cast<std::size_t>(row)].parts.get()
-                                        : nullptr;
+    return row >= 0 && row < rowCount() ? transfers_[static_cast<std::size_t>(row)].parts.get() : nullptr;
   }
 
   int rowCount(const QModelIndex& parent = {}) const override {
@@ -100,14 +99,16 @@ public:
         if (status == rsSuccess || status == rsFailed) continue;
         if (status == rsUnknown) list->SetStatus(part, rsProcess);
         const std::int64_t step = part->Size() / 40 + 1;
-        const std::int64_t next =
-            std::min(part->Size(), part->Processed() + static_cast<std::int64_t>(
-                                                            random.bounded(qint64{2 * step})));
+        const std::int64_t next = std::min(
+            part->Size(), part->Processed() + static_cast<std::int64_t>(random.bounded(qint64{2 * step})));
         list->SetProcessed(part, next);
         const quint32 dice = random.bounded(1000u);
-        if (next == part->Size()) list->SetStatus(part, rsSuccess);
-        else if (dice < 2) list->SetStatus(part, rsFailed);
-        else if (dice < 6) list->SetStatus(part, rsErrors);
+        if (next == part->Size())
+          list->SetStatus(part, rsSuccess);
+        else if (dice < 2)
+          list->SetStatus(part, rsFailed);
+        else if (dice < 6)
+          list->SetStatus(part, rsErrors);
       }
       list->UpdateStatistics();
       list->EndUpdate();
@@ -123,16 +124,16 @@ private:
 
 int main(int argc, char** argv) {
   if (!KyDisplayNamed(argc, argv)) {
-    std::fprintf(stderr, "kyprogress-transfers: there is no display to show the window on (DISPLAY and "
-                         "WAYLAND_DISPLAY are unset).\n");
+    std::fprintf(stderr,
+                 "kyprogress-transfers: there is no display to show the window on (DISPLAY and "
+                 "WAYLAND_DISPLAY are unset).\n");
     return 1;
   }
   QApplication app(argc, argv);
   QCommandLineParser options;
   options.addHelpOption();
   const QCommandLineOption quitAfter("quit-after", "Quits after MS milliseconds.", "MS");
-  const QCommandLineOption screenshot("screenshot", "Saves the window to FILE before quitting.",
-                                      "FILE");
+  const QCommandLineOption screenshot("screenshot", "Saves the window to FILE before quitting.", "FILE");
   options.addOption(quitAfter);
   options.addOption(screenshot);
   options.process(app);
@@ -157,10 +158,9 @@ int main(int argc, char** argv) {
   detail->SetProgressSplit(35);
   detail->setMinimumHeight(32);
   layout->addWidget(detail);
-  QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                   detail, [&model, detail](const QModelIndex& current) {
-                     detail->SetStateList(model.ListAt(current.row()));
-                   });
+  QObject::connect(
+      table->selectionModel(), &QItemSelectionModel::currentRowChanged, detail,
+      [&model, detail](const QModelIndex& current) { detail->SetStateList(model.ListAt(current.row())); });
   table->selectRow(0);
 
   QTimer network;

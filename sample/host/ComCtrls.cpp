@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "toolkit/core/Properties.h"
 #include "sample/host/QtPeers.h"
+#include "toolkit/core/Properties.h"
 
 namespace ky {
 
@@ -11,9 +11,8 @@ namespace {
 
 [[maybe_unused]] const bool registered = [] {
   RegisterEnum<TViewStyle>({"vsIcon", "vsSmallIcon", "vsList", "vsReport"});
-  RegisterEnum<TCustomDrawStateFlag>({"cdsSelected", "cdsGrayed", "cdsDisabled", "cdsChecked",
-                                      "cdsFocused", "cdsDefault", "cdsHot", "cdsMarked",
-                                      "cdsIndeterminate"});
+  RegisterEnum<TCustomDrawStateFlag>({"cdsSelected", "cdsGrayed", "cdsDisabled", "cdsChecked", "cdsFocused",
+                                      "cdsDefault", "cdsHot", "cdsMarked", "cdsIndeterminate"});
   Register<TListColumn, TPersistent>({
       Prop("Caption", &TListColumn::Caption, &TListColumn::SetCaption).Default(""),
       Prop("Width", &TListColumn::Width, &TListColumn::SetWidth).Default(50),
@@ -37,8 +36,7 @@ namespace {
       Prop("ViewStyle", &TListView::ViewStyle, &TListView::SetViewStyle).Default(vsIcon),
       Republish("Visible"),
       Republish("OnClick"),
-      Prop("OnCustomDrawSubItem", &TListView::OnCustomDrawSubItem,
-           &TListView::SetOnCustomDrawSubItem),
+      Prop("OnCustomDrawSubItem", &TListView::OnCustomDrawSubItem, &TListView::SetOnCustomDrawSubItem),
   });
   return true;
 }();
@@ -170,8 +168,7 @@ void TCustomListView::ContentChanged() {
 std::int32_t TCustomListView::RowHeight() const { return FontLineHeight(*Font(), 13) + 4; }
 
 bool TCustomListView::SubItemRect(std::int32_t row, std::int32_t subItem, TRect& rect) const {
-  if (row < 0 || row >= items_->Count() || subItem < 0 || subItem >= columns_->Count())
-    return false;
+  if (row < 0 || row >= items_->Count() || subItem < 0 || subItem >= columns_->Count()) return false;
   TPoint scroll;
   ListViewScrollOffset(this, scroll);
   // Each grid line takes the last pixel column and row of its cell.
@@ -192,8 +189,8 @@ bool TCustomListView::SubItemRect(std::int32_t row, std::int32_t subItem, TRect&
   return true;
 }
 
-void TCustomListView::DoCustomDrawSubItem(TListItem* item, std::int32_t subItem,
-                                          TCustomDrawState state, bool& defaultDraw) {
+void TCustomListView::DoCustomDrawSubItem(TListItem* item, std::int32_t subItem, TCustomDrawState state,
+                                          bool& defaultDraw) {
   if (onCustomDrawSubItem_) onCustomDrawSubItem_(this, item, subItem, state, defaultDraw);
 }
 
@@ -203,8 +200,8 @@ void TCustomListView::ParentWindowChanged() {
   if (Parent() != nullptr && Parent()->HandleAllocated()) CreateWindowTree(this);
 }
 
-bool ListView_GetSubItemRect(HWND window, std::int32_t row, std::int32_t subItem,
-                             std::int32_t code, TRect* rect) {
+bool ListView_GetSubItemRect(HWND window, std::int32_t row, std::int32_t subItem, std::int32_t code,
+                             TRect* rect) {
   auto* view = dynamic_cast<TCustomListView*>(FindControl(window));
   if (view == nullptr || rect == nullptr) return false;
   if (code != LVIR_BOUNDS && code != LVIR_LABEL && code != LVIR_ICON) return false;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "sample/host/ControlFont.h"
 #include "toolkit/controls/Controls.h"
 #include "toolkit/core/Collections.h"
-#include "sample/host/ControlFont.h"
 
 namespace ky {
 
@@ -22,8 +22,15 @@ class TCustomListView;
 enum TViewStyle : std::uint8_t { vsIcon, vsSmallIcon, vsList, vsReport };
 
 enum TCustomDrawStateFlag : std::uint8_t {
-  cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot,
-  cdsMarked, cdsIndeterminate,
+  cdsSelected,
+  cdsGrayed,
+  cdsDisabled,
+  cdsChecked,
+  cdsFocused,
+  cdsDefault,
+  cdsHot,
+  cdsMarked,
+  cdsIndeterminate,
 };
 using TCustomDrawState = TSet<TCustomDrawStateFlag, std::uint16_t>;
 
@@ -92,8 +99,8 @@ private:
 // a handler that paints the cell itself on the list view's Canvas sets it to false, and
 // the list view then shows what the handler painted instead of drawing the cell.
 using TLVCustomDrawSubItemEvent =
-    std::function<void(TCustomListView* Sender, TListItem* Item, std::int32_t SubItem,
-                       TCustomDrawState State, bool& DefaultDraw)>;
+    std::function<void(TCustomListView* Sender, TListItem* Item, std::int32_t SubItem, TCustomDrawState State,
+                       bool& DefaultDraw)>;
 
 class TCustomListView : public TWinControl, public IFontControl {
 public:
@@ -129,8 +136,8 @@ public:
   bool SubItemRect(std::int32_t row, std::int32_t subItem, TRect& rect) const;
 
   // Fires OnCustomDrawSubItem when assigned; DefaultDraw stays true otherwise.
-  virtual void DoCustomDrawSubItem(TListItem* item, std::int32_t subItem,
-                                   TCustomDrawState state, bool& defaultDraw);
+  virtual void DoCustomDrawSubItem(TListItem* item, std::int32_t subItem, TCustomDrawState state,
+                                   bool& defaultDraw);
 
   void ParentFontChanged() override { font_.FollowParent(); }
 
@@ -165,7 +172,7 @@ enum : std::int32_t { LVIR_BOUNDS = 0, LVIR_ICON = 1, LVIR_LABEL = 2 };
 // The rectangle of a row's sub-item in the list view's coordinates (above). False, with
 // rect untouched, for a window that is not a list view, a row or sub-item that does not
 // exist, an unknown code or no rect.
-bool ListView_GetSubItemRect(HWND window, std::int32_t row, std::int32_t subItem,
-                             std::int32_t code, TRect* rect);
+bool ListView_GetSubItemRect(HWND window, std::int32_t row, std::int32_t subItem, std::int32_t code,
+                             TRect* rect);
 
 }  // namespace ky

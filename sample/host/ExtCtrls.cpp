@@ -5,9 +5,9 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "toolkit/core/Properties.h"
 #include "sample/host/QtPeers.h"
 #include "sample/host/Resources.h"
+#include "toolkit/core/Properties.h"
 
 namespace ky {
 
@@ -15,8 +15,8 @@ namespace {
 
 [[maybe_unused]] const bool registered = [] {
   RegisterEnum<TBevelCut>({"bvNone", "bvLowered", "bvRaised", "bvSpace"});
-  RegisterEnum<TBevelShape>({"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine",
-                             "bsRightLine", "bsSpacer"});
+  RegisterEnum<TBevelShape>(
+      {"bsBox", "bsFrame", "bsTopLine", "bsBottomLine", "bsLeftLine", "bsRightLine", "bsSpacer"});
   RegisterEnum<TBevelStyle>({"bsLowered", "bsRaised"});
   Register<TPanel, TWinControl>({
       Republish("Align"),
@@ -81,8 +81,14 @@ namespace {
 
 void BevelColors(TBevelCut cut, TColor face, TColor& top, TColor& bottom) {
   switch (cut) {
-    case bvLowered: top = clBtnShadow; bottom = clBtnHighlight; break;
-    case bvRaised: top = clBtnHighlight; bottom = clBtnShadow; break;
+    case bvLowered:
+      top = clBtnShadow;
+      bottom = clBtnHighlight;
+      break;
+    case bvRaised:
+      top = clBtnHighlight;
+      bottom = clBtnShadow;
+      break;
     default: top = bottom = face; break;
   }
 }
@@ -130,8 +136,8 @@ void TPanel::BevelChanged() {
 }
 
 void TPanel::AdjustClientRect(TRect& rect) const {
-  const std::int32_t inset = (bevelOuter_ != bvNone ? bevelWidth_ : 0) +
-                             (bevelInner_ != bvNone ? bevelWidth_ : 0);
+  const std::int32_t inset =
+      (bevelOuter_ != bvNone ? bevelWidth_ : 0) + (bevelInner_ != bvNone ? bevelWidth_ : 0);
   InflateRect(rect, -inset, -inset);
   if (rect.IsEmpty()) rect = TRect{rect.Left, rect.Top, rect.Left, rect.Top};
 }
@@ -148,15 +154,13 @@ void TPanel::PaintBackground(TCanvas& canvas, const TRect& rect) {
     BevelColors(bevelInner_, Color(), top, bottom);
     Frame3D(canvas, r, top, bottom, bevelWidth_);
   }
-  if (caption_.empty() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
-    return;
+  if (caption_.empty() || qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
   PaintOnCanvas(
       canvas,
       [&](QPainter& painter) {
         painter.setFont(ToQFont(*Font()));
         painter.setPen(ToQColor(Font()->Color()));
-        painter.drawText(ToQRect(r), Qt::AlignCenter | Qt::TextSingleLine,
-                         QString::fromStdString(caption_));
+        painter.drawText(ToQRect(r), Qt::AlignCenter | Qt::TextSingleLine, QString::fromStdString(caption_));
       },
       &r);
 }
@@ -210,8 +214,7 @@ void TPicture::Changed() {
 
 // --- TImage ------------------------------------------------------------------------------
 
-TImage::TImage(TComponent* AOwner)
-    : TGraphicControl(AOwner), picture_(std::make_unique<TPicture>()) {
+TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make_unique<TPicture>()) {
   picture_->SetOnChange([this](TObject*) { Invalidate(); });
   SetBounds(0, 0, 105, 105);
 }
@@ -233,8 +236,10 @@ void TImage::Paint() {
   if (graphic.Empty()) return;
   TCanvas* canvas = Canvas();
   if (!stretch_) {
-    const std::int32_t x = center_ ? static_cast<std::int32_t>((std::int64_t{Width()} - graphic.Width()) / 2) : 0;
-    const std::int32_t y = center_ ? static_cast<std::int32_t>((std::int64_t{Height()} - graphic.Height()) / 2) : 0;
+    const std::int32_t x =
+        center_ ? static_cast<std::int32_t>((std::int64_t{Width()} - graphic.Width()) / 2) : 0;
+    const std::int32_t y =
+        center_ ? static_cast<std::int32_t>((std::int64_t{Height()} - graphic.Height()) / 2) : 0;
     canvas->DrawSurface(x, y, graphic);
     return;
   }

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/controls/Controls.h"
 #include "sample/host/ControlFont.h"
+#include "toolkit/controls/Controls.h"
 
 class QTimer;
 
@@ -104,7 +104,13 @@ private:
 
 // The shape of a bevel. The form text names bsFrameShape "bsFrame".
 enum TBevelShape : std::uint8_t {
-  bsBox, bsFrameShape, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer,
+  bsBox,
+  bsFrameShape,
+  bsTopLine,
+  bsBottomLine,
+  bsLeftLine,
+  bsRightLine,
+  bsSpacer,
 };
 enum TBevelStyle : std::uint8_t { bsLowered, bsRaised };
 

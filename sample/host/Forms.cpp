@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "toolkit/core/Properties.h"
 #include "sample/host/QtPeers.h"
+#include "toolkit/core/Properties.h"
 #include "toolkit/themes/Themes.h"
 
 namespace ky {
@@ -26,8 +26,7 @@ std::string& Manifest() {
 
 [[maybe_unused]] const bool registered = [] {
   RegisterEnum<TPosition>({"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly",
-                           "poScreenCenter", "poDesktopCenter", "poMainFormCenter",
-                           "poOwnerFormCenter"});
+                           "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"});
   Register<TCustomForm, TWinControl>({
       Prop("Width", &TCustomForm::Width, &TCustomForm::SetWidth),
       Prop("Height", &TCustomForm::Height, &TCustomForm::SetHeight),
@@ -70,9 +69,7 @@ TCustomForm::~TCustomForm() {
 
 void TCustomForm::SetWidth(std::int32_t v) { TControl::SetWidth(ClientExtent(v, FrameLeft + FrameRight)); }
 
-void TCustomForm::SetHeight(std::int32_t v) {
-  TControl::SetHeight(ClientExtent(v, FrameTop + FrameBottom));
-}
+void TCustomForm::SetHeight(std::int32_t v) { TControl::SetHeight(ClientExtent(v, FrameTop + FrameBottom)); }
 
 void TCustomForm::SetCaption(const std::string& v) {
   if (v == caption_) return;
@@ -83,8 +80,8 @@ void TCustomForm::SetCaption(const std::string& v) {
 void TCustomForm::Show() {
   CreateWindowTree(this);
   if (QWidget* w = WidgetOf(this)) w->setWindowTitle(QString::fromStdString(caption_));
-  if (position_ == poScreenCenter || position_ == poDesktopCenter ||
-      position_ == poMainFormCenter || position_ == poOwnerFormCenter)
+  if (position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
+      position_ == poOwnerFormCenter)
     PlaceOnScreen();
   SetVisible(true);
   FocusFirstTabStop(this);
@@ -125,8 +122,8 @@ void TCustomForm::PlaceOnScreen() {
       h = area.height();
     }
   const auto clamp32 = [](std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
   };
   SetBounds(clamp32(x + (w - Width()) / 2), clamp32(y + (h - Height()) / 2), TControl::Width(),
             TControl::Height());

@@ -13,16 +13,22 @@
 #include <memory>
 #include <string>
 
+#include "sample/host/ControlFont.h"
 #include "toolkit/controls/Controls.h"
 #include "toolkit/core/FormText.h"
 #include "toolkit/graphics/Font.h"
-#include "sample/host/ControlFont.h"
 
 namespace ky {
 
 enum TPosition : std::uint8_t {
-  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
-  poDesktopCenter, poMainFormCenter, poOwnerFormCenter,
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter,
 };
 
 class TCustomForm : public TWinControl, public IFontControl {

@@ -7,8 +7,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -40,9 +40,7 @@ int ClampSize(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>
 
 }  // namespace
 
-QRect ToQRect(const TRect& r) {
-  return QRect(r.Left, r.Top, ClampSize(r.Width()), ClampSize(r.Height()));
-}
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, ClampSize(r.Width()), ClampSize(r.Height())); }
 
 TRect ToTRect(const QRect& r) {
   return TRect{r.left(), r.top(), WrapAdd(r.left(), r.width()), WrapAdd(r.top(), r.height())};
@@ -54,12 +52,11 @@ namespace {
 // other narrow interface faces of Windows get a condensed face first: at 11 pixels DejaVu
 // Sans Condensed keeps Tahoma's line height of 13 and comes within 4 % of its widths,
 // where DejaVu Sans runs 15 % wider and wraps the sample's texts onto extra lines.
-constexpr const char* kNarrowFaces[] = {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif",
-                                        "Segoe UI"};
+constexpr const char* kNarrowFaces[] = {"Tahoma", "MS Sans Serif", "Microsoft Sans Serif", "Segoe UI"};
 constexpr const char* kNarrowFallbacks[] = {"DejaVu Sans Condensed", "Liberation Sans Narrow",
                                             "Nimbus Sans Narrow"};
-constexpr const char* kSansFallbacks[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans",
-                                          "Nimbus Sans", "FreeSans"};
+constexpr const char* kSansFallbacks[] = {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Nimbus Sans",
+                                          "FreeSans"};
 
 QString FirstInstalled(const char* const* begin, const char* const* end) {
   for (auto it = begin; it != end; ++it)
@@ -76,13 +73,11 @@ QString InstalledFamily(const std::string& name) {
   QString family = wanted;
   if (!QFontDatabase::hasFamily(wanted)) {
     family.clear();
-    const bool narrow =
-        std::any_of(std::begin(kNarrowFaces), std::end(kNarrowFaces), [&](const char* face) {
-          return wanted.compare(QLatin1String(face), Qt::CaseInsensitive) == 0;
-        });
+    const bool narrow = std::any_of(std::begin(kNarrowFaces), std::end(kNarrowFaces), [&](const char* face) {
+      return wanted.compare(QLatin1String(face), Qt::CaseInsensitive) == 0;
+    });
     if (narrow) family = FirstInstalled(std::begin(kNarrowFallbacks), std::end(kNarrowFallbacks));
-    if (family.isEmpty())
-      family = FirstInstalled(std::begin(kSansFallbacks), std::end(kSansFallbacks));
+    if (family.isEmpty()) family = FirstInstalled(std::begin(kSansFallbacks), std::end(kSansFallbacks));
   }
   cache.emplace(name, family);
   return family;
@@ -143,13 +138,11 @@ QImage WrapSurface(TSurface& surface) {
 
 QImage WrapSurface(const TSurface& surface) {
   if (surface.Empty()) return QImage();
-  return QImage(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(),
-                surface.Height(), static_cast<qsizetype>(surface.StrideBytes()),
-                QImage::Format_RGB32);
+  return QImage(reinterpret_cast<const uchar*>(surface.Bits()), surface.Width(), surface.Height(),
+                static_cast<qsizetype>(surface.StrideBytes()), QImage::Format_RGB32);
 }
 
-void PaintOnCanvas(TCanvas& canvas, const std::function<void(QPainter&)>& paint,
-                   const TRect* changed) {
+void PaintOnCanvas(TCanvas& canvas, const std::function<void(QPainter&)>& paint, const TRect* changed) {
   HDC dc = canvas.Handle();
   if (dc->Surface == nullptr || dc->Surface->Empty() || dc->Clip.IsEmpty()) return;
   QImage image = WrapSurface(*dc->Surface);
@@ -245,8 +238,7 @@ void TQtPeer::Restack() {
   if (parent == nullptr) return;
   for (int i = 0; i < parent->ControlCount(); ++i)
     if (auto* sibling = dynamic_cast<TWinControl*>(parent->Controls(i)))
-      if (QWidget* w = WidgetOf(sibling); w != nullptr && w->parentWidget() == parentWidget_)
-        w->raise();
+      if (QWidget* w = WidgetOf(sibling); w != nullptr && w->parentWidget() == parentWidget_) w->raise();
 }
 
 TQtPeer* QtPeerOf(const TWinControl* control) {
@@ -373,10 +365,7 @@ private:
 
 }  // namespace
 
-TSurfacePeer::TSurfacePeer(TWinControl* control)
-    : TQtPeer(control, new TSurfaceWidget(this)) {
-  Update();
-}
+TSurfacePeer::TSurfacePeer(TWinControl* control) : TQtPeer(control, new TSurfaceWidget(this)) { Update(); }
 
 void TSurfacePeer::Invalidate(const TRect& rect, bool) {
   const QRect r = ToQRect(rect);
@@ -433,8 +422,7 @@ namespace {
 
 class TListModel : public QAbstractTableModel {
 public:
-  explicit TListModel(TCustomListView* view, QObject* parent)
-      : QAbstractTableModel(parent), view_(view) {}
+  explicit TListModel(TCustomListView* view, QObject* parent) : QAbstractTableModel(parent), view_(view) {}
 
   void Detach() {
     beginResetModel();
@@ -454,8 +442,7 @@ public:
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (view_ == nullptr || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-      return {};
+    if (view_ == nullptr || !index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
     if (index.row() >= view_->Items()->Count()) return {};
     const TListItem* item = view_->Items()->Items(index.row());
     if (index.column() == 0) return QString::fromStdString(item->Caption());
@@ -465,8 +452,8 @@ public:
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (view_ == nullptr || orientation != Qt::Horizontal || role != Qt::DisplayRole ||
-        section < 0 || section >= view_->Columns()->Count())
+    if (view_ == nullptr || orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= view_->Columns()->Count())
       return {};
     return QString::fromStdString(view_->Columns()->Items(section)->Caption());
   }
@@ -505,8 +492,7 @@ public:
   TCellDelegate(TCustomListView* view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
   void Detach() { view_ = nullptr; }
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     if (view_ == nullptr || !view_->OnCustomDrawSubItem() || index.row() >= view_->Items()->Count()) {
       QStyledItemDelegate::paint(painter, option, index);
       return;
@@ -522,16 +508,15 @@ public:
     const TRect clip = IntersectRect(cell, TRect{0, 0, store->Width(), store->Height()});
     // The cell starts with the colour the view would give it, for a handler that paints
     // only part of it.
-    const QColor back = option.palette.color(
-        (option.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Base);
+    const QColor back =
+        option.palette.color((option.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Base);
     if (!clip.IsEmpty()) store->FillClipped(clip, back.rgb() | 0xFF000000u);
 
     TCanvas* canvas = view_->Canvas();
     canvas->SetDevice(store, TPoint{0, 0}, clip);
     bool defaultDraw = true;
     Guarded([&] {
-      view_->DoCustomDrawSubItem(view_->Items()->Items(index.row()), index.column(), state,
-                                 defaultDraw);
+      view_->DoCustomDrawSubItem(view_->Items()->Items(index.row()), index.column(), state, defaultDraw);
     });
     canvas->SetDevice(nullptr, TPoint{}, TRect{});
     if (defaultDraw || clip.IsEmpty()) {
@@ -549,8 +534,7 @@ private:
 
 class TListViewPeer : public TQtPeer {
 public:
-  explicit TListViewPeer(TCustomListView* view)
-      : TQtPeer(view, new QTableView()), view_(view) {
+  explicit TListViewPeer(TCustomListView* view) : TQtPeer(view, new QTableView()), view_(view) {
     auto* table = Table();
     model_ = new TListModel(view, table);
     delegate_ = new TCellDelegate(view, table);
@@ -608,9 +592,9 @@ public:
     table->setShowGrid(view_->GridLines());
     table->setSelectionBehavior(view_->RowSelect() ? QAbstractItemView::SelectRows
                                                    : QAbstractItemView::SelectItems);
-    table->setEditTriggers(view_->ReadOnly() ? QAbstractItemView::NoEditTriggers
-                                             : QAbstractItemView::DoubleClicked |
-                                                   QAbstractItemView::EditKeyPressed);
+    table->setEditTriggers(view_->ReadOnly()
+                               ? QAbstractItemView::NoEditTriggers
+                               : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     table->setFont(ToQFont(*view_->Font()));
     table->verticalHeader()->setDefaultSectionSize(view_->RowHeight());
     QPalette palette = table->palette();
@@ -667,8 +651,7 @@ void InstallQtPeers() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
       return std::make_unique<TMemoryWindowPeer>(control);
     if (auto* button = dynamic_cast<TButton*>(control)) return std::make_unique<TButtonPeer>(button);
-    if (auto* view = dynamic_cast<TCustomListView*>(control))
-      return std::make_unique<TListViewPeer>(view);
+    if (auto* view = dynamic_cast<TCustomListView*>(control)) return std::make_unique<TListViewPeer>(view);
     return std::make_unique<TSurfacePeer>(control);
   });
 }

@@ -21,8 +21,7 @@ QUrl AddressToUrl(const QString& address) {
 
 }  // namespace
 
-HINSTANCE ShellExecute(HWND, const char* verb, const char* file, const char*, const char*,
-                       std::int32_t) {
+HINSTANCE ShellExecute(HWND, const char* verb, const char* file, const char*, const char*, std::int32_t) {
   if (file == nullptr || *file == '\0') return SE_ERR_FNF;
   if (verb != nullptr && std::strcmp(verb, "open") != 0) return SE_ERR_NOASSOC;
   // Desktop services need a GUI application; without one nothing can be opened.

@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include "toolkit/core/Properties.h"
 #include "sample/host/QtPeers.h"
+#include "toolkit/core/Properties.h"
 
 namespace ky {
 
@@ -128,8 +128,7 @@ void TLabel::Paint() {
       [&](QPainter& painter) {
         painter.setFont(ToQFont(*Font()));
         painter.setPen(ToQColor(Font()->Color()));
-        const int flags = Qt::AlignLeft | Qt::AlignTop |
-                          (wordWrap_ ? Qt::TextWordWrap : Qt::TextSingleLine);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | (wordWrap_ ? Qt::TextWordWrap : Qt::TextSingleLine);
         painter.drawText(ToQRect(area), flags, QString::fromStdString(caption_));
       },
       &area);

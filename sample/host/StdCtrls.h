@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "toolkit/controls/Controls.h"
 #include "sample/host/ControlFont.h"
+#include "toolkit/controls/Controls.h"
 
 namespace ky {
 

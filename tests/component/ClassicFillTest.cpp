@@ -41,12 +41,9 @@ TEST_P(ShiftChannelTest, KeepsTheValueWhenTheSumLeavesTheByteRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShiftChannelTest,
-    ::testing::Values(ChannelCase{"UpToTheTop", 225, 30, 255},
-                      ChannelCase{"OnePastTheTop", 226, 30, 226},
-                      ChannelCase{"NoClampingAbove", 240, 30, 240},
-                      ChannelCase{"DownToZero", 30, -30, 0},
-                      ChannelCase{"NoClampingBelow", 20, -30, 20},
-                      ChannelCase{"ZeroDelta", 77, 0, 77},
+    ::testing::Values(ChannelCase{"UpToTheTop", 225, 30, 255}, ChannelCase{"OnePastTheTop", 226, 30, 226},
+                      ChannelCase{"NoClampingAbove", 240, 30, 240}, ChannelCase{"DownToZero", 30, -30, 0},
+                      ChannelCase{"NoClampingBelow", 20, -30, 20}, ChannelCase{"ZeroDelta", 77, 0, 77},
                       ChannelCase{"LargestValueLargestDelta", kMax, kMax, kMax},
                       ChannelCase{"SmallestValueSmallestDelta", kMin, kMin, kMin},
                       ChannelCase{"LargeValueBackIntoRange", kMax, -kMax + 5, 5}),
@@ -70,20 +67,19 @@ TEST_P(ShiftColorTest, ShiftsEachChannelOnItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShiftColorTest,
-    ::testing::Values(
-        ColorCase{"LighterWithBlueOutOfRange", 0x00F08010, 30, 0x00F09E2E},
-        ColorCase{"SlightlyLighter", 0x00F08010, 10, 0x00FA8A1A},
-        ColorCase{"DarkerWithRedOutOfRange", 0x00F08010, -30, 0x00D26210},
-        ColorCase{"SlightlyDarker", 0x00F08010, -10, 0x00E67606},
-        ColorCase{"BlackStaysBlack", 0x00000000, -30, 0x00000000},
-        ColorCase{"WhiteStaysWhite", 0x00FFFFFF, 30, 0x00FFFFFF},
-        ColorCase{"TopByte02Unchanged", 0x02FFFFFF, 30, 0x02FFFFFF},
-        ColorCase{"TopByte01Unchanged", 0x01000000, -10, 0x01000000},
-        ColorCase{"TopByte7FUnchanged", 0x7F123456, 30, 0x7F123456},
-        ColorCase{"TopByte80TakenApart", static_cast<TColor>(0x80123456u), 30, 0x00305274},
-        ColorCase{"SystemColourLighter", static_cast<TColor>(0xFF000005u), 30, 0x001E1E23},
-        ColorCase{"SystemColourDarker", static_cast<TColor>(0xFF000005u), -30, 0x00000005},
-        ColorCase{"ExtremeDeltaKeepsChannels", 0x00123456, kMin, 0x00123456}),
+    ::testing::Values(ColorCase{"LighterWithBlueOutOfRange", 0x00F08010, 30, 0x00F09E2E},
+                      ColorCase{"SlightlyLighter", 0x00F08010, 10, 0x00FA8A1A},
+                      ColorCase{"DarkerWithRedOutOfRange", 0x00F08010, -30, 0x00D26210},
+                      ColorCase{"SlightlyDarker", 0x00F08010, -10, 0x00E67606},
+                      ColorCase{"BlackStaysBlack", 0x00000000, -30, 0x00000000},
+                      ColorCase{"WhiteStaysWhite", 0x00FFFFFF, 30, 0x00FFFFFF},
+                      ColorCase{"TopByte02Unchanged", 0x02FFFFFF, 30, 0x02FFFFFF},
+                      ColorCase{"TopByte01Unchanged", 0x01000000, -10, 0x01000000},
+                      ColorCase{"TopByte7FUnchanged", 0x7F123456, 30, 0x7F123456},
+                      ColorCase{"TopByte80TakenApart", static_cast<TColor>(0x80123456u), 30, 0x00305274},
+                      ColorCase{"SystemColourLighter", static_cast<TColor>(0xFF000005u), 30, 0x001E1E23},
+                      ColorCase{"SystemColourDarker", static_cast<TColor>(0xFF000005u), -30, 0x00000005},
+                      ColorCase{"ExtremeDeltaKeepsChannels", 0x00123456, kMin, 0x00123456}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // --- The shaded fill -----------------------------------------------------------------------
@@ -144,15 +140,13 @@ std::vector<ShadeCase> ShadeCases() {
   // Bands 2 and 4 reach one pixel past a fill of thickness 3, and light bands are covered
   // by dark ones up to thickness 7; the middle shows from thickness 9.
   const std::vector<std::pair<std::int32_t, const char*>> looks = {
-      {1, "..M.."},        {2, "..MM.."},         {3, ".ddDDl."},
-      {4, "..ddDD.."},     {5, "..LddDD.."},      {6, "..LLddDD.."},
-      {7, "..LLlddDD.."},  {8, "..LLllddDD.."},   {9, "..LLllMddDD.."}};
+      {1, "..M.."},      {2, "..MM.."},      {3, ".ddDDl."},      {4, "..ddDD.."},     {5, "..LddDD.."},
+      {6, "..LLddDD.."}, {7, "..LLlddDD.."}, {8, "..LLllddDD.."}, {9, "..LLllMddDD.."}};
   std::vector<ShadeCase> cases;
   for (const auto orientation : {doHorisontal, doVertical}) {
     const std::string way = orientation == doHorisontal ? "Horizontal" : "Vertical";
     for (const auto& [thickness, look] : looks)
-      cases.push_back({way + "Thickness" + std::to_string(thickness), orientation, ds3D,
-                       thickness, look});
+      cases.push_back({way + "Thickness" + std::to_string(thickness), orientation, ds3D, thickness, look});
     cases.push_back({way + "FlatThickness9", orientation, dsFlat, 9, "..MMMMMMMMM.."});
   }
   return cases;
@@ -171,8 +165,11 @@ TEST(ClassicFillTest, WorkedExampleRowByRow) {
   const struct {
     std::int32_t top, bottom;
     TColor color;
-  } rows[] = {{5, 7, 0x00F09E2E}, {7, 9, 0x00FA8A1A}, {9, 13, 0x00F08010},
-              {13, 15, 0x00E67606}, {15, 17, 0x00D26210}};
+  } rows[] = {{5, 7, 0x00F09E2E},
+              {7, 9, 0x00FA8A1A},
+              {9, 13, 0x00F08010},
+              {13, 15, 0x00E67606},
+              {15, 17, 0x00D26210}};
   for (const auto& r : rows)
     EXPECT_TRUE(AllPixelsAre(t.surface, Rect(10, r.top, 110, r.bottom), ColorToPixel(r.color)))
         << "rows " << r.top << " to " << r.bottom - 1;

@@ -38,8 +38,8 @@ struct HookedBar {
     bar.SetBorderStyle(border);
     bar.Colors()->SetBackGround(kBackGround);
     bar.Colors()->SetFrame(kFrame);
-    bar.SetOnCustomDraw([this, handled](TObject*, TkyProgressBarItemType type, TCanvas* canvas,
-                                        TRect rect, TColor color, bool& h) {
+    bar.SetOnCustomDraw([this, handled](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect,
+                                        TColor color, bool& h) {
       EXPECT_FALSE(h) << "the flag starts false";
       calls.push_back({type, canvas, rect, color});
       if (then) then();
@@ -73,21 +73,20 @@ TEST_P(ClassicBackgroundTest, FillsOnlyWhereNoTroughShowsAndNoHandlerPainted) {
   EXPECT_EQ(h.calls[0].canvas, &t.canvas);
   EXPECT_EQ(h.calls[0].rect, Rect(2, 3, 30, 15));
   EXPECT_EQ(h.calls[0].color, kBackGround);
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(2, 3, 30, 15),
-                           c.filled ? ColorToPixel(kBackGround) : kUntouched));
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(2, 3, 30, 15), c.filled ? ColorToPixel(kBackGround) : kUntouched));
   EXPECT_TRUE(AllPixelsAre(t.surface, Rect(0, 0, 40, 3), kUntouched));
   EXPECT_TRUE(AllPixelsAre(t.surface, Rect(30, 0, 40, 20), kUntouched));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClassicBackgroundTest,
-    ::testing::Values(BackgroundCase{"ClassicWithFrame", false, bsFrame, false, true},
-                      BackgroundCase{"ClassicWithoutFrame", false, bsNone, false, true},
-                      BackgroundCase{"ThemedWithoutFrame", true, bsNone, false, true},
-                      BackgroundCase{"ThemedWithFrameLeavesTheTrough", true, bsFrame, false, false},
-                      BackgroundCase{"HandledClassic", false, bsFrame, true, false},
-                      BackgroundCase{"HandledThemed", true, bsNone, true, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClassicBackgroundTest,
+                         ::testing::Values(BackgroundCase{"ClassicWithFrame", false, bsFrame, false, true},
+                                           BackgroundCase{"ClassicWithoutFrame", false, bsNone, false, true},
+                                           BackgroundCase{"ThemedWithoutFrame", true, bsNone, false, true},
+                                           BackgroundCase{"ThemedWithFrameLeavesTheTrough", true, bsFrame,
+                                                          false, false},
+                                           BackgroundCase{"HandledClassic", false, bsFrame, true, false},
+                                           BackgroundCase{"HandledThemed", true, bsNone, true, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClassicBackgroundTest, SystemColourResolvesThroughTheToolkit) {
   HookedBar h(true, bsNone);

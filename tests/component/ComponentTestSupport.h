@@ -21,8 +21,7 @@ class BarOnWindow {
 public:
   explicit BarOnWindow(TRect parentBounds = {0, 0, 300, 60}) {
     parent_ = std::make_unique<TWinControl>(nullptr);
-    parent_->SetBounds(parentBounds.Left, parentBounds.Top,
-                       parentBounds.Right - parentBounds.Left,
+    parent_->SetBounds(parentBounds.Left, parentBounds.Top, parentBounds.Right - parentBounds.Left,
                        parentBounds.Bottom - parentBounds.Top);
     parent_->Handle();
     bar_ = new TkyProgressBar(parent_.get());  // owned and freed by the parent

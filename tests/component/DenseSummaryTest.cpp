@@ -64,35 +64,55 @@ TEST(DenseSummary, WorkedExamples) {
   Row rows[] = {
       {"all done", UnitParts(1000), 10, {{0, 10, rsSuccess}}},
       {"one failed part among a hundred in a pixel",
-       UnitParts(1000, {{555, 1, 1, rsFailed}}), 10,
+       UnitParts(1000, {{555, 1, 1, rsFailed}}),
+       10,
        {{0, 5, rsSuccess}, {5, 1, rsFailed}, {6, 4, rsSuccess}}},
       {"failed outranks errors, errors outrank terminated",
-       UnitParts(1000, {{10, 1, 0, rsTerminated}, {20, 1, 0, rsErrors}, {30, 1, 0, rsFailed},
-                        {150, 1, 0, rsTerminated}, {160, 1, 1, rsErrors}, {250, 1, 1, rsTerminated}}),
-       10, {{0, 1, rsFailed}, {1, 1, rsErrors}, {2, 1, rsTerminated}, {3, 7, rsSuccess}}},
+       UnitParts(1000, {{10, 1, 0, rsTerminated},
+                        {20, 1, 0, rsErrors},
+                        {30, 1, 0, rsFailed},
+                        {150, 1, 0, rsTerminated},
+                        {160, 1, 1, rsErrors},
+                        {250, 1, 1, rsTerminated}}),
+       10,
+       {{0, 1, rsFailed}, {1, 1, rsErrors}, {2, 1, rsTerminated}, {3, 7, rsSuccess}}},
       {"exactly half a share is filled, less is not",
-       ListOf(40, {{0, 10, 5, rsSuccess}, {10, 10, 4, rsSuccess}, {20, 20, 0, rsProcess}}), 4,
+       ListOf(40, {{0, 10, 5, rsSuccess}, {10, 10, 4, rsSuccess}, {20, 20, 0, rsProcess}}),
+       4,
        {{0, 1, rsSuccess}}},
       {"the status that processed most of the pixel",
        ListOf(20, {{0, 4, 4, rsSuccess}, {4, 6, 6, rsProcess}, {10, 6, 6, rsSuccess}, {16, 4, 4, rsProcess}}),
-       2, {{0, 1, rsProcess}, {1, 1, rsSuccess}}},
+       2,
+       {{0, 1, rsProcess}, {1, 1, rsSuccess}}},
       {"a tie goes to the part in process",
-       ListOf(10, {{0, 5, 5, rsSuccess}, {5, 5, 5, rsProcess}}), 1, {{0, 1, rsProcess}}},
+       ListOf(10, {{0, 5, 5, rsSuccess}, {5, 5, 5, rsProcess}}),
+       1,
+       {{0, 1, rsProcess}}},
       {"processed past the size counts only the size",
-       ListOf(20, {{0, 2, 1000, rsSuccess}, {2, 8, 0, rsSuccess}, {10, 10, 10, rsSuccess}}), 2,
+       ListOf(20, {{0, 2, 1000, rsSuccess}, {2, 8, 0, rsSuccess}, {10, 10, 10, rsSuccess}}),
+       2,
        {{1, 1, rsSuccess}}},
       {"a part across many pixels fills its whole shares and flags them all",
-       ListOf(100, {{0, 100, 45, rsProcess}, {60, 25, 0, rsErrors}}), 10,
+       ListOf(100, {{0, 100, 45, rsProcess}, {60, 25, 0, rsErrors}}),
+       10,
        {{0, 5, rsProcess}, {6, 3, rsErrors}}},
       {"a share boundary inside a unit: both pixels meet the part",
-       ListOf(3, {{1, 1, 0, rsFailed}}), 2, {{0, 2, rsFailed}}},
+       ListOf(3, {{1, 1, 0, rsFailed}}),
+       2,
+       {{0, 2, rsFailed}}},
       {"a share boundary on a unit: only the pixel that holds it",
-       ListOf(4, {{2, 1, 0, rsFailed}, {1, 1, 0, rsTerminated}}), 2, {{0, 1, rsTerminated}, {1, 1, rsFailed}}},
+       ListOf(4, {{2, 1, 0, rsFailed}, {1, 1, 0, rsTerminated}}),
+       2,
+       {{0, 1, rsTerminated}, {1, 1, rsFailed}}},
       {"an empty failed part shows where it lies", ListOf(10, {{7, 0, 0, rsFailed}}), 5, {{3, 1, rsFailed}}},
       {"parts past the whole lie nowhere",
-       ListOf(10, {{10, 5, 5, rsFailed}, {8, 10, 10, rsSuccess}}), 5, {{4, 1, rsSuccess}}},
+       ListOf(10, {{10, 5, 5, rsFailed}, {8, 10, 10, rsSuccess}}),
+       5,
+       {{4, 1, rsSuccess}}},
       {"a status outside the six counts as unknown",
-       ListOf(10, {{0, 10, 10, static_cast<TkyResourceStatus>(77)}}), 2, {{0, 2, rsUnknown}}},
+       ListOf(10, {{0, 10, 10, static_cast<TkyResourceStatus>(77)}}),
+       2,
+       {{0, 2, rsUnknown}}},
       {"no length", UnitParts(10), 0, {}},
   };
   for (const Row& row : rows) {
@@ -106,9 +126,8 @@ TEST(DenseSummary, MatchesItsDefinitionOnRandomLists) {
   std::mt19937_64 rng(20261216);
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
-    const std::int64_t total =
-        round % 3 == 0 ? static_cast<std::int64_t>(rng() % 50) + 1
-                       : static_cast<std::int64_t>(rng() >> (rng() % 64)) | 1;
+    const std::int64_t total = round % 3 == 0 ? static_cast<std::int64_t>(rng() % 50) + 1
+                                              : static_cast<std::int64_t>(rng() >> (rng() % 64)) | 1;
     const int count = static_cast<int>(rng() % 60) + 1;
     const std::int32_t length = static_cast<std::int32_t>(rng() % 40);
     const bool ordered = rng() % 2 == 0;
@@ -118,7 +137,8 @@ TEST(DenseSummary, MatchesItsDefinitionOnRandomLists) {
       const auto bound = static_cast<std::uint64_t>(total) / static_cast<std::uint64_t>(count) * 2 + 2;
       const std::int64_t size = static_cast<std::int64_t>(rng() % bound);
       const std::int64_t offset =
-          ordered ? static_cast<std::int64_t>(at) : static_cast<std::int64_t>(rng() % (static_cast<std::uint64_t>(total) + 2));
+          ordered ? static_cast<std::int64_t>(at)
+                  : static_cast<std::int64_t>(rng() % (static_cast<std::uint64_t>(total) + 2));
       at += static_cast<std::uint64_t>(size);
       std::int64_t processed = static_cast<std::int64_t>(rng() % (static_cast<std::uint64_t>(size) + 2));
       if (rng() % 8 == 0) processed = -processed;
@@ -142,8 +162,8 @@ TEST(DenseSummary, AKeptSummaryFollowsChangesAsAFreshOneWould) {
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     // From none to more changes than the list records, some in a batch.
-    const std::size_t changes = round % 10 == 9 ? TkyResourceStateList::kRecordedChanges + 1
-                                                : static_cast<std::size_t>(rng() % 40);
+    const std::size_t changes =
+        round % 10 == 9 ? TkyResourceStateList::kRecordedChanges + 1 : static_cast<std::size_t>(rng() % 40);
     if (round % 2 == 0) list.BeginUpdate();
     for (std::size_t i = 0; i < changes; ++i) {
       TkyResourceStateItem* item = list.Items(static_cast<int>(rng() % 3000));
@@ -225,10 +245,10 @@ TEST(DenseSummaryPicture, AFailedPartAmongManyShowsInItsPixel) {
     auto list = UnitParts(10000, {{5000, 1, 1, rsFailed}});
     auto bar = Bar(row.scheme, true, row.flat);
     std::vector<std::pair<TRect, TColor>> items;
-    bar->SetOnCustomDraw([&](TObject*, TkyProgressBarItemType type, TCanvas*, TRect rect, TColor color,
-                             bool&) {
-      if (type == gitProcessItem) items.emplace_back(rect, color);
-    });
+    bar->SetOnCustomDraw(
+        [&](TObject*, TkyProgressBarItemType type, TCanvas*, TRect rect, TColor color, bool&) {
+          if (type == gitProcessItem) items.emplace_back(rect, color);
+        });
     Target t(row.w, row.h);
     bar->DrawProgress(list.get(), &t.canvas, Rect(0, 0, row.w, row.h));
     // Three runs: done, the failed pixel, done; the hook sees each as one item.
@@ -260,9 +280,10 @@ TEST(DenseSummaryPicture, AFailedPartAmongManyShowsInItsPixel) {
 TEST(DenseSummaryPicture, AHandledRunIsLeftToTheHandler) {
   auto list = UnitParts(10000, {{5000, 1, 1, rsFailed}});
   auto bar = Bar(dsWindowsXP_3, true, true);
-  bar->SetOnCustomDraw([&](TObject*, TkyProgressBarItemType type, TCanvas*, TRect, TColor color, bool& handled) {
-    handled = type == gitProcessItem && color == (*bar->Colors()->ItemColors())[rsFailed];
-  });
+  bar->SetOnCustomDraw(
+      [&](TObject*, TkyProgressBarItemType type, TCanvas*, TRect, TColor color, bool& handled) {
+        handled = type == gitProcessItem && color == (*bar->Colors()->ItemColors())[rsFailed];
+      });
   auto reference = Bar(dsWindowsXP_3, true, true);
   auto without = UnitParts(10000, {{5000, 1, 0, rsUnknown}});
   Target a(100, 20), b(100, 20);
@@ -290,12 +311,24 @@ TEST(DenseSummaryPicture, AKeptSummaryNeverOutlivesAChange) {
     const int n = list.Count();
     TkyResourceStateItem* item = n > 0 ? list.Items(static_cast<int>(rng() % n)) : nullptr;
     switch (op) {
-      case 0: if (item) list.SetProcessed(item, static_cast<std::int64_t>(rng() % 12)); break;
-      case 1: if (item) list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6)); break;
-      case 2: if (item) item->SetOffset(static_cast<std::int64_t>(rng() % 4000)); break;
-      case 3: if (item) item->SetSize(static_cast<std::int64_t>(rng() % 40)); break;
-      case 4: if (item) item->Assign(other.Items(static_cast<int>(rng() % 3))); break;
-      case 5: if (n > 0) list.Delete(static_cast<int>(rng() % n)); break;
+      case 0:
+        if (item) list.SetProcessed(item, static_cast<std::int64_t>(rng() % 12));
+        break;
+      case 1:
+        if (item) list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+        break;
+      case 2:
+        if (item) item->SetOffset(static_cast<std::int64_t>(rng() % 4000));
+        break;
+      case 3:
+        if (item) item->SetSize(static_cast<std::int64_t>(rng() % 40));
+        break;
+      case 4:
+        if (item) item->Assign(other.Items(static_cast<int>(rng() % 3)));
+        break;
+      case 5:
+        if (n > 0) list.Delete(static_cast<int>(rng() % n));
+        break;
       case 6: list.Add(); break;
       case 7: list.ResetStatistics(); break;
       case 8: {
@@ -305,7 +338,10 @@ TEST(DenseSummaryPicture, AKeptSummaryNeverOutlivesAChange) {
         list.Assign(&copy);
         break;
       }
-      case 9: list.Clear(); list.InitItems(300 + static_cast<int>(rng() % 200), 1000 + static_cast<std::int64_t>(rng() % 5000)); break;
+      case 9:
+        list.Clear();
+        list.InitItems(300 + static_cast<int>(rng() % 200), 1000 + static_cast<std::int64_t>(rng() % 5000));
+        break;
     }
   };
   for (int round = 0; round < 300; ++round) {

@@ -59,8 +59,10 @@ using ScalerGenerator = ScalerDraw (*)(std::mt19937_64&);
 // Bars as they are: lengths of screens, totals and amounts of any size.
 ScalerDraw RealBars(std::mt19937_64& rng) {
   ScalerDraw d{static_cast<std::int32_t>(rng() % 4001) - 2000,
-               RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 64))) | 1, {}};
-  for (int i = 0; i < 16; ++i) d.values.push_back(RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 65))));
+               RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 64))) | 1,
+               {}};
+  for (int i = 0; i < 16; ++i)
+    d.values.push_back(RandomSign(rng, RandomBits(rng, static_cast<int>(rng() % 65))));
   return d;
 }
 
@@ -68,10 +70,10 @@ ScalerDraw RealBars(std::mt19937_64& rng) {
 ScalerDraw AroundTheLimit(std::mt19937_64& rng) {
   const auto l = static_cast<std::uint64_t>(1 + RandomBits(rng, static_cast<int>(rng() % 32)));
   ScalerDraw d{static_cast<std::int32_t>(RandomSign(rng, std::min<std::uint64_t>(l, kMax32))),
-               RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 63))), {}};
+               RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 63))),
+               {}};
   const std::uint64_t limit = ((std::uint64_t{1} << 61) + l - 1) / l;
-  for (std::uint64_t v : {limit - 2, limit - 1, limit, limit + 1})
-    d.values.push_back(RandomSign(rng, v));
+  for (std::uint64_t v : {limit - 2, limit - 1, limit, limit + 1}) d.values.push_back(RandomSign(rng, v));
   return d;
 }
 
@@ -98,7 +100,8 @@ ScalerDraw NearTies(std::mt19937_64& rng) {
 // to 0 and the first that do not.
 ScalerDraw AroundHalfAPixel(std::mt19937_64& rng) {
   ScalerDraw d{static_cast<std::int32_t>(RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 31)))),
-               RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 64))), {}};
+               RandomSign(rng, 1 + RandomBits(rng, static_cast<int>(rng() % 64))),
+               {}};
   const std::uint64_t l = d.length < 0 ? std::uint64_t{0} - static_cast<std::uint32_t>(d.length)
                                        : static_cast<std::uint64_t>(d.length);
   const std::uint64_t t = d.total < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(d.total)
@@ -113,7 +116,8 @@ ScalerDraw AroundHalfAPixel(std::mt19937_64& rng) {
 ScalerDraw FullRange(std::mt19937_64& rng) {
   auto maybeZero = [&](std::uint64_t x) { return rng() % 16 == 0 ? 0 : x; };
   ScalerDraw d{static_cast<std::int32_t>(static_cast<std::uint32_t>(maybeZero(rng()))),
-               static_cast<std::int64_t>(maybeZero(rng())), {}};
+               static_cast<std::int64_t>(maybeZero(rng())),
+               {}};
   for (int i = 0; i < 8; ++i) d.values.push_back(static_cast<std::int64_t>(maybeZero(rng())));
   return d;
 }
@@ -141,8 +145,8 @@ TEST_P(ScalerRandom, EqualsScaleValueAndTheX87StepsAndKnowsItsZeros) {
       const bool wrongZero = scaler.ScalesToZero(value) && expected != 0;
       if (got != expected || x87Differs || wrongZero) {
         ++failures;
-        ADD_FAILURE() << "Scale(" << d.length << ", " << value << ", " << d.total << "): scaler "
-                      << got << (wrongZero ? " (said to scale to 0)" : "") << ", ScaleValue " << expected << ", x87 "
+        ADD_FAILURE() << "Scale(" << d.length << ", " << value << ", " << d.total << "): scaler " << got
+                      << (wrongZero ? " (said to scale to 0)" : "") << ", ScaleValue " << expected << ", x87 "
                       << (x87 ? ScaleValueX87(d.length, value, d.total) : 0);
       }
     }
@@ -161,10 +165,19 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ScalerRandom,
 // over (0, the most negative values), each with every value of a small set of extremes.
 TEST(Scaler, AgreesAtTheExtremes) {
   const std::int32_t lengths[] = {0, 1, -1, 2, 150, 518, kMax32, kMin32};
-  const std::int64_t totals[] = {0, 1, -1, 2, 3, 5000, std::int64_t{1} << 62, kMax64, kMin64,
-                                 kMin64 + 1};
-  const std::int64_t values[] = {0, 1, -1, 2, 2500, 4999, 5000, kMax64, kMin64, kMin64 + 1,
-                                 std::int64_t{1} << 61, (std::int64_t{1} << 61) - 1};
+  const std::int64_t totals[] = {0, 1, -1, 2, 3, 5000, std::int64_t{1} << 62, kMax64, kMin64, kMin64 + 1};
+  const std::int64_t values[] = {0,
+                                 1,
+                                 -1,
+                                 2,
+                                 2500,
+                                 4999,
+                                 5000,
+                                 kMax64,
+                                 kMin64,
+                                 kMin64 + 1,
+                                 std::int64_t{1} << 61,
+                                 (std::int64_t{1} << 61) - 1};
   for (std::int32_t length : lengths)
     for (std::int64_t total : totals) {
       const TkyValueScaler scaler(length, total);
@@ -217,17 +230,16 @@ TEST_P(ScaledItemFill, EqualsItemFillRect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bands, ScaledItemFill,
-    testing::Values(
-        ScaledFillCase{"Horizontal", Rect(1, 15, 149, 19), doHorisontal, 5000,
-                       BandScaler(Rect(1, 15, 149, 19), doHorisontal, 5000)},
-        ScaledFillCase{"Vertical", Rect(19, 1, 24, 180), doVertical, 5000,
-                       BandScaler(Rect(19, 1, 24, 180), doVertical, 5000)},
-        ScaledFillCase{"InvertedBand", Rect(100, 0, 10, 5), doHorisontal, 977,
-                       BandScaler(Rect(100, 0, 10, 5), doHorisontal, 977)},
-        ScaledFillCase{"ScalerOfAnotherTotal", Rect(1, 15, 149, 19), doHorisontal, 5000,
-                       TkyValueScaler(148, 4000)},
-        ScaledFillCase{"ScalerOfAnotherLength", Rect(19, 1, 24, 180), doVertical, 5000,
-                       TkyValueScaler(5, 5000)}),
+    testing::Values(ScaledFillCase{"Horizontal", Rect(1, 15, 149, 19), doHorisontal, 5000,
+                                   BandScaler(Rect(1, 15, 149, 19), doHorisontal, 5000)},
+                    ScaledFillCase{"Vertical", Rect(19, 1, 24, 180), doVertical, 5000,
+                                   BandScaler(Rect(19, 1, 24, 180), doVertical, 5000)},
+                    ScaledFillCase{"InvertedBand", Rect(100, 0, 10, 5), doHorisontal, 977,
+                                   BandScaler(Rect(100, 0, 10, 5), doHorisontal, 977)},
+                    ScaledFillCase{"ScalerOfAnotherTotal", Rect(1, 15, 149, 19), doHorisontal, 5000,
+                                   TkyValueScaler(148, 4000)},
+                    ScaledFillCase{"ScalerOfAnotherLength", Rect(19, 1, 24, 180), doVertical, 5000,
+                                   TkyValueScaler(5, 5000)}),
     NameOf<ScaledFillCase>);
 
 // --- The off-screen bitmap ------------------------------------------------------------------
@@ -269,22 +281,22 @@ TEST_P(UnclearedBitmap, PaintsTheSamePictureAsACleared) {
     TSurface target(c.width + 4, c.height + 4);
     TCanvas canvas(&target, TPoint{}, Rect(0, 0, c.width + 4, c.height + 4));
     bar.DrawProgress(list, &canvas, Rect(2, 2, 2 + c.width, 2 + c.height));
-    return std::vector<TPixel>(target.Bits(), target.Bits() + std::size_t(target.Width()) * std::size_t(target.Height()));
+    return std::vector<TPixel>(target.Bits(),
+                               target.Bits() + std::size_t(target.Width()) * std::size_t(target.Height()));
   };
   EXPECT_EQ(paint(false), paint(true));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, UnclearedBitmap,
-    testing::Values(CoverCase{"Framed", 150, 20, bsFrame, false, doHorisontal},
-                    CoverCase{"Unframed", 150, 20, bsNone, false, doHorisontal},
-                    CoverCase{"FramedVertical", 25, 181, bsFrame, false, doVertical},
-                    CoverCase{"OnePixel", 1, 1, bsFrame, false, doHorisontal},
-                    CoverCase{"TwoByTwo", 2, 2, bsFrame, false, doHorisontal},
-                    CoverCase{"OneRow", 40, 1, bsFrame, false, doHorisontal},
-                    CoverCase{"ThemedWithoutFrame", 76, 16, bsNone, true, doHorisontal},
-                    CoverCase{"ThemedWithFrame", 76, 16, bsFrame, true, doHorisontal}),
-    NameOf<CoverCase>);
+INSTANTIATE_TEST_SUITE_P(Looks, UnclearedBitmap,
+                         testing::Values(CoverCase{"Framed", 150, 20, bsFrame, false, doHorisontal},
+                                         CoverCase{"Unframed", 150, 20, bsNone, false, doHorisontal},
+                                         CoverCase{"FramedVertical", 25, 181, bsFrame, false, doVertical},
+                                         CoverCase{"OnePixel", 1, 1, bsFrame, false, doHorisontal},
+                                         CoverCase{"TwoByTwo", 2, 2, bsFrame, false, doHorisontal},
+                                         CoverCase{"OneRow", 40, 1, bsFrame, false, doHorisontal},
+                                         CoverCase{"ThemedWithoutFrame", 76, 16, bsNone, true, doHorisontal},
+                                         CoverCase{"ThemedWithFrame", 76, 16, bsFrame, true, doHorisontal}),
+                         NameOf<CoverCase>);
 
 // --- Empty item fills passed over ----------------------------------------------------------
 
@@ -393,13 +405,13 @@ TEST_P(ManyPartsBar, ValuesOutsideTheirEnumerationsPaintAsTheirDocumentedStandIn
 
 INSTANTIATE_TEST_SUITE_P(
     Looks, ManyPartsBar,
-    testing::Values(
-        ManyPartsCase{"Classic3D", dsWindowsXP_1, false, ds3D, doHorisontal, 150, 20},
-        // A total band three pixels thick, whose shaded fill passes into the item band.
-        ManyPartsCase{"Classic3DThinTotalBand", dsWindowsXP_1, false, ds3D, doHorisontal, 150, 18},
-        ManyPartsCase{"ClassicFlatVertical", dsWindowsXP_1, false, dsFlat, doVertical, 25, 181},
-        ManyPartsCase{"Themed", dsWindowsTheme_1, true, ds3D, doHorisontal, 150, 20},
-        ManyPartsCase{"ThemedVertical", dsWindowsTheme_1, true, ds3D, doVertical, 25, 181}),
+    testing::Values(ManyPartsCase{"Classic3D", dsWindowsXP_1, false, ds3D, doHorisontal, 150, 20},
+                    // A total band three pixels thick, whose shaded fill passes into the item band.
+                    ManyPartsCase{"Classic3DThinTotalBand", dsWindowsXP_1, false, ds3D, doHorisontal, 150,
+                                  18},
+                    ManyPartsCase{"ClassicFlatVertical", dsWindowsXP_1, false, dsFlat, doVertical, 25, 181},
+                    ManyPartsCase{"Themed", dsWindowsTheme_1, true, ds3D, doHorisontal, 150, 20},
+                    ManyPartsCase{"ThemedVertical", dsWindowsTheme_1, true, ds3D, doVertical, 25, 181}),
     NameOf<ManyPartsCase>);
 
 // --- The shaded fill as stripes ---------------------------------------------------------------
@@ -434,8 +446,8 @@ TEST(ShadedFill, PaintsWhatItsFiveBandsInOrderWould) {
       const std::int32_t shift = place == 0 ? 3 : place == 1 ? kMax32 : kMin32 + 40;
       const TPoint origin = horizontal ? TPoint{3, shift} : TPoint{shift, 2};
       const TRect clip = place == 0 ? Rect(5, 4, 33, 30) : Rect(0, 0, 40, 40);
-      const TRect fill = horizontal ? Rect(along, lead, along + length, trail)
-                                    : Rect(lead, along, trail, along + length);
+      const TRect fill =
+          horizontal ? Rect(along, lead, along + length, trail) : Rect(lead, along, trail, along + length);
       const TColor color = colors[rng() % 5];
 
       // The bands, as rectangles of their own: leading edge light, trailing edge dark.
@@ -461,8 +473,8 @@ TEST(ShadedFill, PaintsWhatItsFiveBandsInOrderWould) {
       canvas.OnChange() = [&](const TRect& r) { changes.push_back(r); };
       bar.DrawClassicFill(&canvas, fill, color);
       ASSERT_TRUE(std::equal(expected.Bits(), expected.Bits() + 40 * 40, got.Bits()))
-          << (horizontal ? "horizontal " : "vertical ") << "fill " << fill.Left << ", " << fill.Top
-          << ", " << fill.Right << ", " << fill.Bottom;
+          << (horizontal ? "horizontal " : "vertical ") << "fill " << fill.Left << ", " << fill.Top << ", "
+          << fill.Right << ", " << fill.Bottom;
       EXPECT_EQ(canvas.BrushColor(), color);
       EXPECT_LE(changes.size(), 1u);
     }

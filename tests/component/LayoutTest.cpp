@@ -57,8 +57,7 @@ const std::vector<ScaleCase> kScaleCases = {
     {"NegativeOneAndAHalf", 1, -3, 2, -2},
     {"ValueAboveTotalIsNotClamped", 148, 2000, 1000, 296},
     {"TieBeyondDoublePrecisionDown", 1, (std::int64_t{1} << 60) + 1, 2, std::int64_t{1} << 59},
-    {"TieBeyondDoublePrecisionUp", 1, (std::int64_t{1} << 60) + 3, 2,
-     (std::int64_t{1} << 59) + 2},
+    {"TieBeyondDoublePrecisionUp", 1, (std::int64_t{1} << 60) + 3, 2, (std::int64_t{1} << 59) + 2},
     {"LargestUnitQuotients", kMax32, kMax64, kMax64, kMax32},
     {"SmallestUnitQuotients", kMin32, kMin64, kMin64, kMin32},
     {"TinyQuotientRoundsToZero", kMax32, 1, kMin64, 0},
@@ -126,15 +125,13 @@ ScaleInput LogUniform(std::mt19937_64& rng) {
   const int lengthBits = static_cast<int>(rng() % 33);
   const int valueBits = static_cast<int>(rng() % 65);
   const int totalBits = static_cast<int>(rng() % 65);
-  const auto length =
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(RandomBits(rng, lengthBits)));
-  return {length, RandomSign(rng, RandomBits(rng, valueBits)),
-          RandomSign(rng, RandomBits(rng, totalBits))};
+  const auto length = static_cast<std::int32_t>(static_cast<std::uint32_t>(RandomBits(rng, lengthBits)));
+  return {length, RandomSign(rng, RandomBits(rng, valueBits)), RandomSign(rng, RandomBits(rng, totalBits))};
 }
 
 ScaleInput FullRange(std::mt19937_64& rng) {
-  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(rng())),
-          static_cast<std::int64_t>(rng()), static_cast<std::int64_t>(rng())};
+  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(rng())), static_cast<std::int64_t>(rng()),
+          static_cast<std::int64_t>(rng())};
 }
 
 // Value x Length / Total = (2n + 1) / 2 exactly when Value = (2n + 1) a g, Length = b and
@@ -159,8 +156,7 @@ ScaleInput NearTies(std::mt19937_64& rng) {
     case 4: --total; break;
     default: break;
   }
-  return {static_cast<std::int32_t>(RandomSign(rng, b)), RandomSign(rng, value),
-          RandomSign(rng, total)};
+  return {static_cast<std::int32_t>(RandomSign(rng, b)), RandomSign(rng, value), RandomSign(rng, total)};
 }
 
 struct Distribution {
@@ -189,16 +185,14 @@ TEST_P(ScaleValueRandom, AgreesWithX87Reference) {
     const std::int64_t exact = ScaleValueExact(in.length, in.value, in.total);
     if (fast != expected || exact != expected) {
       ++failures;
-      ADD_FAILURE() << "ScaleValue(" << in.length << ", " << in.value << ", " << in.total
-                    << "): x87 " << expected << ", ScaleValue " << fast << ", exact path "
-                    << exact;
+      ADD_FAILURE() << "ScaleValue(" << in.length << ", " << in.value << ", " << in.total << "): x87 "
+                    << expected << ", ScaleValue " << fast << ", exact path " << exact;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ScaleValueRandom,
-                         testing::Values(Distribution{"Small", Small},
-                                         Distribution{"LogUniform", LogUniform},
+                         testing::Values(Distribution{"Small", Small}, Distribution{"LogUniform", LogUniform},
                                          Distribution{"FullRange", FullRange},
                                          Distribution{"NearTies", NearTies}),
                          RowName<Distribution>);
@@ -216,33 +210,39 @@ struct BandCase {
 void PrintTo(const BandCase& row, std::ostream* os) { *os << row.name; }
 
 const std::vector<BandCase> kBandCases = {
-    {"FrameHorizontal", {1, 1, 149, 19}, kBoth, doHorisontal, 80,
-     {1, 1, 149, 15}, {1, 15, 149, 19}},
-    {"NoFrameHorizontal", {0, 0, 150, 20}, kBoth, doHorisontal, 80,
-     {0, 0, 150, 16}, {0, 16, 150, 20}},
+    {"FrameHorizontal", {1, 1, 149, 19}, kBoth, doHorisontal, 80, {1, 1, 149, 15}, {1, 15, 149, 19}},
+    {"NoFrameHorizontal", {0, 0, 150, 20}, kBoth, doHorisontal, 80, {0, 0, 150, 16}, {0, 16, 150, 20}},
     // The cut scales the Right coordinate (24), not the width (23).
-    {"FrameVertical", {1, 1, 24, 180}, kBoth, doVertical, 80,
-     {1, 1, 19, 180}, {19, 1, 24, 180}},
-    {"OnlyTotalIgnoresSplit", {1, 1, 149, 19}, {dpDrawTotal}, doHorisontal, 30,
-     {1, 1, 149, 19}, {}},
-    {"OnlyItemsIgnoresSplit", {1, 1, 149, 19}, {dpDrawItems}, doVertical, 30,
-     {}, {1, 1, 149, 19}},
+    {"FrameVertical", {1, 1, 24, 180}, kBoth, doVertical, 80, {1, 1, 19, 180}, {19, 1, 24, 180}},
+    {"OnlyTotalIgnoresSplit", {1, 1, 149, 19}, {dpDrawTotal}, doHorisontal, 30, {1, 1, 149, 19}, {}},
+    {"OnlyItemsIgnoresSplit", {1, 1, 149, 19}, {dpDrawItems}, doVertical, 30, {}, {1, 1, 149, 19}},
     {"NeitherOption", {1, 1, 149, 19}, {}, doHorisontal, 80, {}, {}},
-    {"SplitHundredLeavesFlatItemBand", {1, 1, 149, 19}, kBoth, doHorisontal, 100,
-     {1, 1, 149, 19}, {1, 19, 149, 19}},
-    {"SplitFiftyCutsEvenNeighbour", {1, 1, 149, 19}, kBoth, doHorisontal, 50,
-     {1, 1, 149, 9}, {1, 9, 149, 19}},
-    {"SplitZeroReachesFrameRow", {1, 1, 149, 19}, kBoth, doHorisontal, 0,
-     {1, 1, 149, 0}, {1, 0, 149, 19}},
-    {"SplitZeroVertical", {1, 1, 24, 180}, kBoth, doVertical, 0,
-     {1, 1, 0, 180}, {0, 1, 24, 180}},
+    {"SplitHundredLeavesFlatItemBand",
+     {1, 1, 149, 19},
+     kBoth,
+     doHorisontal,
+     100,
+     {1, 1, 149, 19},
+     {1, 19, 149, 19}},
+    {"SplitFiftyCutsEvenNeighbour",
+     {1, 1, 149, 19},
+     kBoth,
+     doHorisontal,
+     50,
+     {1, 1, 149, 9},
+     {1, 9, 149, 19}},
+    {"SplitZeroReachesFrameRow", {1, 1, 149, 19}, kBoth, doHorisontal, 0, {1, 1, 149, 0}, {1, 0, 149, 19}},
+    {"SplitZeroVertical", {1, 1, 24, 180}, kBoth, doVertical, 0, {1, 1, 0, 180}, {0, 1, 24, 180}},
     // Splits the control never holds still give defined bands; the share is 64-bit.
-    {"NegativeSplit", {0, 0, 150, 20}, kBoth, doHorisontal, -50,
-     {0, 0, 150, -10}, {0, -10, 150, 20}},
-    {"SmallestSplit", {0, 0, 150, 20}, kBoth, doHorisontal, kMin32,
-     {0, 0, 150, -429496730}, {0, -429496730, 150, 20}},
-    {"CutWrapsAroundBottom", {0, 0, 10, kMin32}, kBoth, doHorisontal, 0,
-     {0, 0, 10, 0}, {0, 0, 10, kMin32}},
+    {"NegativeSplit", {0, 0, 150, 20}, kBoth, doHorisontal, -50, {0, 0, 150, -10}, {0, -10, 150, 20}},
+    {"SmallestSplit",
+     {0, 0, 150, 20},
+     kBoth,
+     doHorisontal,
+     kMin32,
+     {0, 0, 150, -429496730},
+     {0, -429496730, 150, 20}},
+    {"CutWrapsAroundBottom", {0, 0, 10, kMin32}, kBoth, doHorisontal, 0, {0, 0, 10, 0}, {0, 0, 10, kMin32}},
 };
 
 class LayoutBandsCase : public testing::TestWithParam<BandCase> {};
@@ -301,36 +301,82 @@ BarLayout LayOut(const BarCase& c) {
 }
 
 const std::vector<BarCase> kBarCases = {
-    {"FramedHorizontal", {1, 1, 149, 19}, doHorisontal, 80, 5000,
-     FiveItems({120, 100, 50, 200, 130}), {1, 1, 20, 15},
+    {"FramedHorizontal",
+     {1, 1, 149, 19},
+     doHorisontal,
+     80,
+     5000,
+     FiveItems({120, 100, 50, 200, 130}),
+     {1, 1, 20, 15},
      {{1, 15, 6, 19}, {31, 15, 35, 19}, {60, 15, 62, 19}, {90, 15, 97, 19}, {119, 15, 124, 19}}},
-    {"UnframedHorizontal", {0, 0, 150, 20}, doHorisontal, 80, 5000,
-     FiveItems({120, 100, 50, 200, 130}), {0, 0, 19, 16},
+    {"UnframedHorizontal",
+     {0, 0, 150, 20},
+     doHorisontal,
+     80,
+     5000,
+     FiveItems({120, 100, 50, 200, 130}),
+     {0, 0, 19, 16},
      {{0, 16, 5, 20}, {30, 16, 34, 20}, {60, 16, 63, 20}, {90, 16, 97, 20}, {120, 16, 125, 20}}},
-    {"FramedVertical", {1, 1, 24, 180}, doVertical, 80, 5000,
-     FiveItems({120, 100, 50, 200, 130}), {1, 158, 19, 180},
-     {{19, 175, 24, 180}, {19, 139, 24, 144}, {19, 105, 24, 108}, {19, 65, 24, 73},
-      {19, 31, 24, 37}}},
+    {"FramedVertical",
+     {1, 1, 24, 180},
+     doVertical,
+     80,
+     5000,
+     FiveItems({120, 100, 50, 200, 130}),
+     {1, 158, 19, 180},
+     {{19, 175, 24, 180}, {19, 139, 24, 144}, {19, 105, 24, 108}, {19, 65, 24, 73}, {19, 31, 24, 37}}},
     // Complete fills: the total meets its far edge and gets no extra pixel; items overlap
     // the next one, and the last meets the edge.
-    {"FramedHorizontalComplete", {1, 1, 149, 19}, doHorisontal, 80, 5000,
-     FiveItems({1000, 1000, 1000, 1000, 1000}), {1, 1, 149, 15},
+    {"FramedHorizontalComplete",
+     {1, 1, 149, 19},
+     doHorisontal,
+     80,
+     5000,
+     FiveItems({1000, 1000, 1000, 1000, 1000}),
+     {1, 1, 149, 15},
      {{1, 15, 32, 19}, {31, 15, 62, 19}, {60, 15, 91, 19}, {90, 15, 121, 19}, {119, 15, 149, 19}}},
-    {"FramedVerticalComplete", {1, 1, 24, 180}, doVertical, 80, 5000,
-     FiveItems({1000, 1000, 1000, 1000, 1000}), {1, 1, 19, 180},
-     {{19, 143, 24, 180}, {19, 107, 24, 144}, {19, 71, 24, 108}, {19, 36, 24, 73},
-      {19, 1, 24, 37}}},
-    {"UnprocessedItemIsEmptyAtItsStart", {1, 1, 149, 19}, doHorisontal, 80, 5000,
-     FiveItems({120, 0, 50, 200, 130}), {1, 1, 17, 15},
+    {"FramedVerticalComplete",
+     {1, 1, 24, 180},
+     doVertical,
+     80,
+     5000,
+     FiveItems({1000, 1000, 1000, 1000, 1000}),
+     {1, 1, 19, 180},
+     {{19, 143, 24, 180}, {19, 107, 24, 144}, {19, 71, 24, 108}, {19, 36, 24, 73}, {19, 1, 24, 37}}},
+    {"UnprocessedItemIsEmptyAtItsStart",
+     {1, 1, 149, 19},
+     doHorisontal,
+     80,
+     5000,
+     FiveItems({120, 0, 50, 200, 130}),
+     {1, 1, 17, 15},
      {{1, 15, 6, 19}, {31, 15, 31, 19}, {60, 15, 62, 19}, {90, 15, 97, 19}, {119, 15, 124, 19}}},
     {"NoItemsEmptyTotal", {1, 1, 149, 19}, doHorisontal, 80, 5000, {}, {1, 1, 1, 15}, {}},
-    {"FlatItemBandStillGivesFills", {1, 1, 149, 19}, doHorisontal, 100, 5000,
-     FiveItems({120, 100}), {1, 1, 9, 19}, {{1, 19, 6, 19}, {31, 19, 35, 19}}},
+    {"FlatItemBandStillGivesFills",
+     {1, 1, 149, 19},
+     doHorisontal,
+     100,
+     5000,
+     FiveItems({120, 100}),
+     {1, 1, 9, 19},
+     {{1, 19, 6, 19}, {31, 19, 35, 19}}},
     // Amounts are not clamped: a fill may pass the band's far edge and is still lengthened.
-    {"OverfullFillsPassTheEdge", {0, 0, 100, 20}, doHorisontal, 50, 1000,
-     {{0, 1500}, {900, 300}}, {0, 0, 181, 10}, {{0, 10, 151, 20}, {90, 10, 121, 20}}},
-    {"NegativeAmountsGrowBackwards", {0, 0, 100, 20}, doVertical, 50, 1000,
-     {{-100, -150}, {500, 100}}, {0, 20, 50, 20}, {{50, 24, 100, 22}, {50, 7, 100, 10}}},
+    {"OverfullFillsPassTheEdge",
+     {0, 0, 100, 20},
+     doHorisontal,
+     50,
+     1000,
+     {{0, 1500}, {900, 300}},
+     {0, 0, 181, 10},
+     {{0, 10, 151, 20}, {90, 10, 121, 20}}},
+    {"NegativeAmountsGrowBackwards",
+     {0, 0, 100, 20},
+     doVertical,
+     50,
+     1000,
+     {{-100, -150}, {500, 100}},
+     {0, 20, 50, 20},
+     {{50, 24, 100, 22}, {50, 7, 100, 10}}},
 };
 
 class BarLayoutCase : public testing::TestWithParam<BarCase> {};
@@ -341,8 +387,7 @@ TEST_P(BarLayoutCase, GivesEveryFill) {
   EXPECT_EQ(layout.totalFill, c.totalFill) << ToString(layout.totalFill);
   ASSERT_EQ(layout.itemFills.size(), c.itemFills.size());
   for (std::size_t i = 0; i < c.itemFills.size(); ++i)
-    EXPECT_EQ(layout.itemFills[i], c.itemFills[i]) << "item " << i << ": "
-                                                   << ToString(layout.itemFills[i]);
+    EXPECT_EQ(layout.itemFills[i], c.itemFills[i]) << "item " << i << ": " << ToString(layout.itemFills[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BarLayoutCase, testing::ValuesIn(kBarCases),
@@ -362,16 +407,23 @@ void PrintTo(const FillCase& row, std::ostream* os) { *os << row.name; }
 // The pixel count is the low 32 bits of the (saturated) scaled amount, and coordinates
 // wrap as 32-bit values.
 const std::vector<FillCase> kFillCases = {
-    {"LowBitsOfLargeAmount", {0, 0, 100, 10}, doHorisontal, 0, (std::int64_t{1} << 32) + 5, 100,
+    {"LowBitsOfLargeAmount",
+     {0, 0, 100, 10},
+     doHorisontal,
+     0,
+     (std::int64_t{1} << 32) + 5,
+     100,
      {0, 0, 6, 10}},
-    {"SaturatedMaximumIsMinusOnePixel", {0, 0, 100, 10}, doHorisontal, 0, kMax64, 1,
-     {0, 0, 0, 10}},
+    {"SaturatedMaximumIsMinusOnePixel", {0, 0, 100, 10}, doHorisontal, 0, kMax64, 1, {0, 0, 0, 10}},
     {"SaturatedMinimumIsNoPixel", {0, 0, 100, 10}, doHorisontal, 0, kMin64, 1, {0, 0, 0, 10}},
-    {"WidestBandWrapsToMinusOne", {kMin32, 0, kMax32, 10}, doHorisontal, 0, 7, 7,
-     {kMin32, 0, kMax32, 10}},
-    {"RightEdgeWraps", {kMax32 - 10, 0, kMax32, 10}, doHorisontal, 10, 10, 10,
-     {kMax32, 0, kMin32 + 10, 10}},
-    {"BottomEdgeWrapsUpwards", {0, kMin32, 10, kMin32 + 10}, doVertical, 20, 0, 10,
+    {"WidestBandWrapsToMinusOne", {kMin32, 0, kMax32, 10}, doHorisontal, 0, 7, 7, {kMin32, 0, kMax32, 10}},
+    {"RightEdgeWraps", {kMax32 - 10, 0, kMax32, 10}, doHorisontal, 10, 10, 10, {kMax32, 0, kMin32 + 10, 10}},
+    {"BottomEdgeWrapsUpwards",
+     {0, kMin32, 10, kMin32 + 10},
+     doVertical,
+     20,
+     0,
+     10,
      {0, kMax32 - 9, 10, kMax32 - 9}},
     {"ZeroTotalSaturates", {0, 0, 100, 10}, doHorisontal, 0, 5, 0, {0, 0, 0, 10}},
 };
@@ -410,8 +462,8 @@ TEST(FillOrientation, VerticalMirrorsHorizontal) {
     const TRect across = ItemFillRect(turned, doHorisontal, offset, processed, total);
     const TRect expected{band.Left, WrapSub(0, across.Right), band.Right, WrapSub(0, across.Left)};
     ASSERT_EQ(ItemFillRect(band, doVertical, offset, processed, total), expected)
-        << "band " << ToString(band) << " offset " << offset << " processed " << processed
-        << " total " << total;
+        << "band " << ToString(band) << " offset " << offset << " processed " << processed << " total "
+        << total;
   }
 }
 

@@ -41,9 +41,8 @@ TEST(LineScale, AcceptsOneToAThousandPercentAndRoundsLinesHalfUp) {
   struct Case {
     std::int32_t scale, pixels, expected;
   };
-  for (const Case c : {Case{100, 1, 1}, Case{100, 2, 2}, Case{150, 1, 2}, Case{150, 2, 3},
-                       Case{150, 3, 5}, Case{125, 1, 1}, Case{200, 3, 6}, Case{1, 2, 1},
-                       Case{1000, 2, 20}}) {
+  for (const Case c : {Case{100, 1, 1}, Case{100, 2, 2}, Case{150, 1, 2}, Case{150, 2, 3}, Case{150, 3, 5},
+                       Case{125, 1, 1}, Case{200, 3, 6}, Case{1, 2, 1}, Case{1000, 2, 20}}) {
     bar.SetLineScale(c.scale);
     EXPECT_EQ(bar.ScaledLine(c.pixels), c.expected) << c.scale << "% of " << c.pixels;
   }
@@ -75,10 +74,9 @@ TEST_P(DoubledShading, IsThePlainShadingWithEveryLineDoubled) {
     for (std::int32_t i = -4; i < 2 * t + 4; ++i) {
       const std::int32_t plainAt = kMargin + (i < 0 ? (i - 1) / 2 : i / 2);
       for (std::int32_t a = 0; a < kLength; ++a) {
-        const TPixel got = horizontal ? scaled.surface.Pixel(a, kMargin + i)
-                                      : scaled.surface.Pixel(kMargin + i, a);
-        const TPixel want = horizontal ? plain.surface.Pixel(a, plainAt)
-                                       : plain.surface.Pixel(plainAt, a);
+        const TPixel got =
+            horizontal ? scaled.surface.Pixel(a, kMargin + i) : scaled.surface.Pixel(kMargin + i, a);
+        const TPixel want = horizontal ? plain.surface.Pixel(a, plainAt) : plain.surface.Pixel(plainAt, a);
         ASSERT_EQ(PixelText(got), PixelText(want))
             << "thickness " << t << ", line " << i << " across, " << a << " along";
       }
@@ -86,8 +84,7 @@ TEST_P(DoubledShading, IsThePlainShadingWithEveryLineDoubled) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, DoubledShading,
-                         ::testing::Values(doHorisontal, doVertical),
+INSTANTIATE_TEST_SUITE_P(Orientations, DoubledShading, ::testing::Values(doHorisontal, doVertical),
                          [](const auto& p) {
                            return std::string(p.param == doHorisontal ? "Horizontal" : "Vertical");
                          });
@@ -107,8 +104,7 @@ TEST(LineScale, FrameIsScaledRings) {
     Target target(40, 20);
     bar->DrawProgress(nullptr, &target.canvas, Rect(0, 0, 40, 20));
     for (std::int32_t ring = 0; ring < c.rings; ++ring)
-      EXPECT_TRUE(AllPixelsAre(target.surface, Rect(ring, ring, 40 - ring, ring + 1),
-                               ColorToPixel(clRed)))
+      EXPECT_TRUE(AllPixelsAre(target.surface, Rect(ring, ring, 40 - ring, ring + 1), ColorToPixel(clRed)))
           << c.scale << "% ring " << ring;
     EXPECT_EQ(PixelText(target.surface.Pixel(c.rings, c.rings)), PixelText(ColorToPixel(clBlue)))
         << c.scale << "%";
@@ -156,12 +152,12 @@ TEST(Backdrop, ShowsThroughASeeThroughTroughOfABarWithoutParent) {
     bar.SetDrawScheme(dsWindowsTheme_1);
     bar.SetBackdrop(backdrop);
     if (paintedOver)
-      bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect,
-                             TColor, bool&) {
-        if (type != gitFrame) return;
-        canvas->SetBrushColor(0x00336699);
-        canvas->FillRect(rect);
-      });
+      bar.SetOnCustomDraw(
+          [](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect, TColor, bool&) {
+            if (type != gitFrame) return;
+            canvas->SetBrushColor(0x00336699);
+            canvas->FillRect(rect);
+          });
     TkyResourceStateList* list = bar.GetStateList();
     list->InitItems(3, 300);
     list->SetProcessed(list->Items(1), 60);

@@ -14,8 +14,8 @@ using namespace ky;
 
 TEST(PaintCorpus, EveryInputPaintsWithinItsPromises) {
   std::size_t painted = 0;
-  EXPECT_GT(ReplayCorpus("corpus-paint",
-                         [&](const std::uint8_t* data, std::size_t size) { painted += RunPaintOps(data, size); }),
+  EXPECT_GT(ReplayCorpus("corpus-paint", [&](const std::uint8_t* data,
+                                             std::size_t size) { painted += RunPaintOps(data, size); }),
             0);
   // The seeds include bars that paint; if none does, the replay checks nothing of painting.
   EXPECT_GT(painted, 0u);

@@ -38,17 +38,16 @@ TEST_P(PaintGuardTest, PaintsOnlyWhenTheBarCanBeSeen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Guards, PaintGuardTest,
-    ::testing::Values(
-        GuardCase{"OnAWindow", [](TkyProgressBar&) {}, true},
-        GuardCase{"Loading", [](TkyProgressBar& b) { b.BeginLoading(); }, false},
-        GuardCase{"Hidden", [](TkyProgressBar& b) { b.SetVisible(false); }, false},
-        GuardCase{"HiddenWhileDesigned",
-                  [](TkyProgressBar& b) {
-                    b.SetVisible(false);
-                    b.SetDesigning(true);
-                  },
-                  true},
-        GuardCase{"NoParent", [](TkyProgressBar& b) { b.SetParent(nullptr); }, false}),
+    ::testing::Values(GuardCase{"OnAWindow", [](TkyProgressBar&) {}, true},
+                      GuardCase{"Loading", [](TkyProgressBar& b) { b.BeginLoading(); }, false},
+                      GuardCase{"Hidden", [](TkyProgressBar& b) { b.SetVisible(false); }, false},
+                      GuardCase{"HiddenWhileDesigned",
+                                [](TkyProgressBar& b) {
+                                  b.SetVisible(false);
+                                  b.SetDesigning(true);
+                                },
+                                true},
+                      GuardCase{"NoParent", [](TkyProgressBar& b) { b.SetParent(nullptr); }, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PaintTest, ParentWithoutAWindowPaintsNothing) {
@@ -77,9 +76,9 @@ TSurface PictureOf(TkyProgressBar& bar, TkyResourceStateList* list, std::int32_t
   for (std::int32_t y = 0; y < picture.Height(); ++y)
     for (std::int32_t x = 0; x < picture.Width(); ++x)
       if (store.Pixel(at.X + x, at.Y + y) != picture.Pixel(x, y))
-        return ::testing::AssertionFailure() << "differs at (" << x << ", " << y << "): "
-                                             << PixelText(store.Pixel(at.X + x, at.Y + y))
-                                             << " instead of " << PixelText(picture.Pixel(x, y));
+        return ::testing::AssertionFailure()
+               << "differs at (" << x << ", " << y << "): " << PixelText(store.Pixel(at.X + x, at.Y + y))
+               << " instead of " << PixelText(picture.Pixel(x, y));
   return ::testing::AssertionSuccess();
 }
 

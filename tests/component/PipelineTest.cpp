@@ -26,8 +26,8 @@ constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
 constexpr TPixel kUntouched = RGBPixel(1, 2, 3);
 
 // dsWindowsXP_1 colours.
-constexpr TColor kBlue = 0x00FF0000, kWhite = 0x00FFFFFF, kGreen = 0x00008000,
-                 kRed = 0x000000FF, kYellow = 0x0000FFFF;
+constexpr TColor kBlue = 0x00FF0000, kWhite = 0x00FFFFFF, kGreen = 0x00008000, kRed = 0x000000FF,
+                 kYellow = 0x0000FFFF;
 
 struct Target : TPaintTarget {
   Target(std::int32_t w, std::int32_t h) : TPaintTarget(w, h, kUntouched) {}
@@ -70,8 +70,8 @@ struct HookCall {
 };
 
 std::ostream& operator<<(std::ostream& os, const HookCall& c) {
-  return os << "{type " << int(c.type) << ", " << ToString(c.rect) << ", 0x" << std::hex
-            << c.color << std::dec << "}";
+  return os << "{type " << int(c.type) << ", " << ToString(c.rect) << ", 0x" << std::hex << c.color
+            << std::dec << "}";
 }
 
 // Records every hook call of a bar; `handle` chooses which elements a handler takes over,
@@ -164,37 +164,66 @@ INSTANTIATE_TEST_SUITE_P(
                   Concat({{gitFrame, Rect(0, 0, 25, 181), kBlue},
                           {gitBackGround, Rect(1, 1, 24, 180), kWhite},
                           {gitProcessTotal, Rect(1, 158, 19, 180), kGreen}},
-                         ItemCalls({Rect(19, 175, 24, 180), Rect(19, 139, 24, 144),
-                                    Rect(19, 105, 24, 108), Rect(19, 65, 24, 73),
-                                    Rect(19, 31, 24, 37)}))},
+                         ItemCalls({Rect(19, 175, 24, 180), Rect(19, 139, 24, 144), Rect(19, 105, 24, 108),
+                                    Rect(19, 65, 24, 73), Rect(19, 31, 24, 37)}))},
         OrderCase{"E4Complete", bsFrame, doHorisontal, kBoth, 150, 20, kE4Amounts, 5000,
                   Concat({{gitFrame, Rect(0, 0, 150, 20), kBlue},
                           {gitBackGround, Rect(1, 1, 149, 19), kWhite},
                           {gitProcessTotal, Rect(1, 1, 149, 15), kGreen}},
                          ItemCalls({Rect(1, 15, 32, 19), Rect(31, 15, 62, 19), Rect(60, 15, 91, 19),
                                     Rect(90, 15, 121, 19), Rect(119, 15, 149, 19)}))},
-        OrderCase{"ItemsOnlyUseTheWholeInside", bsFrame, doHorisontal,
-                  TkyDrawPaintOptions{dpDrawItems}, 150, 20, kE1Amounts, 5000,
-                  Concat({{gitFrame, Rect(0, 0, 150, 20), kBlue},
-                          {gitBackGround, Rect(1, 1, 149, 19), kWhite}},
-                         ItemCalls({Rect(1, 1, 6, 19), Rect(31, 1, 35, 19), Rect(60, 1, 62, 19),
-                                    Rect(90, 1, 97, 19), Rect(119, 1, 124, 19)}))},
-        OrderCase{"TotalOnly", bsFrame, doHorisontal, TkyDrawPaintOptions{dpDrawTotal}, 150, 20,
-                  kE1Amounts, 5000,
+        OrderCase{
+            "ItemsOnlyUseTheWholeInside", bsFrame, doHorisontal, TkyDrawPaintOptions{dpDrawItems}, 150, 20,
+            kE1Amounts, 5000,
+            Concat({{gitFrame, Rect(0, 0, 150, 20), kBlue}, {gitBackGround, Rect(1, 1, 149, 19), kWhite}},
+                   ItemCalls({Rect(1, 1, 6, 19), Rect(31, 1, 35, 19), Rect(60, 1, 62, 19),
+                              Rect(90, 1, 97, 19), Rect(119, 1, 124, 19)}))},
+        OrderCase{"TotalOnly",
+                  bsFrame,
+                  doHorisontal,
+                  TkyDrawPaintOptions{dpDrawTotal},
+                  150,
+                  20,
+                  kE1Amounts,
+                  5000,
                   {{gitFrame, Rect(0, 0, 150, 20), kBlue},
                    {gitBackGround, Rect(1, 1, 149, 19), kWhite},
                    {gitProcessTotal, Rect(1, 1, 20, 19), kGreen}}},
-        OrderCase{"NeitherBand", bsFrame, doHorisontal, TkyDrawPaintOptions{}, 150, 20, kE1Amounts,
+        OrderCase{"NeitherBand",
+                  bsFrame,
+                  doHorisontal,
+                  TkyDrawPaintOptions{},
+                  150,
+                  20,
+                  kE1Amounts,
                   5000,
-                  {{gitFrame, Rect(0, 0, 150, 20), kBlue},
-                   {gitBackGround, Rect(1, 1, 149, 19), kWhite}}},
-        OrderCase{"NoList", bsFrame, doHorisontal, kBoth, 150, 20, std::nullopt, 0,
-                  {{gitFrame, Rect(0, 0, 150, 20), kBlue},
-                   {gitBackGround, Rect(1, 1, 149, 19), kWhite}}},
-        OrderCase{"TotalSizeZero", bsFrame, doHorisontal, kBoth, 150, 20, kE1Amounts, 0,
-                  {{gitFrame, Rect(0, 0, 150, 20), kBlue},
-                   {gitBackGround, Rect(1, 1, 149, 19), kWhite}}},
-        OrderCase{"TotalSizeNegative", bsNone, doHorisontal, kBoth, 150, 20, kE1Amounts, -5,
+                  {{gitFrame, Rect(0, 0, 150, 20), kBlue}, {gitBackGround, Rect(1, 1, 149, 19), kWhite}}},
+        OrderCase{"NoList",
+                  bsFrame,
+                  doHorisontal,
+                  kBoth,
+                  150,
+                  20,
+                  std::nullopt,
+                  0,
+                  {{gitFrame, Rect(0, 0, 150, 20), kBlue}, {gitBackGround, Rect(1, 1, 149, 19), kWhite}}},
+        OrderCase{"TotalSizeZero",
+                  bsFrame,
+                  doHorisontal,
+                  kBoth,
+                  150,
+                  20,
+                  kE1Amounts,
+                  0,
+                  {{gitFrame, Rect(0, 0, 150, 20), kBlue}, {gitBackGround, Rect(1, 1, 149, 19), kWhite}}},
+        OrderCase{"TotalSizeNegative",
+                  bsNone,
+                  doHorisontal,
+                  kBoth,
+                  150,
+                  20,
+                  kE1Amounts,
+                  -5,
                   {{gitBackGround, Rect(0, 0, 150, 20), kWhite}}},
         // Items that processed nothing are still offered, with empty rectangles.
         OrderCase{"NothingProcessed", bsFrame, doHorisontal, kBoth, 150, 20,
@@ -231,11 +260,10 @@ TEST_P(PipelineClassicPictureTest, MatchesTheRecordedBar) {
 
 INSTANTIATE_TEST_SUITE_P(
     LayoutExamples, PipelineClassicPictureTest,
-    ::testing::Values(
-        PictureCase{"E1", bsFrame, doHorisontal, 150, 20, &kE1Amounts, "component/xp1-e1.png"},
-        PictureCase{"E2", bsNone, doHorisontal, 150, 20, &kE1Amounts, "component/xp1-e2.png"},
-        PictureCase{"E3", bsFrame, doVertical, 25, 181, &kE1Amounts, "component/xp1-e3.png"},
-        PictureCase{"E4", bsFrame, doHorisontal, 150, 20, &kE4Amounts, "component/xp1-e4.png"}),
+    ::testing::Values(PictureCase{"E1", bsFrame, doHorisontal, 150, 20, &kE1Amounts, "component/xp1-e1.png"},
+                      PictureCase{"E2", bsNone, doHorisontal, 150, 20, &kE1Amounts, "component/xp1-e2.png"},
+                      PictureCase{"E3", bsFrame, doVertical, 25, 181, &kE1Amounts, "component/xp1-e3.png"},
+                      PictureCase{"E4", bsFrame, doHorisontal, 150, 20, &kE4Amounts, "component/xp1-e4.png"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Spot checks worked out by hand for E1, so that the recorded picture is not the only
@@ -246,13 +274,13 @@ TEST(PipelineClassicPictureTest, E1ColoursByHand) {
   Target t(150, 20);
   bar->DrawProgress(list.get(), &t.canvas, Rect(0, 0, 150, 20));
 
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(0, 0, 150, 1), ColorToPixel(kBlue)));       // frame
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(20, 1, 31, 15), ColorToPixel(kWhite)));     // background
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 1, 20, 3), ColorToPixel(0x001E9E1E)));   // green +30
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 3, 20, 5), ColorToPixel(0x000A8A0A)));   // green +10
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 5, 20, 11), ColorToPixel(kGreen)));      // middle
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 11, 20, 13), ColorToPixel(0x00007600))); // green -10
-  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 13, 20, 15), ColorToPixel(0x00006200))); // green -30
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(0, 0, 150, 1), ColorToPixel(kBlue)));        // frame
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(20, 1, 31, 15), ColorToPixel(kWhite)));      // background
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 1, 20, 3), ColorToPixel(0x001E9E1E)));    // green +30
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 3, 20, 5), ColorToPixel(0x000A8A0A)));    // green +10
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 5, 20, 11), ColorToPixel(kGreen)));       // middle
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 11, 20, 13), ColorToPixel(0x00007600)));  // green -10
+  EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 13, 20, 15), ColorToPixel(0x00006200)));  // green -30
   // Item 0 is four rows thick: the dark bands cover the light ones.
   EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 15, 6, 17), ColorToPixel(0x00F50000)));
   EXPECT_TRUE(AllPixelsAre(t.surface, Rect(1, 17, 6, 19), ColorToPixel(0x00E10000)));
@@ -563,12 +591,11 @@ TEST_P(PipelineExtremeAmountTest, PaintsWithoutFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PipelineExtremeAmountTest,
-    ::testing::Values(
-        ExtremeAmountCase{"LargestTotal", kMax64, {{0, kMax64}, {kMax64, kMax64}}},
-        ExtremeAmountCase{"SmallestTotal", 1, {{kMax64, kMax64}, {0, kMin64}}},
-        ExtremeAmountCase{"NegativeAmounts", 5000, {{0, -1}, {0, kMin64}, {kMax64, -4000}}},
-        ExtremeAmountCase{"SumWraps", 10, {{0, kMax64}, {0, kMax64}, {0, 3}}},
-        ExtremeAmountCase{"NoItems", 100, {}}),
+    ::testing::Values(ExtremeAmountCase{"LargestTotal", kMax64, {{0, kMax64}, {kMax64, kMax64}}},
+                      ExtremeAmountCase{"SmallestTotal", 1, {{kMax64, kMax64}, {0, kMin64}}},
+                      ExtremeAmountCase{"NegativeAmounts", 5000, {{0, -1}, {0, kMin64}, {kMax64, -4000}}},
+                      ExtremeAmountCase{"SumWraps", 10, {{0, kMax64}, {0, kMax64}, {0, 3}}},
+                      ExtremeAmountCase{"NoItems", 100, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -103,10 +103,8 @@ TEST_P(ProgressSplitWrite, AcceptsOnlyANewPercentage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgressBar, ProgressSplitWrite,
-                         ::testing::Values(SplitCase{"Fifty", 50, true},
-                                           SplitCase{"Zero", 0, true},
-                                           SplitCase{"Hundred", 100, true},
-                                           SplitCase{"Current", 80, false},
+                         ::testing::Values(SplitCase{"Fifty", 50, true}, SplitCase{"Zero", 0, true},
+                                           SplitCase{"Hundred", 100, true}, SplitCase{"Current", 80, false},
                                            SplitCase{"AboveHundred", 101, false},
                                            SplitCase{"Negative", -1, false},
                                            SplitCase{"Lowest", INT32_MIN, false}),
@@ -165,10 +163,9 @@ TEST_P(BarThatCannotPaint, StillReportsEveryListChange) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProgressBar, BarThatCannotPaint,
-    ::testing::Values(
-        HiddenCase{"Hidden", [](BarOnWindow& w) { w.Bar()->SetVisible(false); }},
-        HiddenCase{"WithoutParent", [](BarOnWindow& w) { w.Bar()->SetParent(nullptr); }},
-        HiddenCase{"Loading", [](BarOnWindow& w) { w.Bar()->BeginLoading(); }}),
+    ::testing::Values(HiddenCase{"Hidden", [](BarOnWindow& w) { w.Bar()->SetVisible(false); }},
+                      HiddenCase{"WithoutParent", [](BarOnWindow& w) { w.Bar()->SetParent(nullptr); }},
+                      HiddenCase{"Loading", [](BarOnWindow& w) { w.Bar()->BeginLoading(); }}),
     [](const auto& row) { return row.param.name; });
 
 TEST(ProgressBar, AHiddenBarBeingDesignedStillPaints) {
@@ -197,15 +194,16 @@ TEST(ProgressBar, AListSuppliedByOnPaintIsPaintedAndTheOwnListIsNotMade) {
     EXPECT_EQ(state, nullptr);
     state = &other;
   });
-  bar->SetOnCustomDraw([&](TObject*, TkyProgressBarItemType type, TCanvas*, TRect, TColor,
-                           bool&) { painted.push_back(type); });
+  bar->SetOnCustomDraw([&](TObject*, TkyProgressBarItemType type, TCanvas*, TRect, TColor, bool&) {
+    painted.push_back(type);
+  });
 
   bar->Changed();
 
   EXPECT_EQ(created, 0);
   // The other list has a positive size, so its total and its one item are painted.
-  EXPECT_EQ(painted, (std::vector<TkyProgressBarItemType>{gitFrame, gitBackGround,
-                                                          gitProcessTotal, gitProcessItem}));
+  EXPECT_EQ(painted,
+            (std::vector<TkyProgressBarItemType>{gitFrame, gitBackGround, gitProcessTotal, gitProcessItem}));
 }
 
 }  // namespace

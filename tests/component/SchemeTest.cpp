@@ -69,38 +69,83 @@ TEST(SchemeTable, RowsHoldThePublishedValues) {
     TkyDrawScheme scheme;
     TkyDrawSchemeValues values;
   };
-  TkyDrawSchemeValues custom{ds3D, bsFrame, 25, false, 0, 0, kNoColors, kNoColors,
-                             0, kNoStates, 0, kNoStates, 0, 0, 0, 0};
+  TkyDrawSchemeValues custom{ds3D, bsFrame,   25, false,     0, 0, kNoColors, kNoColors,
+                             0,    kNoStates, 0,  kNoStates, 0, 0, 0,         0};
   // The custom row's UseWindowsThemes is never applied, so no value of it is published.
   custom.UseWindowsThemes = DrawSchemeValues(dsCustom).UseWindowsThemes;
   const Row rows[] = {
       {"dsCustom", dsCustom, custom},
-      {"dsWindowsXP_1", dsWindowsXP_1,
-       {ds3D, bsFrame, 25, false, 0x00FFFFFF, 0x00FF0000,
+      {"dsWindowsXP_1",
+       dsWindowsXP_1,
+       {ds3D,
+        bsFrame,
+        25,
+        false,
+        0x00FFFFFF,
+        0x00FF0000,
         {0x00FF0000, 0x00FF0000, 0x000000FF, 0x0000FFFF, 0x00FF0000, 0x00FF0000},
         {0x00008000, 0x00008000, 0x000000FF, 0x0000FFFF, 0x00008000, 0x00008000},
-        0, kNoStates, 0, kNoStates, 0, 0, 0, 0}},
-      {"dsWindowsXP_2", dsWindowsXP_2,
-       {ds3D, bsFrame, 25, false, 0x00F0FBFF, 0x00F0CAA6,
+        0,
+        kNoStates,
+        0,
+        kNoStates,
+        0,
+        0,
+        0,
+        0}},
+      {"dsWindowsXP_2",
+       dsWindowsXP_2,
+       {ds3D,
+        bsFrame,
+        25,
+        false,
+        0x00F0FBFF,
+        0x00F0CAA6,
         {0x00F0CAA6, 0x00F0CAA6, 0x00C0C0C0, 0x00C0C0C0, 0x00F0CAA6, 0x00F0CAA6},
         {0x00F0CAA6, 0x00F0CAA6, 0x00C0C0C0, 0x00C0C0C0, 0x00F0CAA6, 0x00F0CAA6},
-        0, kNoStates, 0, kNoStates, 0, 0, 0, 0}},
-      {"dsWindowsXP_3", dsWindowsXP_3,
-       {ds3D, bsFrame, 25, false, 0x00E55500, 0x00298514,
+        0,
+        kNoStates,
+        0,
+        kNoStates,
+        0,
+        0,
+        0,
+        0}},
+      {"dsWindowsXP_3",
+       dsWindowsXP_3,
+       {ds3D,
+        bsFrame,
+        25,
+        false,
+        0x00E55500,
+        0x00298514,
         {0x00298514, 0x00298514, 0x00170DD6, 0x000BC5F4, 0x00298514, 0x00298514},
         {0x00296514, 0x00296514, 0x00170DD6, 0x000BC5F4, 0x00296514, 0x00296514},
-        0, kNoStates, 0, kNoStates, 0, 0, 0, 0}},
-      {"dsWindowsTheme_1", dsWindowsTheme_1,
+        0,
+        kNoStates,
+        0,
+        kNoStates,
+        0,
+        0,
+        0,
+        0}},
+      {"dsWindowsTheme_1",
+       dsWindowsTheme_1,
        {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 5, kFillItem, 5, kFillTotal, 11, 2, 0, 7}},
-      {"dsWindowsThemeVert_1", dsWindowsThemeVert_1,
+      {"dsWindowsThemeVert_1",
+       dsWindowsThemeVert_1,
        {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 6, kFillItem, 6, kFillTotal, 12, 2, 0, 9}},
-      {"dsWindowsTheme_2", dsWindowsTheme_2,
+      {"dsWindowsTheme_2",
+       dsWindowsTheme_2,
        {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 3, kNoStates, 3, kNoStates, 11, 2, 0, 7}},
-      {"dsWindowsThemeVert_2", dsWindowsThemeVert_2,
+      {"dsWindowsThemeVert_2",
+       dsWindowsThemeVert_2,
        {ds3D, bsFrame, 80, true, kWindow, 0, kNoColors, kNoColors, 4, kNoStates, 4, kNoStates, 12, 2, 0, 9}},
-      {"dsWindowsThemeXP", dsWindowsThemeXP,
+      {"dsWindowsThemeXP",
+       dsWindowsThemeXP,
        {ds3D, bsNone, 80, true, kWindow, 0, kNoColors, kNoColors, 3, kNoStates, 3, kNoStates, 0, 0, 0, 0}},
-      {"dsWindowsThemeXPVert", dsWindowsThemeXPVert,
+      {"dsWindowsThemeXPVert",
+       dsWindowsThemeXPVert,
        {ds3D, bsNone, 80, true, kWindow, 0, kNoColors, kNoColors, 4, kNoStates, 4, kNoStates, 0, 0, 0, 0}},
   };
   for (const Row& row : rows) {
@@ -111,10 +156,9 @@ TEST(SchemeTable, RowsHoldThePublishedValues) {
 
 std::string SchemeName(TkyDrawScheme scheme) {
   static const char* const kNames[] = {
-      "dsCustom",         "dsWindowsXP_1",        "dsWindowsXP_2",
-      "dsWindowsXP_3",    "dsWindowsTheme_1",     "dsWindowsThemeVert_1",
-      "dsWindowsTheme_2", "dsWindowsThemeVert_2", "dsWindowsThemeXP",
-      "dsWindowsThemeXPVert"};
+      "dsCustom",         "dsWindowsXP_1",        "dsWindowsXP_2",    "dsWindowsXP_3",
+      "dsWindowsTheme_1", "dsWindowsThemeVert_1", "dsWindowsTheme_2", "dsWindowsThemeVert_2",
+      "dsWindowsThemeXP", "dsWindowsThemeXPVert"};
   return kNames[scheme];
 }
 
@@ -141,12 +185,11 @@ TEST_P(SchemeChoice, PutsTheWholeRowInPlacePaintsOnceAndReportsTwice) {
   ExpectLook(atPaint, DrawSchemeValues(scheme));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Schemes, SchemeChoice,
-    ::testing::Values(dsWindowsXP_1, dsWindowsXP_2, dsWindowsXP_3, dsWindowsTheme_1,
-                      dsWindowsThemeVert_1, dsWindowsTheme_2, dsWindowsThemeVert_2,
-                      dsWindowsThemeXP, dsWindowsThemeXPVert),
-    [](const auto& row) { return SchemeName(row.param); });
+INSTANTIATE_TEST_SUITE_P(Schemes, SchemeChoice,
+                         ::testing::Values(dsWindowsXP_1, dsWindowsXP_2, dsWindowsXP_3, dsWindowsTheme_1,
+                                           dsWindowsThemeVert_1, dsWindowsTheme_2, dsWindowsThemeVert_2,
+                                           dsWindowsThemeXP, dsWindowsThemeXPVert),
+                         [](const auto& row) { return SchemeName(row.param); });
 
 TEST(SchemeChoice, TheSchemeInForceOrCustomChangesNothing) {
   BarOnWindow w;
@@ -215,18 +258,12 @@ TEST_P(OrientationChange, MovesAThemedSchemeToItsTwin) {
 INSTANTIATE_TEST_SUITE_P(
     Schemes, OrientationChange,
     ::testing::Values(
-        OrientationCase{"Theme1ToVertical", doHorisontal, dsWindowsTheme_1,
-                        dsWindowsThemeVert_1},
-        OrientationCase{"Theme2ToVertical", doHorisontal, dsWindowsTheme_2,
-                        dsWindowsThemeVert_2},
-        OrientationCase{"ThemeXPToVertical", doHorisontal, dsWindowsThemeXP,
-                        dsWindowsThemeXPVert},
-        OrientationCase{"ThemeVert1ToHorisontal", doVertical, dsWindowsThemeVert_1,
-                        dsWindowsTheme_1},
-        OrientationCase{"ThemeVert2ToHorisontal", doVertical, dsWindowsThemeVert_2,
-                        dsWindowsTheme_2},
-        OrientationCase{"ThemeXPVertToHorisontal", doVertical, dsWindowsThemeXPVert,
-                        dsWindowsThemeXP},
+        OrientationCase{"Theme1ToVertical", doHorisontal, dsWindowsTheme_1, dsWindowsThemeVert_1},
+        OrientationCase{"Theme2ToVertical", doHorisontal, dsWindowsTheme_2, dsWindowsThemeVert_2},
+        OrientationCase{"ThemeXPToVertical", doHorisontal, dsWindowsThemeXP, dsWindowsThemeXPVert},
+        OrientationCase{"ThemeVert1ToHorisontal", doVertical, dsWindowsThemeVert_1, dsWindowsTheme_1},
+        OrientationCase{"ThemeVert2ToHorisontal", doVertical, dsWindowsThemeVert_2, dsWindowsTheme_2},
+        OrientationCase{"ThemeXPVertToHorisontal", doVertical, dsWindowsThemeXPVert, dsWindowsThemeXP},
         OrientationCase{"VerticalSchemeToVerticalStays", doHorisontal, dsWindowsThemeVert_2,
                         dsWindowsThemeVert_2},
         OrientationCase{"ClassicStays", doHorisontal, dsWindowsXP_1, dsWindowsXP_1},

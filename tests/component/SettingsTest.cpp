@@ -35,14 +35,12 @@ std::vector<Detail> Details() {
       {"BorderStyle", [](auto& b) { return b.BorderStyle(); },
        [](auto& b, auto v) { b.SetBorderStyle(static_cast<TkyBorderStyle>(v)); }, Flip},
       {"ProgressSplit", [](auto& b) { return b.ProgressSplit(); },
-       [](auto& b, auto v) { b.SetProgressSplit(v); },
-       [](std::int32_t v) { return v == 100 ? 0 : v + 1; }},
+       [](auto& b, auto v) { b.SetProgressSplit(v); }, [](std::int32_t v) { return v == 100 ? 0 : v + 1; }},
       {"Colors_BackGround", [](auto& b) { return b.Colors()->BackGround(); },
        [](auto& b, auto v) { b.Colors()->SetBackGround(v); }},
       {"Colors_Frame", [](auto& b) { return b.Colors()->Frame(); },
        [](auto& b, auto v) { b.Colors()->SetFrame(v); }},
-      {"Colors_ItemColors_StatusFailed",
-       [](auto& b) { return b.Colors()->ItemColors()->StatusFailed(); },
+      {"Colors_ItemColors_StatusFailed", [](auto& b) { return b.Colors()->ItemColors()->StatusFailed(); },
        [](auto& b, auto v) { b.Colors()->ItemColors()->SetStatusFailed(v); }},
       {"Colors_TotalColors_StatusTerminated",
        [](auto& b) { return b.Colors()->TotalColors()->StatusTerminated(); },
@@ -120,8 +118,7 @@ TEST(DrawColorsAssign, ReportsThreeTimesWithTheTotalColoursCopiedBeforeTheItemCo
   EXPECT_EQ(w.Log(), (Log{"paint", "changed", "paint", "changed", "paint", "changed"}));
   // Frame, BackGround, TotalColors, ItemColors.
   EXPECT_EQ(atReports, (std::vector<std::vector<bool>>{
-                           {true, true, true, false}, {true, true, true, true},
-                           {true, true, true, true}}));
+                           {true, true, true, false}, {true, true, true, true}, {true, true, true, true}}));
   EXPECT_EQ(schemes, (std::vector<TkyDrawScheme>{dsCustom, dsCustom, dsCustom}));
 }
 
@@ -152,23 +149,21 @@ TEST(ThemedDrawStylesAssign, ReportsAfterItemStatesAfterTotalStatesAndAtTheEnd) 
   w.Bar()->SetDrawScheme(dsWindowsTheme_2);
   TkyProgressBar source(nullptr);
   source.SetDrawScheme(dsWindowsThemeVert_1);
-  source.ThemedStyles()->SetBarState(1);     // so that every value differs
+  source.ThemedStyles()->SetBarState(1);  // so that every value differs
   source.ThemedStyles()->SetMoveOverlay(8);
   w.ClearLog();
   std::vector<std::vector<bool>> atReports;
   w.OnReport = [&](const std::string& what) {
-    if (what == "changed")
-      atReports.push_back(StylesMatch(*w.Bar()->ThemedStyles(), *source.ThemedStyles()));
+    if (what == "changed") atReports.push_back(StylesMatch(*w.Bar()->ThemedStyles(), *source.ThemedStyles()));
   };
 
   w.Bar()->SetThemedStyles(source.ThemedStyles());
 
   EXPECT_EQ(w.Log(), (Log{"paint", "changed", "paint", "changed", "paint", "changed"}));
   // Bar, BarState, Item, ItemStates, Total, TotalStates, MoveOverlay, PulseOverlay.
-  EXPECT_EQ(atReports, (std::vector<std::vector<bool>>{
-                           {true, true, true, true, false, false, false, false},
-                           {true, true, true, true, true, true, false, false},
-                           {true, true, true, true, true, true, true, true}}));
+  EXPECT_EQ(atReports, (std::vector<std::vector<bool>>{{true, true, true, true, false, false, false, false},
+                                                       {true, true, true, true, true, true, false, false},
+                                                       {true, true, true, true, true, true, true, true}}));
   EXPECT_EQ(w.Bar()->DrawScheme(), dsCustom);
 }
 
@@ -179,8 +174,7 @@ TEST(StatusValuesAssign, CopiesOnceAndKeepsNoLinkToTheSource) {
 
   w.Bar()->Colors()->SetItemColors(source.Colors()->ItemColors());
   EXPECT_EQ(w.Log(), (Log{"paint", "changed"}));
-  EXPECT_EQ(w.Bar()->Colors()->ItemColors()->AllValues(),
-            source.Colors()->ItemColors()->AllValues());
+  EXPECT_EQ(w.Bar()->Colors()->ItemColors()->AllValues(), source.Colors()->ItemColors()->AllValues());
   EXPECT_NE(w.Bar()->Colors()->ItemColors(), source.Colors()->ItemColors());
 
   w.ClearLog();
@@ -206,8 +200,7 @@ TEST(SettingsLoadScheme, ReplacesEveryValueSilentlyAndKeepsTheScheme) {
   EXPECT_EQ(w.Bar()->DrawScheme(), dsWindowsTheme_1);
   EXPECT_EQ(ColorsMatch(*w.Bar()->Colors(), *reference.Colors()),
             (std::vector<bool>{true, true, true, false}));
-  EXPECT_EQ(w.Bar()->Colors()->ItemColors()->AllValues(),
-            (TkyStatusColors::Values{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(w.Bar()->Colors()->ItemColors()->AllValues(), (TkyStatusColors::Values{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(w.Bar()->ThemedStyles()->Item(), 4);
   EXPECT_EQ(w.Bar()->ThemedStyles()->Bar(), 0);
   EXPECT_EQ(w.Bar()->ThemedStyles()->PulseOverlay(), 0);
@@ -236,10 +229,8 @@ TEST_P(SettingsAssignError, RaisesConvertErrorAndChangesNothing) {
   }
   EXPECT_EQ(w.Log(), Log{});
   EXPECT_EQ(w.Bar()->DrawScheme(), dsWindowsTheme_1);
-  EXPECT_EQ(ColorsMatch(*w.Bar()->Colors(), *before.Colors()),
-            (std::vector<bool>{true, true, true, true}));
-  EXPECT_EQ(StylesMatch(*w.Bar()->ThemedStyles(), *before.ThemedStyles()),
-            std::vector<bool>(8, true));
+  EXPECT_EQ(ColorsMatch(*w.Bar()->Colors(), *before.Colors()), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(StylesMatch(*w.Bar()->ThemedStyles(), *before.ThemedStyles()), std::vector<bool>(8, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,15 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadAssign{"ColorsFromNil", [](auto& b, auto&) { b.Colors()->Assign(nullptr); },
                   "Cannot assign a nil to a TkyDrawColors"},
-        BadAssign{"ColorsFromThemedStyles",
-                  [](auto& b, auto& o) { b.SetColors(o.ThemedStyles()); },
+        BadAssign{"ColorsFromThemedStyles", [](auto& b, auto& o) { b.SetColors(o.ThemedStyles()); },
                   "Cannot assign a TkyThemedDrawStyles to a TkyDrawColors"},
         BadAssign{"ThemedStylesFromNil", [](auto& b, auto&) { b.SetThemedStyles(nullptr); },
                   "Cannot assign a nil to a TkyThemedDrawStyles"},
         BadAssign{"ItemColorsFromItemStates",
-                  [](auto& b, auto& o) {
-                    b.Colors()->SetItemColors(o.ThemedStyles()->ItemStates());
-                  },
+                  [](auto& b, auto& o) { b.Colors()->SetItemColors(o.ThemedStyles()->ItemStates()); },
                   "Cannot assign a TkyThemedStatusStates to a TkyStatusColors"},
         BadAssign{"TotalStatesFromNil",
                   [](auto& b, auto&) { b.ThemedStyles()->TotalStates()->Assign(nullptr); },

@@ -18,8 +18,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 bool IsLookPath(const std::string& path) {
-  static const char* const kLook[] = {"Options", "Orientation", "UseWindowsThemes",
-                                      "DrawScheme", "Style", "BorderStyle", "ProgressSplit"};
+  static const char* const kLook[] = {"Options", "Orientation", "UseWindowsThemes", "DrawScheme",
+                                      "Style",   "BorderStyle", "ProgressSplit"};
   for (const char* name : kLook)
     if (path == name) return true;
   return path.rfind("Colors.", 0) == 0 || path.rfind("ThemedStyles.", 0) == 0;
@@ -64,28 +64,27 @@ TEST(StoredBar, AThemedBarWithoutFrameWritesWhatDiffersFromTheCustomRow) {
   auto bar = NewBar();
   bar->SetBorderStyle(bsNone);
 
-  EXPECT_EQ(LookLines(WriteComponentText(bar.get())),
-            (Lines{"DrawScheme = dsCustom",
-                   "BorderStyle = bsNone",
-                   "ProgressSplit = 80",
-                   "Colors.BackGround = clWindow",
-                   "ThemedStyles.Bar = 11",
-                   "ThemedStyles.BarState = 2",
-                   "ThemedStyles.Item = 5",
-                   "ThemedStyles.ItemStates.StatusUnknown = 4",
-                   "ThemedStyles.ItemStates.StatusSuccess = 1",
-                   "ThemedStyles.ItemStates.StatusFailed = 2",
-                   "ThemedStyles.ItemStates.StatusErrors = 3",
-                   "ThemedStyles.ItemStates.StatusProcess = 4",
-                   "ThemedStyles.ItemStates.StatusTerminated = 4",
-                   "ThemedStyles.Total = 5",
-                   "ThemedStyles.TotalStates.StatusUnknown = 1",
-                   "ThemedStyles.TotalStates.StatusSuccess = 1",
-                   "ThemedStyles.TotalStates.StatusFailed = 2",
-                   "ThemedStyles.TotalStates.StatusErrors = 3",
-                   "ThemedStyles.TotalStates.StatusProcess = 1",
-                   "ThemedStyles.TotalStates.StatusTerminated = 1",
-                   "ThemedStyles.PulseOverlay = 7"}));
+  EXPECT_EQ(LookLines(WriteComponentText(bar.get())), (Lines{"DrawScheme = dsCustom",
+                                                             "BorderStyle = bsNone",
+                                                             "ProgressSplit = 80",
+                                                             "Colors.BackGround = clWindow",
+                                                             "ThemedStyles.Bar = 11",
+                                                             "ThemedStyles.BarState = 2",
+                                                             "ThemedStyles.Item = 5",
+                                                             "ThemedStyles.ItemStates.StatusUnknown = 4",
+                                                             "ThemedStyles.ItemStates.StatusSuccess = 1",
+                                                             "ThemedStyles.ItemStates.StatusFailed = 2",
+                                                             "ThemedStyles.ItemStates.StatusErrors = 3",
+                                                             "ThemedStyles.ItemStates.StatusProcess = 4",
+                                                             "ThemedStyles.ItemStates.StatusTerminated = 4",
+                                                             "ThemedStyles.Total = 5",
+                                                             "ThemedStyles.TotalStates.StatusUnknown = 1",
+                                                             "ThemedStyles.TotalStates.StatusSuccess = 1",
+                                                             "ThemedStyles.TotalStates.StatusFailed = 2",
+                                                             "ThemedStyles.TotalStates.StatusErrors = 3",
+                                                             "ThemedStyles.TotalStates.StatusProcess = 1",
+                                                             "ThemedStyles.TotalStates.StatusTerminated = 1",
+                                                             "ThemedStyles.PulseOverlay = 7"}));
 }
 
 TEST(StoredBar, AClassicSchemeWritesOnlyItsNameAndTheSwitch) {
@@ -168,10 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                     b.SetOrientation(doVertical);
                     b.SetDrawScheme(dsWindowsTheme_1);
                   }},
-        RoundTrip{"CustomSplitEqualToTheCustomRow",
-                  [](TkyProgressBar& b) { b.SetProgressSplit(25); }},
-        RoundTrip{"CustomBlackBackground",
-                  [](TkyProgressBar& b) { b.Colors()->SetBackGround(0); }},
+        RoundTrip{"CustomSplitEqualToTheCustomRow", [](TkyProgressBar& b) { b.SetProgressSplit(25); }},
+        RoundTrip{"CustomBlackBackground", [](TkyProgressBar& b) { b.Colors()->SetBackGround(0); }},
         RoundTrip{"FlatClassicWithoutThemes",
                   [](TkyProgressBar& b) {
                     b.SetUseWindowsThemes(false);
@@ -213,18 +210,15 @@ TEST_P(StoredRead, ValuesGoThroughTheSettersInTheirOrder) {
 INSTANTIATE_TEST_SUITE_P(
     StoredBar, StoredRead,
     ::testing::Values(
-        ReadCase{"VerticalMovesToTheTwin", "  Orientation = doVertical\n",
-                 dsWindowsThemeVert_1},
-        ReadCase{"NoThemesChooseTheFirstClassicScheme", "  UseWindowsThemes = False\n",
-                 dsWindowsXP_1},
+        ReadCase{"VerticalMovesToTheTwin", "  Orientation = doVertical\n", dsWindowsThemeVert_1},
+        ReadCase{"NoThemesChooseTheFirstClassicScheme", "  UseWindowsThemes = False\n", dsWindowsXP_1},
         ReadCase{"CustomIsNeverChosen", "  DrawScheme = dsCustom\n", dsWindowsTheme_1},
         ReadCase{"ADetailEqualToTheSchemeChangesNothing",
                  "  UseWindowsThemes = False\n  DrawScheme = dsCustom\n"
                  "  Colors.BackGround = clWhite\n",
                  dsWindowsXP_1},
         ReadCase{"ADifferentDetailLeavesTheScheme",
-                 "  UseWindowsThemes = False\n  DrawScheme = dsCustom\n  Style = dsFlat\n",
-                 dsCustom}),
+                 "  UseWindowsThemes = False\n  DrawScheme = dsCustom\n  Style = dsFlat\n", dsCustom}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

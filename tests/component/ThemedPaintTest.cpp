@@ -66,8 +66,8 @@ struct ThemeCall {
 // What the service paints for these calls, in this order, on a fresh surface.
 void PaintDirectly(TCanvas& canvas, const std::vector<ThemeCall>& calls) {
   for (const ThemeCall& c : calls)
-    DrawThemeBackground(ThemeServices().Theme(teProgress), canvas.Handle(), c.part, c.state,
-                        &c.rect, nullptr);
+    DrawThemeBackground(ThemeServices().Theme(teProgress), canvas.Handle(), c.part, c.state, &c.rect,
+                        nullptr);
 }
 
 ::testing::AssertionResult SamePicture(const TSurface& actual, const TSurface& expected) {
@@ -75,8 +75,8 @@ void PaintDirectly(TCanvas& canvas, const std::vector<ThemeCall>& calls) {
     for (std::int32_t x = 0; x < actual.Width(); ++x)
       if (actual.Pixel(x, y) != expected.Pixel(x, y))
         return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << PixelText(actual.Pixel(x, y))
-               << ", expected " << PixelText(expected.Pixel(x, y));
+               << "pixel (" << x << ", " << y << ") is " << PixelText(actual.Pixel(x, y)) << ", expected "
+               << PixelText(expected.Pixel(x, y));
   return ::testing::AssertionSuccess();
 }
 
@@ -109,26 +109,63 @@ const TRect kV = Rect(2, 30, 14, 80), kVWide = Rect(2, 29, 14, 81);
 INSTANTIATE_TEST_SUITE_P(
     Cases, ThemedFillTest,
     ::testing::Values(
-        FillCase{"HorizontalFillAndPulse", doHorisontal, kH, PP_FILL, PBFS_NORMAL, 0, PP_PULSEOVERLAY,
+        FillCase{"HorizontalFillAndPulse",
+                 doHorisontal,
+                 kH,
+                 PP_FILL,
+                 PBFS_NORMAL,
+                 0,
+                 PP_PULSEOVERLAY,
                  {{PP_FILL, PBFS_NORMAL, kHWide}, {PP_PULSEOVERLAY, 0, kHWide}}},
-        FillCase{"VerticalFillAndPulse", doVertical, kV, PP_FILLVERT, PBFS_ERROR, 0,
+        FillCase{"VerticalFillAndPulse",
+                 doVertical,
+                 kV,
+                 PP_FILLVERT,
+                 PBFS_ERROR,
+                 0,
                  PP_PULSEOVERLAYVERT,
                  {{PP_FILLVERT, PBFS_ERROR, kVWide}, {PP_PULSEOVERLAYVERT, 0, kVWide}}},
-        FillCase{"MoveBeforePulse", doHorisontal, kH, PP_FILL, PBFS_PAUSED, PP_MOVEOVERLAY,
+        FillCase{"MoveBeforePulse",
+                 doHorisontal,
+                 kH,
+                 PP_FILL,
+                 PBFS_PAUSED,
+                 PP_MOVEOVERLAY,
                  PP_PULSEOVERLAY,
-                 {{PP_FILL, PBFS_PAUSED, kHWide}, {PP_MOVEOVERLAY, 0, kHWide},
-                  {PP_PULSEOVERLAY, 0, kHWide}}},
-        FillCase{"NegativeOverlaysSkipped", doHorisontal, kH, PP_FILL, PBFS_PARTIAL, -8, -1,
+                 {{PP_FILL, PBFS_PAUSED, kHWide}, {PP_MOVEOVERLAY, 0, kHWide}, {PP_PULSEOVERLAY, 0, kHWide}}},
+        FillCase{"NegativeOverlaysSkipped",
+                 doHorisontal,
+                 kH,
+                 PP_FILL,
+                 PBFS_PARTIAL,
+                 -8,
+                 -1,
                  {{PP_FILL, PBFS_PARTIAL, kHWide}}},
         FillCase{"ChunkInStateZero", doHorisontal, kH, PP_CHUNK, 0, 0, 0, {{PP_CHUNK, 0, kHWide}}},
-        FillCase{"PartZeroNotWidened", doHorisontal, kH, 0, 0, PP_MOVEOVERLAY, PP_PULSEOVERLAY,
-                 {{0, 0, kH}, {PP_MOVEOVERLAY, 0, kH}, {PP_PULSEOVERLAY, 0, kH}}},
-        FillCase{"EmptyNotWidened", doHorisontal, Rect(10, 2, 10, 14), PP_FILL, PBFS_NORMAL, 0,
+        FillCase{"PartZeroNotWidened",
+                 doHorisontal,
+                 kH,
+                 0,
+                 0,
+                 PP_MOVEOVERLAY,
                  PP_PULSEOVERLAY,
-                 {{PP_FILL, PBFS_NORMAL, Rect(10, 2, 10, 14)},
-                  {PP_PULSEOVERLAY, 0, Rect(10, 2, 10, 14)}}},
+                 {{0, 0, kH}, {PP_MOVEOVERLAY, 0, kH}, {PP_PULSEOVERLAY, 0, kH}}},
+        FillCase{"EmptyNotWidened",
+                 doHorisontal,
+                 Rect(10, 2, 10, 14),
+                 PP_FILL,
+                 PBFS_NORMAL,
+                 0,
+                 PP_PULSEOVERLAY,
+                 {{PP_FILL, PBFS_NORMAL, Rect(10, 2, 10, 14)}, {PP_PULSEOVERLAY, 0, Rect(10, 2, 10, 14)}}},
         // Widening runs along the bar only: a vertical bar keeps Left and Right.
-        FillCase{"VerticalKeepsItsWidth", doVertical, kH, PP_FILLVERT, PBFS_NORMAL, 0, 0,
+        FillCase{"VerticalKeepsItsWidth",
+                 doVertical,
+                 kH,
+                 PP_FILLVERT,
+                 PBFS_NORMAL,
+                 0,
+                 0,
                  {{PP_FILLVERT, PBFS_NORMAL, Rect(10, 1, 50, 15)}}}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -150,8 +187,8 @@ TEST_F(ThemedPaintTest, WideningAtTheRangeEndsStaysInPlace) {
   TkyProgressBar bar(nullptr);
   Surface actual(64, 20), expected(64, 20);
   bar.DrawThemedFill(&actual.canvas, Rect(lo, 2, hi, 14), PP_FILL, PBFS_NORMAL, 0, PP_PULSEOVERLAY);
-  PaintDirectly(expected.canvas, {{PP_FILL, PBFS_NORMAL, Rect(lo, 2, hi, 14)},
-                                  {PP_PULSEOVERLAY, 0, Rect(lo, 2, hi, 14)}});
+  PaintDirectly(expected.canvas,
+                {{PP_FILL, PBFS_NORMAL, Rect(lo, 2, hi, 14)}, {PP_PULSEOVERLAY, 0, Rect(lo, 2, hi, 14)}});
   EXPECT_TRUE(SamePicture(actual.surface, expected.surface));
   EXPECT_NE(actual.surface.Pixel(30, 8), kBase);
 }
@@ -206,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
     Parts, ThemedTroughTest,
     ::testing::Values(TroughCase{"TransparentBarPartial", PP_TRANSPARENTBAR, PBBS_PARTIAL},
                       TroughCase{"TransparentBarVertical", PP_TRANSPARENTBARVERT, PBBVS_PARTIAL},
-                      TroughCase{"OpaqueBar", PP_BAR, 0},
-                      TroughCase{"PartZero", 0, 0}),
+                      TroughCase{"OpaqueBar", PP_BAR, 0}, TroughCase{"PartZero", 0, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ThemedPaintTest, SeeThroughAndOpaqueTroughsBothExist) {
@@ -263,15 +299,31 @@ INSTANTIATE_TEST_SUITE_P(
     Schemes, ThemedBarTest,
     ::testing::Values(
         // Total: rsProcess is state 1. Items: rsProcess 4, rsErrors 3, rsUnknown 4, rsFailed 2.
-        BarCase{"Theme1E1", dsWindowsTheme_1, doHorisontal, 150, 20, false,
+        BarCase{"Theme1E1",
+                dsWindowsTheme_1,
+                doHorisontal,
+                150,
+                20,
+                false,
                 {{PP_TRANSPARENTBAR, PBBS_PARTIAL, Rect(0, 0, 150, 20)},
-                 {PP_FILL, 1, Rect(0, 1, 21, 15)}, {PP_PULSEOVERLAY, 0, Rect(0, 1, 21, 15)},
-                 {PP_FILL, 4, Rect(0, 15, 7, 19)}, {PP_PULSEOVERLAY, 0, Rect(0, 15, 7, 19)},
-                 {PP_FILL, 3, Rect(30, 15, 36, 19)}, {PP_PULSEOVERLAY, 0, Rect(30, 15, 36, 19)},
-                 {PP_FILL, 4, Rect(59, 15, 63, 19)}, {PP_PULSEOVERLAY, 0, Rect(59, 15, 63, 19)},
-                 {PP_FILL, 2, Rect(89, 15, 98, 19)}, {PP_PULSEOVERLAY, 0, Rect(89, 15, 98, 19)},
-                 {PP_FILL, 4, Rect(118, 15, 125, 19)}, {PP_PULSEOVERLAY, 0, Rect(118, 15, 125, 19)}}},
-        BarCase{"ThemeVert1E3", dsWindowsThemeVert_1, doVertical, 25, 181, false,
+                 {PP_FILL, 1, Rect(0, 1, 21, 15)},
+                 {PP_PULSEOVERLAY, 0, Rect(0, 1, 21, 15)},
+                 {PP_FILL, 4, Rect(0, 15, 7, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(0, 15, 7, 19)},
+                 {PP_FILL, 3, Rect(30, 15, 36, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(30, 15, 36, 19)},
+                 {PP_FILL, 4, Rect(59, 15, 63, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(59, 15, 63, 19)},
+                 {PP_FILL, 2, Rect(89, 15, 98, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(89, 15, 98, 19)},
+                 {PP_FILL, 4, Rect(118, 15, 125, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(118, 15, 125, 19)}}},
+        BarCase{"ThemeVert1E3",
+                dsWindowsThemeVert_1,
+                doVertical,
+                25,
+                181,
+                false,
                 {{PP_TRANSPARENTBARVERT, PBBVS_PARTIAL, Rect(0, 0, 25, 181)},
                  {PP_FILLVERT, 1, Rect(1, 157, 19, 181)},
                  {PP_PULSEOVERLAYVERT, 0, Rect(1, 157, 19, 181)},
@@ -286,7 +338,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {PP_FILLVERT, 4, Rect(19, 30, 24, 38)},
                  {PP_PULSEOVERLAYVERT, 0, Rect(19, 30, 24, 38)}}},
         // No frame: the background is filled and the chunks are painted in state 0.
-        BarCase{"ThemeXPE2", dsWindowsThemeXP, doHorisontal, 150, 20, true,
+        BarCase{"ThemeXPE2",
+                dsWindowsThemeXP,
+                doHorisontal,
+                150,
+                20,
+                true,
                 {{PP_CHUNK, 0, Rect(-1, 0, 20, 16)},
                  {PP_CHUNK, 0, Rect(-1, 16, 6, 20)},
                  {PP_CHUNK, 0, Rect(29, 16, 35, 20)},
@@ -295,15 +352,31 @@ INSTANTIATE_TEST_SUITE_P(
                  {PP_CHUNK, 0, Rect(119, 16, 126, 20)}}},
         // The geometry of Theme1E1 and ThemeVert1E3, with chunks in state 0 and every status
         // alike.
-        BarCase{"Theme2E1", dsWindowsTheme_2, doHorisontal, 150, 20, false,
+        BarCase{"Theme2E1",
+                dsWindowsTheme_2,
+                doHorisontal,
+                150,
+                20,
+                false,
                 {{PP_TRANSPARENTBAR, PBBS_PARTIAL, Rect(0, 0, 150, 20)},
-                 {PP_CHUNK, 0, Rect(0, 1, 21, 15)}, {PP_PULSEOVERLAY, 0, Rect(0, 1, 21, 15)},
-                 {PP_CHUNK, 0, Rect(0, 15, 7, 19)}, {PP_PULSEOVERLAY, 0, Rect(0, 15, 7, 19)},
-                 {PP_CHUNK, 0, Rect(30, 15, 36, 19)}, {PP_PULSEOVERLAY, 0, Rect(30, 15, 36, 19)},
-                 {PP_CHUNK, 0, Rect(59, 15, 63, 19)}, {PP_PULSEOVERLAY, 0, Rect(59, 15, 63, 19)},
-                 {PP_CHUNK, 0, Rect(89, 15, 98, 19)}, {PP_PULSEOVERLAY, 0, Rect(89, 15, 98, 19)},
-                 {PP_CHUNK, 0, Rect(118, 15, 125, 19)}, {PP_PULSEOVERLAY, 0, Rect(118, 15, 125, 19)}}},
-        BarCase{"ThemeVert2E3", dsWindowsThemeVert_2, doVertical, 25, 181, false,
+                 {PP_CHUNK, 0, Rect(0, 1, 21, 15)},
+                 {PP_PULSEOVERLAY, 0, Rect(0, 1, 21, 15)},
+                 {PP_CHUNK, 0, Rect(0, 15, 7, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(0, 15, 7, 19)},
+                 {PP_CHUNK, 0, Rect(30, 15, 36, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(30, 15, 36, 19)},
+                 {PP_CHUNK, 0, Rect(59, 15, 63, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(59, 15, 63, 19)},
+                 {PP_CHUNK, 0, Rect(89, 15, 98, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(89, 15, 98, 19)},
+                 {PP_CHUNK, 0, Rect(118, 15, 125, 19)},
+                 {PP_PULSEOVERLAY, 0, Rect(118, 15, 125, 19)}}},
+        BarCase{"ThemeVert2E3",
+                dsWindowsThemeVert_2,
+                doVertical,
+                25,
+                181,
+                false,
                 {{PP_TRANSPARENTBARVERT, PBBVS_PARTIAL, Rect(0, 0, 25, 181)},
                  {PP_CHUNKVERT, 0, Rect(1, 157, 19, 181)},
                  {PP_PULSEOVERLAYVERT, 0, Rect(1, 157, 19, 181)},
@@ -320,7 +393,12 @@ INSTANTIATE_TEST_SUITE_P(
         // No frame: the background is filled, the bands take 20 and 5 of the 25 columns and
         // the whole height of 181 (600 of 5000 are 22 pixels, the items start at 0, 36, 72, 109
         // and 145 from the bottom and are 4, 4, 2, 7 and 5 long), no overlay is painted.
-        BarCase{"ThemeXPVertE3", dsWindowsThemeXPVert, doVertical, 25, 181, true,
+        BarCase{"ThemeXPVertE3",
+                dsWindowsThemeXPVert,
+                doVertical,
+                25,
+                181,
+                true,
                 {{PP_CHUNKVERT, 0, Rect(0, 157, 20, 182)},
                  {PP_CHUNKVERT, 0, Rect(20, 175, 25, 182)},
                  {PP_CHUNKVERT, 0, Rect(20, 139, 25, 146)},

@@ -17,8 +17,7 @@ using TPaintLog = std::vector<std::string>;
 // Fills its client area with its Color when painted, and logs its name.
 class TProbe : public TGraphicControl {
 public:
-  TProbe(TWinControl* parent, const std::string& name, TRect bounds, TColor color,
-         TPaintLog* log = nullptr)
+  TProbe(TWinControl* parent, const std::string& name, TRect bounds, TColor color, TPaintLog* log = nullptr)
       : TGraphicControl(nullptr), log_(log) {
     SetName(name);
     SetColor(color);
@@ -60,8 +59,7 @@ inline TMemoryWindowPeer& MemoryPeer(TWinControl& w) {
 
 // A window of the given size and colour whose window exists and has been painted once;
 // the peer's log starts empty.
-inline std::unique_ptr<TLoggingWindow> MakeWindow(std::int32_t w, std::int32_t h,
-                                                  TColor color = clWhite,
+inline std::unique_ptr<TLoggingWindow> MakeWindow(std::int32_t w, std::int32_t h, TColor color = clWhite,
                                                   TPaintLog* log = nullptr) {
   auto window = std::make_unique<TLoggingWindow>(log);
   window->SetColor(color);

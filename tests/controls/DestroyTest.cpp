@@ -30,8 +30,7 @@ private:
 class TPeerFactoryScope {
 public:
   explicit TPeerFactoryScope(TPeerLog* log) {
-    TWinControl::SetPeerFactory(
-        [log](TWinControl* c) { return std::make_unique<TRecordingPeer>(c, log); });
+    TWinControl::SetPeerFactory([log](TWinControl* c) { return std::make_unique<TRecordingPeer>(c, log); });
   }
   ~TPeerFactoryScope() { TWinControl::SetPeerFactory(nullptr); }
 };

@@ -24,12 +24,11 @@ TEST_P(FontSizeFromHeight, RoundsToNearestPoint) {
   EXPECT_EQ(f.Size(), GetParam().Size);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Heights, FontSizeFromHeight,
-    testing::Values(TSizeCase{"Design", -11, 8}, TSizeCase{"RoundsUp", -13, 10},
-                    TSizeCase{"Exact", -16, 12}, TSizeCase{"CellHeight", 11, -8},
-                    TSizeCase{"Zero", 0, 0}, TSizeCase{"Smallest", INT_MIN, 1610612736}),
-    [](const auto& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Heights, FontSizeFromHeight,
+                         testing::Values(TSizeCase{"Design", -11, 8}, TSizeCase{"RoundsUp", -13, 10},
+                                         TSizeCase{"Exact", -16, 12}, TSizeCase{"CellHeight", 11, -8},
+                                         TSizeCase{"Zero", 0, 0}, TSizeCase{"Smallest", INT_MIN, 1610612736}),
+                         [](const auto& row) { return row.param.Name; });
 
 class FontHeightFromSize : public testing::TestWithParam<TSizeCase> {};
 
@@ -39,11 +38,11 @@ TEST_P(FontHeightFromSize, IsNegativeAndSaturates) {
   EXPECT_EQ(f.Height(), GetParam().Height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, FontHeightFromSize,
-    testing::Values(TSizeCase{"Eight", -11, 8}, TSizeCase{"Twelve", -16, 12},
-                    TSizeCase{"Largest", INT_MIN, INT_MAX}, TSizeCase{"Smallest", INT_MAX, INT_MIN}),
-    [](const auto& row) { return row.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, FontHeightFromSize,
+                         testing::Values(TSizeCase{"Eight", -11, 8}, TSizeCase{"Twelve", -16, 12},
+                                         TSizeCase{"Largest", INT_MIN, INT_MAX},
+                                         TSizeCase{"Smallest", INT_MAX, INT_MIN}),
+                         [](const auto& row) { return row.param.Name; });
 
 TEST(Font, ReportsEachRealChangeOnce) {
   TFont f;

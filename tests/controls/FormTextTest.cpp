@@ -30,11 +30,9 @@ public:
 };
 
 const bool registered = [] {
-  Register<TTestPanel, TWinControl>({Republish("Align"), Republish("Color"),
-                                     Prop("Font", &TTestPanel::Font), Republish("TabOrder"),
-                                     Republish("Visible"), Republish("OnClick")});
-  Register<TTestImage, TGraphicControl>(
-      {Republish("Align"), Republish("Visible"), Republish("OnClick")});
+  Register<TTestPanel, TWinControl>({Republish("Align"), Republish("Color"), Prop("Font", &TTestPanel::Font),
+                                     Republish("TabOrder"), Republish("Visible"), Republish("OnClick")});
+  Register<TTestImage, TGraphicControl>({Republish("Align"), Republish("Visible"), Republish("OnClick")});
   Register<TTestTimer, TComponent>({});
   return true;
 }();
@@ -153,13 +151,12 @@ TEST_P(FormTextRefuses, NestingThatMakesNoControlTree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormTextRefuses,
-    testing::Values(
-        TBadNesting{"ComponentInsideAWindow",
-                    "object R: TTestPanel\n  object P: TTestPanel\n    object T: TTestTimer\n"
-                    "    end\n  end\nend\n"},
-        TBadNesting{"ControlInsideAWindowlessControl",
-                    "object R: TTestPanel\n  object I: TTestImage\n    object J: TTestImage\n"
-                    "    end\n  end\nend\n"}),
+    testing::Values(TBadNesting{"ComponentInsideAWindow",
+                                "object R: TTestPanel\n  object P: TTestPanel\n    object T: TTestTimer\n"
+                                "    end\n  end\nend\n"},
+                    TBadNesting{"ControlInsideAWindowlessControl",
+                                "object R: TTestPanel\n  object I: TTestImage\n    object J: TTestImage\n"
+                                "    end\n  end\nend\n"}),
     [](const auto& row) { return row.param.Name; });
 
 }  // namespace

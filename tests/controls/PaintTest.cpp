@@ -11,8 +11,8 @@ namespace {
 
 struct TPlacement {
   std::string Name;
-  TRect Bounds;       // the child's bounds on a 100 x 60 parent
-  TRect Painted;      // what reaches the backing store, and is flushed
+  TRect Bounds;   // the child's bounds on a 100 x 60 parent
+  TRect Painted;  // what reaches the backing store, and is flushed
 };
 void PrintTo(const TPlacement& row, std::ostream* os) { *os << row.Name; }
 
@@ -42,12 +42,9 @@ TEST_P(PaintOutsideRequest, PaintsClippedAtTheBoundsAndFlushes) {
 INSTANTIATE_TEST_SUITE_P(
     Placements, PaintOutsideRequest,
     testing::Values(TPlacement{"Inside", Bounds(10, 5, 30, 20), Rect(10, 5, 40, 25)},
-                    TPlacement{"PartlyPastRightAndBottom", Bounds(90, 50, 30, 30),
-                               Rect(90, 50, 100, 60)},
-                    TPlacement{"PartlyPastLeftAndTop", Bounds(-10, -20, 25, 30),
-                               Rect(0, 0, 15, 10)},
-                    TPlacement{"WholeParentAndMore", Bounds(-5, -5, 200, 200),
-                               Rect(0, 0, 100, 60)},
+                    TPlacement{"PartlyPastRightAndBottom", Bounds(90, 50, 30, 30), Rect(90, 50, 100, 60)},
+                    TPlacement{"PartlyPastLeftAndTop", Bounds(-10, -20, 25, 30), Rect(0, 0, 15, 10)},
+                    TPlacement{"WholeParentAndMore", Bounds(-5, -5, 200, 200), Rect(0, 0, 100, 60)},
                     TPlacement{"OutsideTheParent", Bounds(100, 0, 30, 30), TRect{}},
                     TPlacement{"ZeroSize", Bounds(20, 20, 0, 10), TRect{}}),
     [](const auto& row) { return row.param.Name; });
@@ -177,18 +174,18 @@ TEST_P(ChildChangeRepaints, InvalidatesTheAffectedAreas) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChildChangeRepaints,
     testing::Values(
-        TChildChange{"Hidden", [](TProbe& p) { p.SetVisible(false); },
-                     {Rect(10, 10, 30, 30)}, TRect{}},
-        TChildChange{"Moved", [](TProbe& p) { p.SetLeft(50); },
-                     {Rect(10, 10, 30, 30), Rect(50, 10, 70, 30)}, Rect(50, 10, 70, 30)},
-        TChildChange{"MovedPartlyOutside", [](TProbe& p) { p.SetTop(90); },
-                     {Rect(10, 10, 30, 30), Rect(10, 90, 30, 100)}, Rect(10, 90, 30, 100)},
-        TChildChange{"Recoloured", [](TProbe& p) { p.SetColor(clBlue); },
-                     {Rect(10, 10, 30, 30)}, TRect{}},
-        TChildChange{"Removed", [](TProbe& p) { p.SetParent(nullptr); },
-                     {Rect(10, 10, 30, 30)}, TRect{}},
-        TChildChange{"SameBounds", [](TProbe& p) { p.SetBounds(10, 10, 20, 20); }, {},
-                     Rect(10, 10, 30, 30)}),
+        TChildChange{"Hidden", [](TProbe& p) { p.SetVisible(false); }, {Rect(10, 10, 30, 30)}, TRect{}},
+        TChildChange{"Moved",
+                     [](TProbe& p) { p.SetLeft(50); },
+                     {Rect(10, 10, 30, 30), Rect(50, 10, 70, 30)},
+                     Rect(50, 10, 70, 30)},
+        TChildChange{"MovedPartlyOutside",
+                     [](TProbe& p) { p.SetTop(90); },
+                     {Rect(10, 10, 30, 30), Rect(10, 90, 30, 100)},
+                     Rect(10, 90, 30, 100)},
+        TChildChange{"Recoloured", [](TProbe& p) { p.SetColor(clBlue); }, {Rect(10, 10, 30, 30)}, TRect{}},
+        TChildChange{"Removed", [](TProbe& p) { p.SetParent(nullptr); }, {Rect(10, 10, 30, 30)}, TRect{}},
+        TChildChange{"SameBounds", [](TProbe& p) { p.SetBounds(10, 10, 20, 20); }, {}, Rect(10, 10, 30, 30)}),
     [](const auto& row) { return row.param.Name; });
 
 // --- Windows, handles and invalidation ---------------------------------------------------
@@ -238,13 +235,12 @@ TEST_P(InvalidateRectCases, ForwardsTheRegionClippedToTheClient) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InvalidateRectCases,
-    testing::Values(
-        TInvalidateCase{"WholeWindow", std::nullopt, true, {{Rect(0, 0, 40, 30), true}}},
-        TInvalidateCase{"WithoutErasing", Rect(1, 2, 3, 4), false, {{Rect(1, 2, 3, 4), false}}},
-        TInvalidateCase{"ClippedToTheClient", Rect(-5, 20, 100, 100), false,
-                        {{Rect(0, 20, 40, 30), false}}},
-        TInvalidateCase{"OutsideTheClient", Rect(40, 0, 50, 10), true, {}},
-        TInvalidateCase{"Inverted", Rect(10, 10, 5, 5), true, {}}),
+    testing::Values(TInvalidateCase{"WholeWindow", std::nullopt, true, {{Rect(0, 0, 40, 30), true}}},
+                    TInvalidateCase{"WithoutErasing", Rect(1, 2, 3, 4), false, {{Rect(1, 2, 3, 4), false}}},
+                    TInvalidateCase{
+                        "ClippedToTheClient", Rect(-5, 20, 100, 100), false, {{Rect(0, 20, 40, 30), false}}},
+                    TInvalidateCase{"OutsideTheClient", Rect(40, 0, 50, 10), true, {}},
+                    TInvalidateCase{"Inverted", Rect(10, 10, 5, 5), true, {}}),
     [](const auto& row) { return row.param.Name; });
 
 // InvalidateRect only marks the region; the pixels change when the window system repaints.

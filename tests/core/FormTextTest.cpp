@@ -183,15 +183,17 @@ const bool registered = [] {
   Register<TTstItem>({Prop("Caption", &TTstItem::Caption, &TTstItem::SetCaption)});
   Register<TTstBox, TTstCtl>({
       Prop("Scheme", &TTstBox::Scheme, &TTstBox::SetScheme).Default(tkNone),
-      Prop("Split", &TTstBox::Split, &TTstBox::SetSplit)
-          .Stored([](const TTstBox& b) { return b.Split() != TTstBox::SchemeSplit(b.Scheme()); }),
+      Prop("Split", &TTstBox::Split, &TTstBox::SetSplit).Stored([](const TTstBox& b) {
+        return b.Split() != TTstBox::SchemeSplit(b.Scheme());
+      }),
       Prop("Flags", &TTstBox::Flags, &TTstBox::SetFlags).Default(TTstFlags{tfA}),
       Prop("Big", &TTstBox::Big, &TTstBox::SetBig).Default(0),
       Prop("Sub", &TTstBox::Sub, &TTstBox::SetSub),
       Collection("Items", &TTstBox::Items),
       Prop("OnCount", &TTstBox::OnCount, &TTstBox::SetOnCount),
   });
-  Register<TTstForm, TTstPanel>({Method("Clicked", &TTstForm::Clicked), Method("Counted", &TTstForm::Counted)});
+  Register<TTstForm, TTstPanel>(
+      {Method("Clicked", &TTstForm::Clicked), Method("Counted", &TTstForm::Counted)});
   Register<TTstChildForm, TTstForm>({Method("Other", &TTstChildForm::Other)});
   Register<TTstBadBase, TTstForm>({});
   Register<TTstBadChild, TTstBadBase>({});
@@ -311,10 +313,11 @@ TEST(FormText, WrittenTextReadsBackToTheSameText) {
   const std::vector<Row> rows = {
       {"form with children", kForm},
       {"defaults only", "object B: TTstBox\n  Left = 0\nend\n"},
-      {"long and odd strings", "object B: TTstBox\n  Left = 0\n  Caption = '" + std::string(300, 'q') +
-                                   "'#0#127''''\nend\n"},
-      {"extreme numbers", "object B: TTstBox\n  Left = -2147483648\n  Color = 0x80000000\n"
-                          "  Big = 9223372036854775807\nend\n"},
+      {"long and odd strings",
+       "object B: TTstBox\n  Left = 0\n  Caption = '" + std::string(300, 'q') + "'#0#127''''\nend\n"},
+      {"extreme numbers",
+       "object B: TTstBox\n  Left = -2147483648\n  Color = 0x80000000\n"
+       "  Big = 9223372036854775807\nend\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -327,25 +330,24 @@ TEST(FormText, WrittenTextReadsBackToTheSameText) {
 TEST(FormText, WritesValuesByTheirKindInPublicationOrder) {
   auto form = Read(kForm);
   const std::string text = WriteComponentText(form.get());
-  EXPECT_THAT(text, testing::HasSubstr(
-                        "    object Box1: TTstBox\n"
-                        "      Left = -5\n"
-                        "      Caption = 'caf\xC3\xA9'#10'x'\n"
-                        "      Color = clRed\n"
-                        "      Scheme = tkOne\n"
-                        "      Split = 50\n"
-                        "      Flags = [tfB, tfC]\n"
-                        "      Big = -9223372036854775808\n"
-                        "      Sub.Value = 7\n"
-                        "      Items = <\n"
-                        "        item\n"
-                        "          Caption = 'first'\n"
-                        "        end\n"
-                        "        item\n"
-                        "          Caption = 'second'\n"
-                        "        end>\n"
-                        "      OnCount = Counted\n"
-                        "    end\n"));
+  EXPECT_THAT(text, testing::HasSubstr("    object Box1: TTstBox\n"
+                                       "      Left = -5\n"
+                                       "      Caption = 'caf\xC3\xA9'#10'x'\n"
+                                       "      Color = clRed\n"
+                                       "      Scheme = tkOne\n"
+                                       "      Split = 50\n"
+                                       "      Flags = [tfB, tfC]\n"
+                                       "      Big = -9223372036854775808\n"
+                                       "      Sub.Value = 7\n"
+                                       "      Items = <\n"
+                                       "        item\n"
+                                       "          Caption = 'first'\n"
+                                       "        end\n"
+                                       "        item\n"
+                                       "          Caption = 'second'\n"
+                                       "        end>\n"
+                                       "      OnCount = Counted\n"
+                                       "    end\n"));
   // Visible is published again by the panel, so it is written there, but not for the label.
   EXPECT_THAT(text, testing::HasSubstr("    Color = clWhite\n    Visible = False\n"));
   EXPECT_THAT(text, testing::HasSubstr("  object Label1: TTstCtl\n    Left = 16\n    Kind = tkTwo\n  end\n"));
@@ -370,8 +372,11 @@ TEST(FormText, DefaultsAndStoredRulesDecideWhatIsWritten) {
        },
        {"Scheme = tkOne"}},
       {"an empty set differs from its default", [](TTstBox& b) { b.SetFlags({}); }, {"Flags = []"}},
-      {"an unnamed colour is written in hex", [](TTstBox& b) { b.SetColor(0x123456); }, {"Color = 0x00123456"}},
-      {"a system colour by its name", [](TTstBox& b) { b.SetColor(static_cast<std::int32_t>(0xFF000005u)); },
+      {"an unnamed colour is written in hex",
+       [](TTstBox& b) { b.SetColor(0x123456); },
+       {"Color = 0x00123456"}},
+      {"a system colour by its name",
+       [](TTstBox& b) { b.SetColor(static_cast<std::int32_t>(0xFF000005u)); },
        {"Color = clWindow"}},
       {"a handler set in code has no name to write", [](TTstBox& b) { b.SetOnClick([](TObject*) {}); }, {}},
   };
@@ -410,12 +415,15 @@ TEST(FormText, EveryErrorNamesItsLineAndColumn) {
   };
   const std::string head = "object F: TTstForm\n";
   // A property line inside a TTstBox, on line 3.
-  auto box = [&](const std::string& line) { return head + "  object B: TTstBox\n" + line + "\n  end\nend\n"; };
+  auto box = [&](const std::string& line) {
+    return head + "  object B: TTstBox\n" + line + "\n  end\nend\n";
+  };
   const std::string items = head + "  object B: TTstBox\n    Items = <\n";
   std::string tooMany = items;
   for (int i = 0; i <= 10000; ++i) tooMany += "      item\n      end\n";
   const std::vector<Row> rows = {
-      {"no object keyword", "thing F: TTstForm\nend\n", 1, 1, "expected 'object' or 'inherited', found 'thing'"},
+      {"no object keyword", "thing F: TTstForm\nend\n", 1, 1,
+       "expected 'object' or 'inherited', found 'thing'"},
       {"no component name", "object : TTstForm\nend\n", 1, 8, "expected a component name, found ':'"},
       {"no colon", "object F TTstForm\nend\n", 1, 10, "expected ':', found 'TTstForm'"},
       {"no class name", "object F: 1\nend\n", 1, 11, "expected a class name, found '1'"},
@@ -426,15 +434,18 @@ TEST(FormText, EveryErrorNamesItsLineAndColumn) {
        "class TTstSub cannot be created in a form"},
       {"header of another class", "object F: TTstBox\nend\n", 1, 11,
        "the description is of class 'TTstBox', not of TTstForm or an ancestor of it", true},
-      {"words after the header", "object F: TTstForm x\nend\n", 1, 20, "unexpected 'x' at the end of the line"},
+      {"words after the header", "object F: TTstForm x\nend\n", 1, 20,
+       "unexpected 'x' at the end of the line"},
       {"words after an end", head + "  object A: TTstCtl\n  end x\nend\n", 3, 7,
        "unexpected 'x' at the end of the line"},
       {"number in the body", head + "  1\nend\n", 2, 3, "expected a property, 'object' or 'end', found '1'"},
       {"no '=' after the name", head + "  Left 1\nend\n", 2, 8, "expected '=', found '1'"},
       {"number in a path", box("    Sub.1 = 2"), 3, 9, "expected a property name, found '1'"},
       {"control character", head + "  Left = 1\n  \x01\nend\n", 3, 3, "unexpected character 0x01"},
-      {"name too long", head + "  " + std::string(256, 'a') + " = 1\nend\n", 2, 3, "a name longer than 255 characters"},
-      {"text too long", head + std::string(1u << 20, '\n') + "end\n", 1, 1, "the text is longer than 1048576 bytes"},
+      {"name too long", head + "  " + std::string(256, 'a') + " = 1\nend\n", 2, 3,
+       "a name longer than 255 characters"},
+      {"text too long", head + std::string(1u << 20, '\n') + "end\n", 1, 1,
+       "the text is longer than 1048576 bytes"},
       {"character code above 255", head + "  Caption = 'a'#256\nend\n", 2, 16,
        "bad character code in a string (#0 to #255)"},
       {"character code of four digits", head + "  Caption = #0065\nend\n", 2, 13,
@@ -449,17 +460,23 @@ TEST(FormText, EveryErrorNamesItsLineAndColumn) {
        "number -9223372036854775809 is out of range for Big"},
       {"beyond an unsigned 64-bit number", box("    Big = 18446744073709551616"), 3, 11,
        "number 18446744073709551616 is out of range for Big"},
-      {"number for an enumeration", head + "  Kind = 1\nend\n", 2, 10, "expected a value of TTstKind for Kind, found '1'"},
+      {"number for an enumeration", head + "  Kind = 1\nend\n", 2, 10,
+       "expected a value of TTstKind for Kind, found '1'"},
       {"set without brackets", box("    Flags = tfA"), 3, 13, "expected '[' for the set Flags, found 'tfA'"},
       {"set without a comma", box("    Flags = [tfA tfB]"), 3, 18, "expected ',' or ']', found 'tfB'"},
-      {"number for a string", head + "  Caption = 12\nend\n", 2, 13, "expected a string for Caption, found '12'"},
-      {"number after '+'", head + "  Caption = 'a' + 1\nend\n", 2, 19, "expected a string after '+', found '1'"},
-      {"collection without '<'", box("    Items = 1"), 3, 13, "expected '<' for the collection Items, found '1'"},
+      {"number for a string", head + "  Caption = 12\nend\n", 2, 13,
+       "expected a string for Caption, found '12'"},
+      {"number after '+'", head + "  Caption = 'a' + 1\nend\n", 2, 19,
+       "expected a string after '+', found '1'"},
+      {"collection without '<'", box("    Items = 1"), 3, 13,
+       "expected '<' for the collection Items, found '1'"},
       {"collection without 'item'", items + "      thing\n", 4, 7, "expected 'item' or '>', found 'thing'"},
       {"item without end", items + "      item\n", 5, 1, "missing 'end' of an item of Items"},
-      {"number in an item", items + "      item\n        1\n", 5, 9, "expected a property or 'end', found '1'"},
+      {"number in an item", items + "      item\n        1\n", 5, 9,
+       "expected a property or 'end', found '1'"},
       {"more objects than the limit", tooMany, 20002, 7, "more than 10000 objects"},
-      {"number for an event", head + "  OnClick = 1\nend\n", 2, 13, "expected a method name for OnClick, found '1'"},
+      {"number for an event", head + "  OnClick = 1\nend\n", 2, 13,
+       "expected a method name for OnClick, found '1'"},
       {"inherited component of another class",
        "inherited F: TTstChildForm\n  inherited pnlMain: TTstBox\n  end\nend\n", 2, 22,
        "inherited component 'pnlMain' is a TTstPanel, not a TTstBox"},
@@ -468,11 +485,14 @@ TEST(FormText, EveryErrorNamesItsLineAndColumn) {
        "unknown property 'Colour' of TTstPanel"},
       {"unpublished property", head + "  object L: TTstCtl\n    Visible = False\n  end\nend\n", 3, 5,
        "unknown property 'Visible' of TTstCtl"},
-      {"path through a non-object", head + "  Left.X = 1\nend\n", 2, 3, "'Left' of TTstForm is not an object"},
+      {"path through a non-object", head + "  Left.X = 1\nend\n", 2, 3,
+       "'Left' of TTstForm is not an object"},
       {"object set as a value", head + "  object B: TTstBox\n    Sub = 1\n  end\nend\n", 3, 11,
        "'Sub' is an object: set its properties by path (Sub.Name = value)"},
-      {"string for a number", head + "  Left = 'x'\nend\n", 2, 10, "expected a number for Left, found a string"},
-      {"number for a Boolean", head + "  Visible = 1\nend\n", 2, 13, "expected True or False for Visible, found '1'"},
+      {"string for a number", head + "  Left = 'x'\nend\n", 2, 10,
+       "expected a number for Left, found a string"},
+      {"number for a Boolean", head + "  Visible = 1\nend\n", 2, 13,
+       "expected True or False for Visible, found '1'"},
       {"unknown enumeration value", head + "  Kind = tkThree\nend\n", 2, 10,
        "expected a value of TTstKind for Kind, found 'tkThree'"},
       {"unknown set member", head + "  object B: TTstBox\n    Flags = [tfA, tfZ]\n  end\nend\n", 3, 19,
@@ -491,15 +511,17 @@ TEST(FormText, EveryErrorNamesItsLineAndColumn) {
        "missing '>' of the collection Items"},
       {"trailing garbage after the value", head + "  Left = 1 2\nend\n", 2, 12,
        "unexpected '2' at the end of the line"},
-      {"trailing garbage after the last end", head + "end\nmore\n", 3, 1, "unexpected 'more' after the last 'end'"},
+      {"trailing garbage after the last end", head + "end\nmore\n", 3, 1,
+       "unexpected 'more' after the last 'end'"},
       {"unexpected character", head + "  Left = 1\n  ?\nend\n", 3, 3, "unexpected character '?'"},
       {"unknown method", head + "  OnClick = Nowhere\nend\n", 2, 13, "unknown method 'Nowhere' of TTstForm"},
       {"method of the wrong signature", head + "  OnClick = Counted\nend\n", 2, 13,
        "method 'Counted' does not fit the event OnClick"},
       {"duplicate name", head + "  object A: TTstCtl\n  end\n  object a: TTstCtl\n  end\nend\n", 4, 10,
        "a component named 'a' already exists"},
-      {"child in a component that holds none", head + "  object L: TTstCtl\n    object M: TTstCtl\n    end\n  end\nend\n",
-       3, 5, "TTstCtl cannot hold other objects"},
+      {"child in a component that holds none",
+       head + "  object L: TTstCtl\n    object M: TTstCtl\n    end\n  end\nend\n", 3, 5,
+       "TTstCtl cannot hold other objects"},
       {"missing inherited component", head + "  inherited Nope: TTstCtl\n  end\nend\n", 2, 13,
        "no inherited component named 'Nope'"},
       {"line too long", head + "  Caption = '" + std::string(5000, 'x') + "'\nend\n", 2, 4097,
@@ -681,6 +703,6 @@ TEST(PropertyRegistry, DerivedClassesListTheirBasePropertiesFirst) {
   EXPECT_THAT(names(PropertyRegistry::FindClass("TTstPanel")),
               testing::ElementsAre("Tag", "Left", "Caption", "Color", "Kind", "OnClick", "Visible"));
   EXPECT_THAT(names(PropertyRegistry::FindClass("TTstBox")),
-              testing::ElementsAre("Tag", "Left", "Caption", "Color", "Kind", "OnClick", "Scheme", "Split", "Flags",
-                                   "Big", "Sub", "Items", "OnCount"));
+              testing::ElementsAre("Tag", "Left", "Caption", "Color", "Kind", "OnClick", "Scheme", "Split",
+                                   "Flags", "Big", "Sub", "Items", "OnCount"));
 }

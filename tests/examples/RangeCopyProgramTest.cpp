@@ -23,8 +23,8 @@ protected:
   // Runs the program with the arguments (each already safe for the shell) in the scratch
   // directory's environment.
   TResult Run(const std::string& arguments, const std::string& environment = "") {
-    const std::string command = environment + " " RANGE_COPY " " + arguments + " >" + (dir / "out.txt") +
-                                " 2>" + (dir / "err.txt");
+    const std::string command =
+        environment + " " RANGE_COPY " " + arguments + " >" + (dir / "out.txt") + " 2>" + (dir / "err.txt");
     const int raw = std::system(command.c_str());
     TResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -43,10 +43,13 @@ TEST_F(RangeCopyProgramTest, CopiesAndPrintsASummary) {
   const TResult r = Run("--no-window --ranges 3 " + dir / "source" + " " + dir / "copy");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind("copied " + dir / "source" + " to " + dir / "copy" + ": 300001 bytes in 3 ranges, ", 0), 0u)
+  EXPECT_EQ(
+      r.out.rfind("copied " + dir / "source" + " to " + dir / "copy" + ": 300001 bytes in 3 ranges, ", 0), 0u)
       << r.out;
-  EXPECT_NE(r.out.find("  range 1 of 3: 100000 bytes from byte 0, 100000 copied, done\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  range 3 of 3: 100001 bytes from byte 200000, 100001 copied, done\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  range 1 of 3: 100000 bytes from byte 0, 100000 copied, done\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  range 3 of 3: 100001 bytes from byte 200000, 100001 copied, done\n"),
+            std::string::npos)
       << r.out;
   EXPECT_TRUE(ReadFile(dir / "copy") == bytes);
 }
@@ -78,8 +81,9 @@ TEST_F(RangeCopyProgramTest, ForceReplacesAnExistingTarget) {
 TEST_F(RangeCopyProgramTest, WindowOffscreen) {
   const std::string bytes = PatternBytes(2'000'001, 14);
   WriteFile(dir / "source", bytes);
-  const TResult r = Run("--ranges 3 --screenshot " + dir / "shot.png" + " " + dir / "source" + " " + dir / "copy",
-                        "QT_QPA_PLATFORM=offscreen");
+  const TResult r =
+      Run("--ranges 3 --screenshot " + dir / "shot.png" + " " + dir / "source" + " " + dir / "copy",
+          "QT_QPA_PLATFORM=offscreen");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadFile(dir / "copy") == bytes);
   EXPECT_EQ(ReadFile(dir / "shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
@@ -88,7 +92,8 @@ TEST_F(RangeCopyProgramTest, WindowOffscreen) {
 
 TEST_F(RangeCopyProgramTest, WindowWithoutADisplaySaysSo) {
   WriteFile(dir / "source", "bytes");
-  const TResult r = Run(dir / "source" + " " + dir / "copy", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+  const TResult r =
+      Run(dir / "source" + " " + dir / "copy", "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "range-copy: there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
@@ -105,7 +110,8 @@ struct TBadLineCase {
 };
 void PrintTo(const TBadLineCase& c, std::ostream* os) { *os << c.name; }
 
-class RangeCopyBadLineTest : public RangeCopyProgramTest, public ::testing::WithParamInterface<TBadLineCase> {};
+class RangeCopyBadLineTest : public RangeCopyProgramTest,
+                             public ::testing::WithParamInterface<TBadLineCase> {};
 
 TEST_P(RangeCopyBadLineTest, SaysWhatIsWrongAndCopiesNothing) {
   const TBadLineCase& c = GetParam();

@@ -141,7 +141,7 @@ struct TRefusalCase {
   std::string name;
   std::string source, target;  // names in the scratch directory
   bool force;
-  std::string message;         // the error, with {dir} for the scratch directory
+  std::string message;  // the error, with {dir} for the scratch directory
 };
 void PrintTo(const TRefusalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -157,7 +157,8 @@ TEST_P(RangeCopyRefusalTest, RefusesBeforeCopyingAndLeavesNothing) {
   request.Target = dir / c.target;
   request.Force = c.force;
   std::string expected = c.message;
-  for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;) expected.replace(at, 5, dir.Path());
+  for (std::size_t at; (at = expected.find("{dir}")) != std::string::npos;)
+    expected.replace(at, 5, dir.Path());
 
   TkyResourceStateList list;
   try {
@@ -223,7 +224,8 @@ TEST_F(RangeCopyTest, ReadErrorFailsItsRangeAndStopsTheOthers) {
   const TRun run = Run(request);
   ExpectFailedWithNothingLeft(run, dir, "Input/output error");
   EXPECT_EQ(run.statuses[1], rsFailed);
-  EXPECT_NE(run.errors[1].find("cannot read " + dir / "source" + " at byte 1"), std::string::npos) << run.errors[1];
+  EXPECT_NE(run.errors[1].find("cannot read " + dir / "source" + " at byte 1"), std::string::npos)
+      << run.errors[1];
 }
 
 TEST_F(RangeCopyTest, SourceThatEndsEarly) {
@@ -290,8 +292,8 @@ TEST_P(RangeCopyCheckTest, AByteReadWrongOnceFailsItsRange) {
     const auto index = static_cast<std::size_t>(i);
     if (i == k) {
       EXPECT_EQ(run.statuses[index], rsFailed);
-      EXPECT_EQ(run.errors[index], "the copy differs from " + dir / "source" + " at byte " +
-                                       std::to_string(start + 4095));
+      EXPECT_EQ(run.errors[index],
+                "the copy differs from " + dir / "source" + " at byte " + std::to_string(start + 4095));
     } else {
       EXPECT_NE(run.statuses[index], rsFailed) << "range " << i << ": " << run.errors[index];
     }
@@ -314,7 +316,8 @@ TEST_F(RangeCopyTest, StoppedCopyLeavesNothing) {
   const TRun run = Run(request, &running);
   EXPECT_EQ(run.outcome, rangecopy::coStopped);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
-  for (std::size_t i = 0; i < run.statuses.size(); ++i) EXPECT_EQ(run.statuses[i], rsTerminated) << "range " << i;
+  for (std::size_t i = 0; i < run.statuses.size(); ++i)
+    EXPECT_EQ(run.statuses[i], rsTerminated) << "range " << i;
 }
 
 TEST_F(RangeCopyTest, DestroyedWhileCopyingLeavesNothing) {

@@ -34,8 +34,7 @@ struct Board {
 };
 
 // Every pixel of the surface is ink inside painted and not inside hole, background elsewhere.
-::testing::AssertionResult PaintedExactly(const TSurface& s, const TRect& painted,
-                                          const TRect& hole = {}) {
+::testing::AssertionResult PaintedExactly(const TSurface& s, const TRect& painted, const TRect& hole = {}) {
   for (std::int32_t y = 0; y < s.Height(); ++y) {
     for (std::int32_t x = 0; x < s.Width(); ++x) {
       const auto in = [x, y](const TRect& r) {
@@ -44,8 +43,7 @@ struct Board {
       const TPixel want = in(painted) && !in(hole) ? kInk : kBack;
       if (s.Pixel(x, y) != want) {
         return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
-                                             << PixelText(s.Pixel(x, y)) << ", expected "
-                                             << PixelText(want);
+                                             << PixelText(s.Pixel(x, y)) << ", expected " << PixelText(want);
       }
     }
   }
@@ -101,19 +99,19 @@ TEST_P(SurfaceSizeTest, EmptyForNonPositiveRefusedPastTheLimits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, SurfaceSizeTest,
-    ::testing::Values(SizeCase{"Small", 3, 2, false, 3, 2},
-                      SizeCase{"LongestSide", TSurface::MaxSurfaceSide, 1, false, 32767, 1},
-                      SizeCase{"ZeroWidth", 0, 10, false, 0, 0},
-                      SizeCase{"NegativeHeight", 10, -1, false, 0, 0},
-                      SizeCase{"ZeroWidthHugeHeight", 0, kMax, false, 0, 0},
-                      SizeCase{"MostNegative", kMin, kMin, false, 0, 0},
-                      SizeCase{"SidePastLimit", 32768, 1, true, 0, 0},
-                      SizeCase{"TallPastLimit", 1, 32768, true, 0, 0},
-                      SizeCase{"PixelCountPastLimit", 8193, 8192, true, 0, 0},
-                      SizeCase{"LargestInt", kMax, kMax, true, 0, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, SurfaceSizeTest,
+                         ::testing::Values(SizeCase{"Small", 3, 2, false, 3, 2},
+                                           SizeCase{"LongestSide", TSurface::MaxSurfaceSide, 1, false, 32767,
+                                                    1},
+                                           SizeCase{"ZeroWidth", 0, 10, false, 0, 0},
+                                           SizeCase{"NegativeHeight", 10, -1, false, 0, 0},
+                                           SizeCase{"ZeroWidthHugeHeight", 0, kMax, false, 0, 0},
+                                           SizeCase{"MostNegative", kMin, kMin, false, 0, 0},
+                                           SizeCase{"SidePastLimit", 32768, 1, true, 0, 0},
+                                           SizeCase{"TallPastLimit", 1, 32768, true, 0, 0},
+                                           SizeCase{"PixelCountPastLimit", 8193, 8192, true, 0, 0},
+                                           SizeCase{"LargestInt", kMax, kMax, true, 0, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TSurface, RefusedResizeKeepsSizeAndPixels) {
   TSurface s(3, 2);
@@ -147,23 +145,21 @@ TEST_P(RegionFillRectTest, PaintsOnlyInsideTheClipAndReportsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Region, RegionFillRectTest,
-    ::testing::Values(
-        FillCase{"Inside", {2, 3, 7, 9}, {12, 8, 17, 14}},
-        FillCase{"WholeControl", {0, 0, 20, 15}, {10, 5, 30, 20}},
-        FillCase{"SpillsOnEverySide", {-5, -5, 100, 100}, {10, 5, 30, 20}},
-        FillCase{"TopLeftPixel", {-3, -3, 1, 1}, {10, 5, 11, 6}},
-        FillCase{"BottomRightPixel", {19, 14, 20, 15}, {29, 19, 30, 20}},
-        FillCase{"JustRightOfControl", {20, 0, 25, 15}, {}},
-        FillCase{"JustAboveControl", {0, -1, 20, 0}, {}},
-        FillCase{"ZeroWidth", {5, 5, 5, 10}, {}},
-        FillCase{"Inverted", {10, 10, 5, 5}, {}},
-        FillCase{"WholePlane", {kMin, kMin, kMax, kMax}, {10, 5, 30, 20}},
-        FillCase{"NearMaximum", {kMax - 1, kMax - 1, kMax, kMax}, {}},
-        FillCase{"NearMinimum", {kMin, kMin, kMin + 1, kMin + 1}, {}},
-        FillCase{"MinimumToInside", {kMin, kMin, 1, 2}, {10, 5, 11, 7}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Region, RegionFillRectTest,
+                         ::testing::Values(FillCase{"Inside", {2, 3, 7, 9}, {12, 8, 17, 14}},
+                                           FillCase{"WholeControl", {0, 0, 20, 15}, {10, 5, 30, 20}},
+                                           FillCase{"SpillsOnEverySide", {-5, -5, 100, 100}, {10, 5, 30, 20}},
+                                           FillCase{"TopLeftPixel", {-3, -3, 1, 1}, {10, 5, 11, 6}},
+                                           FillCase{"BottomRightPixel", {19, 14, 20, 15}, {29, 19, 30, 20}},
+                                           FillCase{"JustRightOfControl", {20, 0, 25, 15}, {}},
+                                           FillCase{"JustAboveControl", {0, -1, 20, 0}, {}},
+                                           FillCase{"ZeroWidth", {5, 5, 5, 10}, {}},
+                                           FillCase{"Inverted", {10, 10, 5, 5}, {}},
+                                           FillCase{"WholePlane", {kMin, kMin, kMax, kMax}, {10, 5, 30, 20}},
+                                           FillCase{"NearMaximum", {kMax - 1, kMax - 1, kMax, kMax}, {}},
+                                           FillCase{"NearMinimum", {kMin, kMin, kMin + 1, kMin + 1}, {}},
+                                           FillCase{"MinimumToInside", {kMin, kMin, 1, 2}, {10, 5, 11, 7}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TCanvas, OriginsAtTheExtremesDoNotWrapIntoTheClip) {
   // Device x = kMin with origin kMax is surface x = -1: the rectangle just reaches the
@@ -205,18 +201,16 @@ TEST_P(RegionFrameRectTest, PaintsTheInsideBorderClipped) {
 
 INSTANTIATE_TEST_SUITE_P(
     Region, RegionFrameRectTest,
-    ::testing::Values(
-        FrameCase{"Ordinary", {2, 2, 8, 6}, {12, 7, 18, 11}, {13, 8, 17, 10}},
-        FrameCase{"WholeControl", {0, 0, 20, 15}, {10, 5, 30, 20}, {11, 6, 29, 19}},
-        FrameCase{"TwoByTwoIsAllBorder", {3, 3, 5, 5}, {13, 8, 15, 10}, {}},
-        FrameCase{"OnePixelWideFillsIt", {4, 1, 5, 8}, {14, 6, 15, 13}, {}},
-        FrameCase{"OnePixelHighFillsIt", {1, 4, 9, 5}, {11, 9, 19, 10}, {}},
-        FrameCase{"LeftSideOutsideClip", {-5, 2, 10, 8}, {10, 7, 20, 13}, {10, 8, 19, 12}},
-        FrameCase{"BorderAllOutsideClip", {-1, -1, 21, 16}, {}, {}},
-        FrameCase{"WholePlane", {kMin, kMin, kMax, kMax}, {}, {}},
-        FrameCase{"ExtremeLeftEdge", {kMin, 0, 5, 10}, {10, 5, 15, 15}, {10, 6, 14, 14}},
-        FrameCase{"Empty", {4, 4, 4, 9}, {}, {}},
-        FrameCase{"Inverted", {8, 8, 2, 2}, {}, {}}),
+    ::testing::Values(FrameCase{"Ordinary", {2, 2, 8, 6}, {12, 7, 18, 11}, {13, 8, 17, 10}},
+                      FrameCase{"WholeControl", {0, 0, 20, 15}, {10, 5, 30, 20}, {11, 6, 29, 19}},
+                      FrameCase{"TwoByTwoIsAllBorder", {3, 3, 5, 5}, {13, 8, 15, 10}, {}},
+                      FrameCase{"OnePixelWideFillsIt", {4, 1, 5, 8}, {14, 6, 15, 13}, {}},
+                      FrameCase{"OnePixelHighFillsIt", {1, 4, 9, 5}, {11, 9, 19, 10}, {}},
+                      FrameCase{"LeftSideOutsideClip", {-5, 2, 10, 8}, {10, 7, 20, 13}, {10, 8, 19, 12}},
+                      FrameCase{"BorderAllOutsideClip", {-1, -1, 21, 16}, {}, {}},
+                      FrameCase{"WholePlane", {kMin, kMin, kMax, kMax}, {}, {}},
+                      FrameCase{"ExtremeLeftEdge", {kMin, 0, 5, 10}, {10, 5, 15, 15}, {10, 6, 14, 14}},
+                      FrameCase{"Empty", {4, 4, 4, 9}, {}, {}}, FrameCase{"Inverted", {8, 8, 2, 2}, {}, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A 6 x 4 picture whose every pixel is different, so that a shifted copy shows.
@@ -224,8 +218,8 @@ TSurface Pattern(std::int32_t w = 6, std::int32_t h = 4) {
   TSurface s(w, h);
   for (std::int32_t y = 0; y < h; ++y) {
     for (std::int32_t x = 0; x < w; ++x) {
-      s.SetPixel(x, y, RGBPixel(static_cast<std::uint8_t>(40 * x + 1),
-                                static_cast<std::uint8_t>(60 * y + 1), 200));
+      s.SetPixel(x, y,
+                 RGBPixel(static_cast<std::uint8_t>(40 * x + 1), static_cast<std::uint8_t>(60 * y + 1), 200));
     }
   }
   return s;
@@ -248,8 +242,7 @@ TEST_P(RegionDrawTest, CopiesThePictureUnchangedInsideTheClip) {
   b.canvas.DrawSurface(c.x, c.y, picture);
   for (std::int32_t y = 0; y < b.surface.Height(); ++y) {
     for (std::int32_t x = 0; x < b.surface.Width(); ++x) {
-      const bool in = x >= c.landed.Left && x < c.landed.Right && y >= c.landed.Top &&
-                      y < c.landed.Bottom;
+      const bool in = x >= c.landed.Left && x < c.landed.Right && y >= c.landed.Top && y < c.landed.Bottom;
       // The picture's top-left corner is at surface (c.x + 10, c.y + 5).
       const TPixel want = in ? picture.Pixel(static_cast<std::int32_t>(x - (std::int64_t{c.x} + 10)),
                                              static_cast<std::int32_t>(y - (std::int64_t{c.y} + 5)))
@@ -265,17 +258,16 @@ TEST_P(RegionDrawTest, CopiesThePictureUnchangedInsideTheClip) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Region, RegionDrawTest,
-    ::testing::Values(DrawCase{"Inside", 3, 2, {13, 7, 19, 11}},
-                      DrawCase{"AtTopLeftCorner", 0, 0, {10, 5, 16, 9}},
-                      DrawCase{"CutOnTheLeftAndTop", -2, -3, {10, 5, 14, 6}},
-                      DrawCase{"CutOnTheRightAndBottom", 17, 13, {27, 18, 30, 20}},
-                      DrawCase{"JustPastTheRight", 20, 0, {}},
-                      DrawCase{"JustAbove", 0, -4, {}},
-                      DrawCase{"FarRight", kMax, 0, {}},
-                      DrawCase{"FarLeft", kMin, kMin, {}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Region, RegionDrawTest,
+                         ::testing::Values(DrawCase{"Inside", 3, 2, {13, 7, 19, 11}},
+                                           DrawCase{"AtTopLeftCorner", 0, 0, {10, 5, 16, 9}},
+                                           DrawCase{"CutOnTheLeftAndTop", -2, -3, {10, 5, 14, 6}},
+                                           DrawCase{"CutOnTheRightAndBottom", 17, 13, {27, 18, 30, 20}},
+                                           DrawCase{"JustPastTheRight", 20, 0, {}},
+                                           DrawCase{"JustAbove", 0, -4, {}},
+                                           DrawCase{"FarRight", kMax, 0, {}},
+                                           DrawCase{"FarLeft", kMin, kMin, {}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TCanvas, PictureLargerThanTheClipFillsExactlyTheClip) {
   Board b;
@@ -424,10 +416,10 @@ TEST(TBitmap, SetSizeKeepsWhatFitsAndARefusedSizeChangesNothing) {
 void ExpectSameAsSingleCalls(const Board& singles, const Board& batch, int round) {
   TRect expected;
   for (const TRect& c : singles.changes)
-    expected = expected.IsEmpty() ? c
-                                  : TRect{std::min(expected.Left, c.Left), std::min(expected.Top, c.Top),
-                                          std::max(expected.Right, c.Right),
-                                          std::max(expected.Bottom, c.Bottom)};
+    expected = expected.IsEmpty()
+                   ? c
+                   : TRect{std::min(expected.Left, c.Left), std::min(expected.Top, c.Top),
+                           std::max(expected.Right, c.Right), std::max(expected.Bottom, c.Bottom)};
   ASSERT_TRUE(std::equal(singles.surface.Bits(), singles.surface.Bits() + 40 * 30, batch.surface.Bits()))
       << "round " << round;
   ASSERT_EQ(batch.changes.size(), expected.IsEmpty() ? 0u : 1u) << "round " << round;

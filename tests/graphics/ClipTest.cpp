@@ -17,7 +17,7 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 struct ClipCase {
   const char* name;
-  TRect rect;      // device coordinates
+  TRect rect;  // device coordinates
   TPoint origin;
   TRect clip;      // surface coordinates
   bool surface;    // on a 40 x 30 surface, or on none
@@ -30,7 +30,11 @@ const ClipCase kClipCases[] = {
     {"CutToTheClip", {0, 0, 100, 100}, {0, 0}, {10, 5, 30, 20}, true, {10, 5, 30, 20}},
     {"MovedByTheOrigin", {2, 1, 12, 30}, {10, 5}, {10, 5, 30, 20}, true, {12, 6, 22, 20}},
     {"RightEdgePastInt32Max", {0, 0, kMax, kMax}, {10, 5}, {10, 5, 30, 20}, true, {10, 5, 30, 20}},
-    {"FarRightBroughtBackByTheOrigin", {kMax - 5, 0, kMax, 10}, {-(kMax - 17), 0}, {10, 5, 30, 20}, true,
+    {"FarRightBroughtBackByTheOrigin",
+     {kMax - 5, 0, kMax, 10},
+     {-(kMax - 17), 0},
+     {10, 5, 30, 20},
+     true,
      {12, 5, 17, 10}},
     {"LeftEdgeAtInt32Min", {kMin, kMin, 20, 12}, {-5, -3}, {10, 5, 30, 20}, true, {10, 5, 15, 9}},
     {"Inverted", {20, 10, 12, 6}, {0, 0}, {10, 5, 30, 20}, true, {}},
@@ -53,6 +57,8 @@ TEST_P(DeviceClip, CutsToTheClipAndTheSurface) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeviceClip, testing::ValuesIn(kClipCases),
-                         [](const testing::TestParamInfo<ClipCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<ClipCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace

@@ -26,18 +26,17 @@ TEST_P(ColorToRGBTest, ResolvesThroughTheSystemTable) {
   EXPECT_EQ(ColorToRGB(c.color), c.rgb);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Colors, ColorToRGBTest,
-    ::testing::Values(ColorCase{"Window", clWindow, clWhite},
-                      ColorCase{"ButtonFace", clBtnFace, 0xF0F0F0},
-                      ColorCase{"WindowText", clWindowText, clBlack},
-                      ColorCase{"Highlight", clHighlight, 0xD77800},  // (0, 120, 215)
-                      ColorCase{"LastIndex", SystemColor(COLOR_MENUBAR), 0xF0F0F0},
-                      ColorCase{"IndexPastTable", SystemColor(200), clBlack},
-                      ColorCase{"PlainIsUnchanged", 0x123456, 0x123456},
-                      ColorCase{"OtherTopByteIsCleared", clNone, 0xFFFFFF},
-                      ColorCase{"DefaultIsBlack", clDefault, clBlack}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Colors, ColorToRGBTest,
+                         ::testing::Values(ColorCase{"Window", clWindow, clWhite},
+                                           ColorCase{"ButtonFace", clBtnFace, 0xF0F0F0},
+                                           ColorCase{"WindowText", clWindowText, clBlack},
+                                           ColorCase{"Highlight", clHighlight, 0xD77800},  // (0, 120, 215)
+                                           ColorCase{"LastIndex", SystemColor(COLOR_MENUBAR), 0xF0F0F0},
+                                           ColorCase{"IndexPastTable", SystemColor(200), clBlack},
+                                           ColorCase{"PlainIsUnchanged", 0x123456, 0x123456},
+                                           ColorCase{"OtherTopByteIsCleared", clNone, 0xFFFFFF},
+                                           ColorCase{"DefaultIsBlack", clDefault, clBlack}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Colors, PixelsAreRGBWithOpaqueAlphaAndConvertBack) {
   EXPECT_EQ(ColorToPixel(clRed), 0xFFFF0000u);
@@ -73,10 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RectCase{"Ordinary", {10, 20, 30, 40}, 2, 3, {8, 17, 32, 43}, {12, 23, 32, 43}},
         RectCase{"NegativeShrinks", {10, 20, 30, 40}, -1, -1, {11, 21, 29, 39}, {9, 19, 29, 39}},
-        RectCase{"PastMaximumWraps",
-                 {0, 0, kMax, kMax}, 1, 1, {-1, -1, kMin, kMin}, {1, 1, kMin, kMin}},
-        RectCase{"PastMinimumWraps",
-                 {kMin, kMin, 0, 0}, kMax, 1, {1, kMax, kMax, 1}, {-1, kMin + 1, kMax, 1}}),
+        RectCase{"PastMaximumWraps", {0, 0, kMax, kMax}, 1, 1, {-1, -1, kMin, kMin}, {1, 1, kMin, kMin}},
+        RectCase{
+            "PastMinimumWraps", {kMin, kMin, 0, 0}, kMax, 1, {1, kMax, kMax, 1}, {-1, kMin + 1, kMax, 1}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct IntersectCase {
@@ -102,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntersectCase{"Disjoint", {0, 0, 10, 10}, {50, 50, 60, 60}, {}},
         IntersectCase{"InvertedGivesEmpty", {0, 0, 10, 10}, {8, 8, 2, 2}, {}},
         IntersectCase{"WholePlaneAndSmall", {kMin, kMin, kMax, kMax}, {-5, -5, 5, 5}, {-5, -5, 5, 5}},
-        IntersectCase{"FarApartExtremes", {kMin, kMin, kMin + 1, kMin + 1}, {kMax - 1, kMax - 1, kMax, kMax}, {}}),
+        IntersectCase{
+            "FarApartExtremes", {kMin, kMin, kMin + 1, kMin + 1}, {kMax - 1, kMax - 1, kMax, kMax}, {}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Rects, BoundsWrapsAndExtremeSizesDoNotOverflow) {

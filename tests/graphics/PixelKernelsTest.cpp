@@ -79,8 +79,8 @@ void ExpectBlended(Span& actual, const Span& before, const std::vector<TPixel>& 
   for (std::size_t i = 0; i < actual.buffer.size(); ++i) {
     const bool inside = i >= actual.start && i < actual.start + actual.length;
     const TPixel want = inside ? expected[i - actual.start] : before.buffer[i];
-    ASSERT_EQ(actual.buffer[i], want) << "pixel " << static_cast<long long>(i - actual.start)
-                                      << " of " << actual.length;
+    ASSERT_EQ(actual.buffer[i], want)
+        << "pixel " << static_cast<long long>(i - actual.start) << " of " << actual.length;
   }
 }
 
@@ -104,8 +104,9 @@ testing::AssertionResult SameRows(const std::vector<TPixel>& surface, const std:
   for (std::size_t i = 0; i < surface.size(); ++i) {
     if (surface[i] != expected[i])
       return testing::AssertionFailure()
-             << "row " << i / stride << " pixel " << static_cast<long long>(i % stride) - static_cast<long long>(kGuard)
-             << ": " << surface[i] << ", expected " << expected[i];
+             << "row " << i / stride << " pixel "
+             << static_cast<long long>(i % stride) - static_cast<long long>(kGuard) << ": " << surface[i]
+             << ", expected " << expected[i];
   }
   return testing::AssertionSuccess();
 }
@@ -153,8 +154,8 @@ TEST_P(PixelKernels, ColourScaledAlongMatchesPixelFormula) {
     const std::uint16_t* scale = scales.data() + rng() % 4;
     std::vector<TPixel> expected(length);
     for (std::size_t i = 0; i < length; ++i)
-      expected[i] = pixel_kernels::BlendPixel(dst[i], color,
-                                             pixel_kernels::ScaledAlpha(color >> 24, scale[i]));
+      expected[i] =
+          pixel_kernels::BlendPixel(dst[i], color, pixel_kernels::ScaledAlpha(color >> 24, scale[i]));
     pixel_kernels::BlendColorScaled(GetParam(), dst.Data(), length, color, scale);
     ExpectBlended(dst, before, expected);
   });
@@ -170,8 +171,8 @@ TEST_P(PixelKernels, PixelsScaledMatchPixelFormula) {
     const unsigned scale = RandomScale(rng);
     std::vector<TPixel> expected(length);
     for (std::size_t i = 0; i < length; ++i)
-      expected[i] = pixel_kernels::BlendPixel(dst[i], src[i],
-                                             pixel_kernels::ScaledAlpha(src[i] >> 24, scale));
+      expected[i] =
+          pixel_kernels::BlendPixel(dst[i], src[i], pixel_kernels::ScaledAlpha(src[i] >> 24, scale));
     pixel_kernels::BlendPixelsScaled(GetParam(), dst.Data(), length, src, scale);
     ExpectBlended(dst, before, expected);
   });
@@ -191,7 +192,8 @@ TEST_P(PixelKernels, RowsOfARunMatchPixelFormula) {
       for (std::size_t r = 0; r < rows; ++r) {
         TPixel* row = surface.data() + (r + 1) * stride + kGuard;
         const Span noise = MakeDestination(rng, 0, n);
-        for (std::size_t i = 0; i < n; ++i) row[i] = rng() % 4 == 0 ? noise.buffer[noise.start + i] : base.buffer[base.start + i];
+        for (std::size_t i = 0; i < n; ++i)
+          row[i] = rng() % 4 == 0 ? noise.buffer[noise.start + i] : base.buffer[base.start + i];
         if (n > 0 && rng() % 3 == 0) row[rng() % n] ^= 1u << (rng() % 32);
       }
       std::vector<Argb> sources(n + 3);
@@ -214,8 +216,8 @@ TEST_P(PixelKernels, RowsOfARunMatchPixelFormula) {
           row[i] = pixel_kernels::BlendPixel(row[i], src[i], pixel_kernels::ScaledAlpha(src[i] >> 24, sc));
       }
       const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
-      pixel_kernels::BlendPixelsScaledRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, rows,
-                                          n, src, perRow ? scales.data() : nullptr, scale);
+      pixel_kernels::BlendPixelsScaledRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step,
+                                           rows, n, src, perRow ? scales.data() : nullptr, scale);
       ASSERT_TRUE(SameRows(surface, expected, stride));
     }
   }
@@ -248,8 +250,9 @@ TEST_P(PixelKernels, EndRowsMatchPixelFormula) {
           row[x] = pixel_kernels::BlendPixel(row[x], c, c >> 24);
         }
       }
-      pixel_kernels::BlendEndRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
-                                 rows, n, end.data(), inner.data(), middle.data());
+      pixel_kernels::BlendEndRows(GetParam(), surface.data() + stride + kGuard,
+                                  static_cast<std::ptrdiff_t>(stride), rows, n, end.data(), inner.data(),
+                                  middle.data());
       ASSERT_TRUE(SameRows(surface, expected, stride));
     }
   }
@@ -274,10 +277,11 @@ TEST_P(PixelKernels, ScaledRowsMatchPixelFormula) {
         if (colors[r] >> 24 == 0) continue;
         TPixel* row = expected.data() + (r + 1) * stride + kGuard;
         for (std::size_t x = 0; x < n; ++x)
-          row[x] = pixel_kernels::BlendPixel(row[x], colors[r], pixel_kernels::ScaledAlpha(colors[r] >> 24, scale[x]));
+          row[x] = pixel_kernels::BlendPixel(row[x], colors[r],
+                                             pixel_kernels::ScaledAlpha(colors[r] >> 24, scale[x]));
       }
       pixel_kernels::BlendColorScaledRows(GetParam(), surface.data() + stride + kGuard,
-                                         static_cast<std::ptrdiff_t>(stride), rows, n, colors.data(), scale);
+                                          static_cast<std::ptrdiff_t>(stride), rows, n, colors.data(), scale);
       ASSERT_TRUE(SameRows(surface, expected, stride));
     }
   }
@@ -314,15 +318,17 @@ TEST_P(PixelKernels, PixelRowsWithOverlayMatchPixelFormula) {
           const Argb c = src[r * n + x];
           row[x] = pixel_kernels::BlendPixel(row[x], c, c >> 24);
           if (withOverlay && overlay[r] >> 24 != 0)
-            row[x] = pixel_kernels::BlendPixel(row[x], overlay[r], pixel_kernels::ScaledAlpha(overlay[r] >> 24, scale[x]));
+            row[x] = pixel_kernels::BlendPixel(row[x], overlay[r],
+                                               pixel_kernels::ScaledAlpha(overlay[r] >> 24, scale[x]));
         }
       }
-      pixel_kernels::BlendPixelRows(GetParam(), surface.data() + stride + kGuard, static_cast<std::ptrdiff_t>(stride),
-                                    rows, n, src.data(), withOverlay ? overlay.data() : nullptr,
-                                    withOverlay ? scale : nullptr);
+      pixel_kernels::BlendPixelRows(GetParam(), surface.data() + stride + kGuard,
+                                    static_cast<std::ptrdiff_t>(stride), rows, n, src.data(),
+                                    withOverlay ? overlay.data() : nullptr, withOverlay ? scale : nullptr);
       for (std::size_t i = 0; i < surface.size(); ++i) {
-        ASSERT_EQ(surface[i], expected[i]) << "row " << i / stride << " pixel "
-                                           << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
+        ASSERT_EQ(surface[i], expected[i])
+            << "row " << i / stride << " pixel "
+            << static_cast<long long>(i % stride) - static_cast<long long>(kGuard);
       }
     }
   }
@@ -339,16 +345,18 @@ TEST_P(PixelKernels, PixelRowsCopyExactlyTheirRows) {
       SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
       std::vector<TPixel> surface((rows + 2) * stride, kGuardValue), source((rows + 2) * stride);
       for (auto& p : source) p = static_cast<TPixel>(rng());
-      const std::ptrdiff_t srcStep = packedSource ? static_cast<std::ptrdiff_t>(n) : static_cast<std::ptrdiff_t>(stride);
+      const std::ptrdiff_t srcStep =
+          packedSource ? static_cast<std::ptrdiff_t>(n) : static_cast<std::ptrdiff_t>(stride);
       const TPixel* src = source.data() + (packedSource ? 0 : kGuard);
       std::vector<TPixel> expected = surface;
       auto rowAt = [&](std::vector<TPixel>& pixels, std::size_t r) {
         return pixels.data() + (upwards ? rows - r : r + 1) * stride + kGuard;
       };
-      for (std::size_t r = 0; r < rows; ++r) std::copy_n(src + static_cast<std::ptrdiff_t>(r) * srcStep, n, rowAt(expected, r));
+      for (std::size_t r = 0; r < rows; ++r)
+        std::copy_n(src + static_cast<std::ptrdiff_t>(r) * srcStep, n, rowAt(expected, r));
       const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
-      pixel_kernels::CopyPixelRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, src, srcStep,
-                                   rows, n);
+      pixel_kernels::CopyPixelRows(GetParam(), rows == 0 ? surface.data() : rowAt(surface, 0), step, src,
+                                   srcStep, rows, n);
       ASSERT_EQ(surface, expected);
     }
   }
@@ -394,8 +402,9 @@ TEST_P(PixelKernels, FillAndCopyWriteExactlyTheirSpan) {
 
       Span src = MakeDestination(rng, (offset + 1 + rng() % 3) % 4, length);
       for (std::size_t i = 0; i < length; ++i) src[i] = static_cast<TPixel>(rng());
-      const std::vector<TPixel> expected(src.buffer.begin() + static_cast<std::ptrdiff_t>(src.start),
-                                         src.buffer.begin() + static_cast<std::ptrdiff_t>(src.start + length));
+      const std::vector<TPixel> expected(
+          src.buffer.begin() + static_cast<std::ptrdiff_t>(src.start),
+          src.buffer.begin() + static_cast<std::ptrdiff_t>(src.start + length));
       const Span beforeCopy = dst;
       pixel_kernels::CopyPixels(GetParam(), dst.Data(), src.Data(), length);
       ExpectBlended(dst, beforeCopy, expected);

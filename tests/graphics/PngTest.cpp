@@ -31,8 +31,9 @@ TSurface Colourful(std::int32_t w = 17, std::int32_t h = 9) {
   TSurface s(w, h);
   for (std::int32_t y = 0; y < h; ++y) {
     for (std::int32_t x = 0; x < w; ++x) {
-      s.SetPixel(x, y, RGBPixel(static_cast<std::uint8_t>(x * 15), static_cast<std::uint8_t>(y * 31),
-                                static_cast<std::uint8_t>(255 - x * y)));
+      s.SetPixel(x, y,
+                 RGBPixel(static_cast<std::uint8_t>(x * 15), static_cast<std::uint8_t>(y * 31),
+                          static_cast<std::uint8_t>(255 - x * y)));
     }
   }
   return s;
@@ -129,8 +130,7 @@ TEST(Png, CorruptBytesRaiseACleanError) {
     EXPECT_THROW(LoadPngFromMemory(bad.data(), bad.size()), Exception) << c.name;
   }
   const std::string text = "plainly not a picture";
-  EXPECT_THROW(LoadPngFromMemory(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-               Exception);
+  EXPECT_THROW(LoadPngFromMemory(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), Exception);
   EXPECT_THROW(LoadPngFromMemory(nullptr, 100), Exception);
 }
 
@@ -185,11 +185,14 @@ TEST(Png, OtherPixelFormatsLoadAsRGBWithAlpha) {
   };
   const std::vector<Case> cases = {
       {"Gray", WriteWithLibpng(PNG_FORMAT_GRAY, 2, 1, {0x10, 0xF0}), {0xFF101010u, 0xFFF0F0F0u}},
-      {"GrayAlpha", WriteWithLibpng(PNG_FORMAT_GA, 2, 1, {0x20, 0xFF, 0x80, 0x40}),
+      {"GrayAlpha",
+       WriteWithLibpng(PNG_FORMAT_GA, 2, 1, {0x20, 0xFF, 0x80, 0x40}),
        {0xFF202020u, 0x40808080u}},
-      {"RGBA", WriteWithLibpng(PNG_FORMAT_RGBA, 2, 1, {1, 2, 3, 255, 4, 5, 6, 0}),
+      {"RGBA",
+       WriteWithLibpng(PNG_FORMAT_RGBA, 2, 1, {1, 2, 3, 255, 4, 5, 6, 0}),
        {0xFF010203u, 0x00040506u}},
-      {"Palette", WriteWithLibpng(PNG_FORMAT_RGB_COLORMAP, 2, 1, {1, 0}, {9, 8, 7, 200, 100, 50}),
+      {"Palette",
+       WriteWithLibpng(PNG_FORMAT_RGB_COLORMAP, 2, 1, {1, 0}, {9, 8, 7, 200, 100, 50}),
        {0xFFC86432u, 0xFF090807u}},
   };
   for (const Case& c : cases) {
@@ -212,8 +215,7 @@ TEST(PixelTestSupport, PixelTextAndRegionChecksNameTheFirstWrongPixel) {
   s.SetPixel(2, 1, RGBPixel(9, 9, 9));
   const auto result = AllPixelsAre(s, Rect(0, 0, 4, 3), RGBPixel(1, 1, 1));
   EXPECT_FALSE(result);
-  EXPECT_NE(std::string(result.message()).find("(2, 1) = #090909"), std::string::npos)
-      << result.message();
+  EXPECT_NE(std::string(result.message()).find("(2, 1) = #090909"), std::string::npos) << result.message();
 }
 
 // Sets KY_RECORD for one scope.

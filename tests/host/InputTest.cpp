@@ -13,9 +13,7 @@ QPushButton* ButtonWidget(TTestForm& form, const std::string& name) {
   return dynamic_cast<QPushButton*>(WidgetOf(Find<TButton>(form, name)));
 }
 
-QWidget* PanelWidget(TTestForm& form, const std::string& name) {
-  return WidgetOf(Find<TPanel>(form, name));
-}
+QWidget* PanelWidget(TTestForm& form, const std::string& name) { return WidgetOf(Find<TPanel>(form, name)); }
 
 }  // namespace
 
@@ -48,7 +46,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, ButtonKeyTest,
                          ::testing::Values(TKeyCase{"Space", Qt::Key_Space},
                                            TKeyCase{"Return", Qt::Key_Return},
                                            TKeyCase{"KeypadEnter", Qt::Key_Enter}),
-                         [](const ::testing::TestParamInfo<TKeyCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<TKeyCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // btnSecond has TabOrder 0 and btnFirst 1 although btnFirst comes first in the text; the
 // list view follows with 2 and Tab wraps around the window.

@@ -25,8 +25,8 @@ TListFixture PaintedList(const TColor* color) {
   f.form = ShowForm(kEveryControl);
   f.list = Find<TListView>(*f.form, "lvList");
   f.viewport = static_cast<QAbstractScrollArea*>(WidgetOf(f.list))->viewport();
-  f.form->customDraw = [color](TCustomListView* sender, TListItem* item, std::int32_t sub,
-                               TCustomDrawState, bool& defaultDraw) {
+  f.form->customDraw = [color](TCustomListView* sender, TListItem* item, std::int32_t sub, TCustomDrawState,
+                               bool& defaultDraw) {
     if (item->Index() != 0 || sub != 1) return;
     TRect r;
     ASSERT_TRUE(ListView_GetSubItemRect(sender->Handle(), 0, 1, LVIR_BOUNDS, &r));
@@ -62,10 +62,8 @@ TEST(ListViewTest, CustomDrawnCellShowsWhatTheHandlerPainted) {
   EXPECT_NE(Rgb(image, below.x(), below.y()), Rgb(kCellColor));
   EXPECT_NE(Rgb(image, left.x(), left.y()), Rgb(kCellColor));
   // Every cell was offered to the handler, with its row and column.
-  EXPECT_NE(std::find(f.form->drawn.begin(), f.form->drawn.end(), std::make_pair(2, 0)),
-            f.form->drawn.end());
-  EXPECT_NE(std::find(f.form->drawn.begin(), f.form->drawn.end(), std::make_pair(1, 1)),
-            f.form->drawn.end());
+  EXPECT_NE(std::find(f.form->drawn.begin(), f.form->drawn.end(), std::make_pair(2, 0)), f.form->drawn.end());
+  EXPECT_NE(std::find(f.form->drawn.begin(), f.form->drawn.end(), std::make_pair(1, 1)), f.form->drawn.end());
 }
 
 TEST(ListViewTest, InvalidatedCellIsDrawnAgainThroughTheEvent) {
@@ -77,8 +75,7 @@ TEST(ListViewTest, InvalidatedCellIsDrawnAgainThroughTheEvent) {
   color = clBlue;
   EXPECT_TRUE(InvalidateRect(f.list->Handle(), &cell, false));
   QTRY_VERIFY(!f.form->drawn.empty());
-  EXPECT_NE(std::find(f.form->drawn.begin(), f.form->drawn.end(), std::make_pair(0, 1)),
-            f.form->drawn.end());
+  EXPECT_NE(std::find(f.form->drawn.begin(), f.form->drawn.end(), std::make_pair(0, 1)), f.form->drawn.end());
   // Only what lies in the invalidated cell is drawn again.
   for (const auto& [row, sub] : f.form->drawn) EXPECT_EQ(row, 0);
   const QImage image = Grab(*f.form);
@@ -124,9 +121,12 @@ TEST(ListViewTest, SubItemRectRefusesWhatDoesNotExist) {
     HWND window;
     std::int32_t row, sub, code;
   } cases[] = {
-      {"no window", 0, 0, 1, LVIR_BOUNDS},          {"not a list view", panel, 0, 1, LVIR_BOUNDS},
-      {"negative row", list, -1, 1, LVIR_BOUNDS},   {"row past the end", list, 3, 1, LVIR_BOUNDS},
-      {"column past the end", list, 0, 2, LVIR_BOUNDS}, {"negative column", list, 0, -1, LVIR_BOUNDS},
+      {"no window", 0, 0, 1, LVIR_BOUNDS},
+      {"not a list view", panel, 0, 1, LVIR_BOUNDS},
+      {"negative row", list, -1, 1, LVIR_BOUNDS},
+      {"row past the end", list, 3, 1, LVIR_BOUNDS},
+      {"column past the end", list, 0, 2, LVIR_BOUNDS},
+      {"negative column", list, 0, -1, LVIR_BOUNDS},
       {"unknown code", list, 0, 1, 7},
   };
   for (const TCase& c : cases) {
@@ -149,8 +149,7 @@ TEST(ListViewTest, HandleAndInvalidationWorkBeforeTheFormIsShown) {
   EXPECT_TRUE(InvalidateRect(list->Handle(), &cell, false));
   EXPECT_FALSE(WidgetOf(form.get())->isVisible());
   form->Show();
-  QTRY_VERIFY(std::find(form->drawn.begin(), form->drawn.end(), std::make_pair(2, 1)) !=
-              form->drawn.end());
+  QTRY_VERIFY(std::find(form->drawn.begin(), form->drawn.end(), std::make_pair(2, 1)) != form->drawn.end());
 }
 
 TEST(ListViewTest, CanvasPaintsNothingOutsideTheEvent) {

@@ -1,7 +1,7 @@
 // The platform is chosen before the QApplication exists, so that the tests never need a
 // display.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "sample/host/Forms.h"
 

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "toolkit/core/Properties.h"
 #include "sample/host/Resources.h"
+#include "toolkit/core/Properties.h"
 
 using namespace ky;
 
@@ -50,10 +50,10 @@ QImage Grab(TCustomForm& form) {
     static int n = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     QString name = info != nullptr ? QString::fromLatin1(info->test_suite_name()) + "." +
-                                               QString::fromLatin1(info->name())
-                                         : QStringLiteral("grab");
-    image.save(QString::fromLocal8Bit(dir) + "/" + name.replace('/', '_') + "-" +
-               QString::number(++n) + ".png");
+                                         QString::fromLatin1(info->name())
+                                   : QStringLiteral("grab");
+    image.save(QString::fromLocal8Bit(dir) + "/" + name.replace('/', '_') + "-" + QString::number(++n) +
+               ".png");
   }
   return image;
 }

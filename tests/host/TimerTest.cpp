@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "sample/host/ExtCtrls.h"
 #include "tests/support/EventLoop.h"
 #include "toolkit/core/Properties.h"
-#include "sample/host/ExtCtrls.h"
 
 using namespace ky;
 
@@ -52,11 +52,12 @@ TEST_P(TimerStoppedTest, DoesNotTick) {
   EXPECT_EQ(ticks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, TimerStoppedTest,
-                         ::testing::Values(TStoppedCase{"Disabled", [](TTimer& timer) { timer.SetEnabled(false); }},
-                                           TStoppedCase{"IntervalZero", [](TTimer& timer) { timer.SetInterval(0); }},
-                                           TStoppedCase{"NoHandler", [](TTimer& timer) { timer.SetOnTimer(nullptr); }}),
-                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Stops, TimerStoppedTest,
+    ::testing::Values(TStoppedCase{"Disabled", [](TTimer& timer) { timer.SetEnabled(false); }},
+                      TStoppedCase{"IntervalZero", [](TTimer& timer) { timer.SetInterval(0); }},
+                      TStoppedCase{"NoHandler", [](TTimer& timer) { timer.SetOnTimer(nullptr); }}),
+    [](const auto& param) { return param.param.name; });
 
 TEST(TimerTest, EnabledAgainTicksAgain) {
   TComponent owner(nullptr);

@@ -228,7 +228,12 @@ TEST(TCollection, RemovalEpochChangesWhenItemsGoOrAreReplaced) {
   };
   const TCase cases[] = {
       {"Add", [](TRecordingCollection& c) { c.AddTagged("d"); }, false},
-      {"BatchWithoutRemoval", [](TRecordingCollection& c) { c.BeginUpdate(); c.EndUpdate(); }, false},
+      {"BatchWithoutRemoval",
+       [](TRecordingCollection& c) {
+         c.BeginUpdate();
+         c.EndUpdate();
+       },
+       false},
       {"AssignToItself", [](TRecordingCollection& c) { c.Assign(&c); }, false},
       {"DeleteLast", [](TRecordingCollection& c) { c.Delete(2); }, true},
       {"DeleteFirst", [](TRecordingCollection& c) { c.Delete(0); }, true},

@@ -25,7 +25,8 @@ public:
 };
 
 const char* StatusName(TkyResourceStatus s) {
-  static const char* const names[] = {"rsUnknown", "rsSuccess", "rsFailed", "rsErrors", "rsProcess", "rsTerminated"};
+  static const char* const names[] = {"rsUnknown", "rsSuccess", "rsFailed",
+                                      "rsErrors",  "rsProcess", "rsTerminated"};
   return s < 6 ? names[s] : "?";
 }
 
@@ -34,8 +35,9 @@ std::string Snapshot(const TkyResourceStateList& l) {
   std::snprintf(text, sizeof text,
                 "count %d, size %lld, processed %lld, status %s, common %s, start %lld at %lld, last %lld, "
                 "speed %g, elapsed %g",
-                l.Count(), static_cast<long long>(l.TotalSize()), static_cast<long long>(l.GetTotalProcessed()),
-                StatusName(l.GetStatus()), StatusName(l.CommonStatus()), static_cast<long long>(l.StartProcessed()),
+                l.Count(), static_cast<long long>(l.TotalSize()),
+                static_cast<long long>(l.GetTotalProcessed()), StatusName(l.GetStatus()),
+                StatusName(l.CommonStatus()), static_cast<long long>(l.StartProcessed()),
                 static_cast<long long>(l.StartTick()), static_cast<long long>(l.LastTick()), l.Speed(),
                 l.ElapsedTime());
   return text;
@@ -59,30 +61,52 @@ TEST(NotifiedState, EachOperationNotifiesWithItsWorkDone) {
   source.SetStatus(source.Items(2), rsSuccess);
   const std::string before = "start 0 at 5000, last 6000, speed 40, elapsed 1";
   const std::vector<Row> rows = {
-      {"SetProcessed of an item", false, [](auto& l) { l.SetProcessed(l.Items(1), 600); },
+      {"SetProcessed of an item",
+       false,
+       [](auto& l) { l.SetProcessed(l.Items(1), 600); },
        {"count 2, size 100, processed 640, status rsErrors, common rsFailed, start 0 at 5000, last 7000, "
         "speed 320, elapsed 2"}},
-      {"SetProcessed of none", false, [](auto& l) { l.SetProcessed(nullptr, 600); },
+      {"SetProcessed of none",
+       false,
+       [](auto& l) { l.SetProcessed(nullptr, 600); },
        {"count 2, size 100, processed 40, status rsErrors, common rsFailed, start 0 at 5000, last 7000, "
         "speed 20, elapsed 2"}},
-      {"SetStatus of an item", false, [](auto& l) { l.SetStatus(l.Items(1), rsProcess); },
+      {"SetStatus of an item",
+       false,
+       [](auto& l) { l.SetStatus(l.Items(1), rsProcess); },
        {"count 2, size 100, processed 40, status rsProcess, common rsFailed, " + before}},
-      {"SetStatus of none", false, [](auto& l) { l.SetStatus(nullptr, rsTerminated); },
+      {"SetStatus of none",
+       false,
+       [](auto& l) { l.SetStatus(nullptr, rsTerminated); },
        {"count 2, size 100, processed 40, status rsErrors, common rsTerminated, " + before}},
-      {"Add", false, [](auto& l) { l.Add(); },
+      {"Add",
+       false,
+       [](auto& l) { l.Add(); },
        {"count 3, size 100, processed 40, status rsErrors, common rsFailed, " + before}},
-      {"Delete", false, [](auto& l) { l.Delete(0); },
+      {"Delete",
+       false,
+       [](auto& l) { l.Delete(0); },
        {"count 1, size 100, processed 0, status rsFailed, common rsFailed, " + before}},
-      {"Clear", false, [](auto& l) { l.Clear(); },
-       {"count 0, size 100, processed 0, status rsUnknown, common rsUnknown, start 0 at 7000, last 0, speed 0, "
+      {"Clear",
+       false,
+       [](auto& l) { l.Clear(); },
+       {"count 0, size 100, processed 0, status rsUnknown, common rsUnknown, start 0 at 7000, last 0, speed "
+        "0, "
         "elapsed 0"}},
-      {"Assign", false, [&](auto& l) { l.Assign(&source); },
-       {"count 3, size 30, processed 7, status rsSuccess, common rsUnknown, start 40 at 7000, last 0, speed 0, "
+      {"Assign",
+       false,
+       [&](auto& l) { l.Assign(&source); },
+       {"count 3, size 30, processed 7, status rsSuccess, common rsUnknown, start 40 at 7000, last 0, speed "
+        "0, "
         "elapsed 0"}},
-      {"InitItems on an empty list", true, [](auto& l) { l.InitItems(2, 100); },
-       {"count 1, size 100, processed 0, status rsUnknown, common rsUnknown, start 0 at 7000, last 0, speed 0, "
+      {"InitItems on an empty list",
+       true,
+       [](auto& l) { l.InitItems(2, 100); },
+       {"count 1, size 100, processed 0, status rsUnknown, common rsUnknown, start 0 at 7000, last 0, speed "
+        "0, "
         "elapsed 0",
-        "count 2, size 100, processed 0, status rsUnknown, common rsUnknown, start 0 at 7000, last 0, speed 0, "
+        "count 2, size 100, processed 0, status rsUnknown, common rsUnknown, start 0 at 7000, last 0, speed "
+        "0, "
         "elapsed 0"}},
   };
   for (const Row& row : rows) {

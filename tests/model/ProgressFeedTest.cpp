@@ -44,12 +44,11 @@ struct TSequenceCase {
   std::string name;
   std::vector<std::int64_t> before;  // each part's Processed when the feed is made
   std::vector<TStep> steps;
-  std::vector<std::int64_t> processed;        // after the steps
-  std::vector<TkyResourceStatus> statuses;    // after the steps
+  std::vector<std::int64_t> processed;      // after the steps
+  std::vector<TkyResourceStatus> statuses;  // after the steps
   int notifications;
 };
 void PrintTo(const TSequenceCase& c, std::ostream* os) { *os << c.name; }
-
 
 class FeedSequenceTest : public ::testing::TestWithParam<TSequenceCase> {};
 
@@ -62,15 +61,9 @@ TEST_P(FeedSequenceTest, AppliesExactlyWhatArrivedInOneBatchPerDrain) {
   for (std::size_t s = 0; s < c.steps.size(); ++s) {
     const TStep& step = c.steps[s];
     switch (step.kind) {
-      case TStep::Add:
-        feed.Add(step.index, step.value);
-        break;
-      case TStep::Status:
-        feed.SetStatus(step.index, static_cast<TkyResourceStatus>(step.value));
-        break;
-      case TStep::Drain:
-        EXPECT_EQ(feed.Drain(), step.value) << "step " << s;
-        break;
+      case TStep::Add: feed.Add(step.index, step.value); break;
+      case TStep::Status: feed.SetStatus(step.index, static_cast<TkyResourceStatus>(step.value)); break;
+      case TStep::Drain: EXPECT_EQ(feed.Drain(), step.value) << "step " << s; break;
     }
   }
   for (int i = 0; i < list.Count(); ++i) {
@@ -95,12 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 105},
                       {U, U},
                       1},
-        TSequenceCase{"SeveralPartsInOneBatch",
-                      {0, 0, 0},
-                      {AddTo(2, 9), StatusOf(1, rsSuccess), AddTo(0, 1), StatusOf(0, rsProcess), DrainReports(3)},
-                      {1, 0, 9},
-                      {rsProcess, rsSuccess, U},
-                      1},
+        TSequenceCase{
+            "SeveralPartsInOneBatch",
+            {0, 0, 0},
+            {AddTo(2, 9), StatusOf(1, rsSuccess), AddTo(0, 1), StatusOf(0, rsProcess), DrainReports(3)},
+            {1, 0, 9},
+            {rsProcess, rsSuccess, U},
+            1},
         TSequenceCase{"LastStatusWins",
                       {0},
                       {StatusOf(0, rsProcess), StatusOf(0, rsErrors), StatusOf(0, rsFailed), DrainReports(1)},
@@ -114,19 +108,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {15, 1},
                       {rsSuccess, U},
                       3},
-        TSequenceCase{"AddsThatCancelChangeNothing",
-                      {4},
-                      {AddTo(0, 5), AddTo(0, -5), DrainReports(0)},
-                      {4},
-                      {U},
-                      0},
+        TSequenceCase{
+            "AddsThatCancelChangeNothing", {4}, {AddTo(0, 5), AddTo(0, -5), DrainReports(0)}, {4}, {U}, 0},
         TSequenceCase{"SameStatusAgainIsAChange",
                       {0},
                       {StatusOf(0, rsProcess), DrainReports(1), StatusOf(0, rsProcess), DrainReports(1)},
                       {0},
                       {rsProcess},
                       2},
-        TSequenceCase{"StatusOutsideTheSixKept", {0}, {StatusOf(0, 200), DrainReports(1)}, {0}, {TkyResourceStatus(200)}, 1},
+        TSequenceCase{"StatusOutsideTheSixKept",
+                      {0},
+                      {StatusOf(0, 200), DrainReports(1)},
+                      {0},
+                      {TkyResourceStatus(200)},
+                      1},
         TSequenceCase{"SumWrapsPastTheTop", {kMax}, {AddTo(0, 1), DrainReports(1)}, {kMin}, {U}, 1},
         TSequenceCase{"PendingSumWrapsBack",
                       {0},
@@ -243,7 +238,6 @@ struct TRemovalCase {
   std::function<void(TkyResourceStateList&)> change;
 };
 void PrintTo(const TRemovalCase& c, std::ostream* os) { *os << c.name; }
-
 
 class FeedRemovalTest : public ::testing::TestWithParam<TRemovalCase> {};
 

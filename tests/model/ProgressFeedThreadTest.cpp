@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +23,6 @@ struct TStressCase {
   int changesPerProducer;
 };
 void PrintTo(const TStressCase& c, std::ostream* os) { *os << c.name; }
-
 
 class FeedStressTest : public ::testing::TestWithParam<TStressCase> {};
 
@@ -97,7 +96,8 @@ TEST_P(FeedStressTest, TotalsAndLastStatusesAreExact) {
     int status = rsUnknown;
     for (const TProducerLog& log : logs) {
       expected += log.added[static_cast<std::size_t>(part)];
-      if (log.lastStatus[static_cast<std::size_t>(part)] >= 0) status = log.lastStatus[static_cast<std::size_t>(part)];
+      if (log.lastStatus[static_cast<std::size_t>(part)] >= 0)
+        status = log.lastStatus[static_cast<std::size_t>(part)];
     }
     EXPECT_EQ(list.Items(part)->Processed(), expected) << "part " << part;
     EXPECT_EQ(list.Items(part)->Status(), status) << "part " << part;

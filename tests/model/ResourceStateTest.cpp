@@ -236,7 +236,8 @@ TEST_F(ResourceStateTest, InitItemsGoesOnSplittingAfterAHandlerChangesTheList) {
   other.InitItems(3, 30);
   ASSERT_EQ(other.Count(), 4);
   std::vector<std::pair<std::int64_t, std::int64_t>> parts;
-  for (int i = 0; i < other.Count(); ++i) parts.emplace_back(other.Items(i)->Offset(), other.Items(i)->Size());
+  for (int i = 0; i < other.Count(); ++i)
+    parts.emplace_back(other.Items(i)->Offset(), other.Items(i)->Size());
   EXPECT_EQ(parts, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 10}, {0, 0}, {10, 10}, {20, 10}}));
 }
 
@@ -292,7 +293,8 @@ TEST_F(ResourceStateTest, GetStatusRanksThePartsAndFallsBackToTheCommonStatus) {
     SCOPED_TRACE(row.name);
     TkyResourceStateList l;
     l.InitItems(static_cast<std::int64_t>(row.items.size()), 100);
-    for (std::size_t i = 0; i < row.items.size(); ++i) l.SetStatus(l.Items(static_cast<int>(i)), row.items[i]);
+    for (std::size_t i = 0; i < row.items.size(); ++i)
+      l.SetStatus(l.Items(static_cast<int>(i)), row.items[i]);
     l.SetStatus(nullptr, row.common);
     EXPECT_EQ(l.GetStatus(), row.expected);
     EXPECT_EQ(l.CommonStatus(), row.common);
@@ -473,7 +475,8 @@ TEST_F(ResourceStateTest, WithoutAUsableCounterTheStatisticsStayZeroAndStillNoti
     bool readingOk;
     std::int64_t frequency;
   };
-  const Row rows[] = {{"failed reading", false, 1000}, {"frequency 0", true, 0}, {"negative frequency", true, -5}};
+  const Row rows[] = {
+      {"failed reading", false, 1000}, {"frequency 0", true, 0}, {"negative frequency", true, -5}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TkyResourceStateList::ResetCounterFrequencyCache();

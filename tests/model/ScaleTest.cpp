@@ -353,7 +353,8 @@ TEST(ModelChangeRecord, KeepsOnlyTheNewestChanges) {
   const std::uint64_t start = list.ChangeStamp();
   ASSERT_TRUE(Since(list, start).has_value());
   const std::size_t kept = TkyResourceStateList::kRecordedChanges;
-  for (std::size_t i = 0; i < kept; ++i) list.SetProcessed(list.Items(static_cast<int>(i % 10)), static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < kept; ++i)
+    list.SetProcessed(list.Items(static_cast<int>(i % 10)), static_cast<std::int64_t>(i));
   // Exactly as many as it keeps: still complete.
   ASSERT_TRUE(Since(list, start).has_value());
   EXPECT_EQ(Since(list, start)->size(), kept);

@@ -1,9 +1,9 @@
 // The banner: a click on any of its pictures opens the documentation once, and at any
 // window width the outer pictures keep their size while the middle one is stretched.
+#include <gtest/gtest.h>
 #include <QDesktopServices>
 #include <QObject>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +43,9 @@ struct TSchemeHandler {
 const std::filesystem::path kSourcePage =
     std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "kyprogress.html";
 
-std::string FileUrl(const std::filesystem::path& path) { return "file://" + path.lexically_normal().string(); }
+std::string FileUrl(const std::filesystem::path& path) {
+  return "file://" + path.lexically_normal().string();
+}
 
 TSurface Picture(const std::string& file) {
   const TEmbeddedFile& png = EmbeddedFile(file);
@@ -89,7 +91,8 @@ TEST(BannerLink, TheDocumentationPageAndWhatItLinksToExist) {
   const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::regex link(R"re((src|href)="([^"#:]+)")re");
   int links = 0;
-  for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it, ++links)
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator();
+       ++it, ++links)
     EXPECT_TRUE(std::filesystem::exists(kSourcePage.parent_path() / (*it)[2].str())) << (*it)[2].str();
   EXPECT_GE(links, 2);  // the sample window and the schemes sheet
   EXPECT_NE(page.find("schemes.png"), std::string::npos);
@@ -120,7 +123,8 @@ TEST_P(BannerWidthTest, OuterPicturesKeepTheirSizeAndTheMiddleStretches) {
   };
   for (std::int32_t y = 0; y < 78; ++y) {
     for (std::int32_t x = 0; x < 406; ++x)
-      ASSERT_EQ(PixelText(window.Pixel(x, y)), PixelText(left.Pixel(x, y))) << "left, at (" << x << ", " << y << ")";
+      ASSERT_EQ(PixelText(window.Pixel(x, y)), PixelText(left.Pixel(x, y)))
+          << "left, at (" << x << ", " << y << ")";
     for (std::int32_t x = 0; x < 209; ++x)
       ASSERT_EQ(PixelText(window.Pixel(client - 209 + x, y)), PixelText(right.Pixel(x, y)))
           << "right, at (" << x << ", " << y << ")";

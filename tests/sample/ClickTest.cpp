@@ -30,9 +30,8 @@ constexpr TStatuses kAfterOne{rsProcess, rsErrors, rsUnknown, rsFailed, rsUnknow
 class PositionTest : public ::testing::TestWithParam<TModelRow> {};
 
 std::vector<TkyProgressBar*> AllBars(TForm1& f) {
-  return {f.kyProgressBar1, f.kyProgressBar2, f.kyProgressBar3, f.kyProgressBar4,
-          f.kyProgressBar5, f.kyListViewProgressBar1, f.kyListViewProgressBar2,
-          f.kyListViewProgressBar3};
+  return {f.kyProgressBar1, f.kyProgressBar2,         f.kyProgressBar3,         f.kyProgressBar4,
+          f.kyProgressBar5, f.kyListViewProgressBar1, f.kyListViewProgressBar2, f.kyListViewProgressBar3};
 }
 
 }  // namespace
@@ -62,9 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TModelRow{"StartUp", {}, {0, 0, 0, 0, 0}, kFresh, 0, rsUnknown},
         TModelRow{"Quarter", {"btnOne"}, {120, 100, 50, 200, 130}, kAfterOne, 600, rsProcess},
-        TModelRow{"HalfKeepsStatuses", {"btnOne", "btnTwo"}, {600, 340, 500, 800, 250}, kAfterOne, 2490, rsProcess},
+        TModelRow{
+            "HalfKeepsStatuses", {"btnOne", "btnTwo"}, {600, 340, 500, 800, 250}, kAfterOne, 2490, rsProcess},
         TModelRow{"HalfFromStart", {"btnTwo"}, {600, 340, 500, 800, 250}, kFresh, 2490, rsUnknown},
-        TModelRow{"FullStillInProcess", {"btnOne", "btnThree"}, {1000, 1000, 1000, 1000, 1000}, kAfterOne, 5000, rsProcess},
+        TModelRow{"FullStillInProcess",
+                  {"btnOne", "btnThree"},
+                  {1000, 1000, 1000, 1000, 1000},
+                  kAfterOne,
+                  5000,
+                  rsProcess},
         TModelRow{"InitAfterFull", {"btnOne", "btnThree", "btnInit"}, {0, 0, 0, 0, 0}, kFresh, 0, rsUnknown}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -75,10 +80,10 @@ TEST(ClickTest, OneClickFromEndToEnd) {
   auto form = ShowSample();
   std::map<std::string, int> paints, changes, cellDraws;
   const auto countPaints = [&](TkyProgressBar* bar) {
-    bar->SetOnCustomDraw([&paints, bar](TObject*, TkyProgressBarItemType type, TCanvas*, TRect,
-                                        TColor, bool&) {
-      if (type == gitBackGround) ++paints[bar->Name()];  // once per DrawProgress
-    });
+    bar->SetOnCustomDraw(
+        [&paints, bar](TObject*, TkyProgressBarItemType type, TCanvas*, TRect, TColor, bool&) {
+          if (type == gitBackGround) ++paints[bar->Name()];  // once per DrawProgress
+        });
   };
   for (TkyProgressBar* bar : AllBars(*form)) {
     countPaints(bar);
@@ -89,11 +94,12 @@ TEST(ClickTest, OneClickFromEndToEnd) {
     });
   }
   TLVCustomDrawSubItemEvent draw = form->ListView->OnCustomDrawSubItem();
-  form->ListView->SetOnCustomDrawSubItem(
-      [&cellDraws, draw](TCustomListView* s, TListItem* item, std::int32_t sub, TCustomDrawState st, bool& def) {
-        draw(s, item, sub, st, def);
-        if (sub == 1 && !def) ++cellDraws["row " + std::to_string(item->Index())];
-      });
+  form->ListView->SetOnCustomDrawSubItem([&cellDraws, draw](TCustomListView* s, TListItem* item,
+                                                            std::int32_t sub, TCustomDrawState st,
+                                                            bool& def) {
+    draw(s, item, sub, st, def);
+    if (sub == 1 && !def) ++cellDraws["row " + std::to_string(item->Index())];
+  });
 
   ClickButton(*form, "btnOne");
 

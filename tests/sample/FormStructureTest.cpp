@@ -132,8 +132,8 @@ TEST(FormStructureTest, BarsReceiveTheirStoredSettings) {
   EXPECT_EQ(c->TotalColors()->AllValues(),
             (TkyStatusColors::Values{clGreen, clGreen, clRed, clYellow, clGreen, clGreen}));
 
-  for (TkyProgressBar* bar : {form->kyListViewProgressBar1, form->kyListViewProgressBar2,
-                              form->kyListViewProgressBar3}) {
+  for (TkyProgressBar* bar :
+       {form->kyListViewProgressBar1, form->kyListViewProgressBar2, form->kyListViewProgressBar3}) {
     SCOPED_TRACE(bar->Name());
     const TkyThemedDrawStyles* t = bar->ThemedStyles();
     EXPECT_EQ(bar->Colors()->BackGround(), clWindow);
@@ -163,9 +163,11 @@ TEST(FormStructureTest, ListViewColumnsAndRows) {
   EXPECT_EQ(view->Columns()->Items(1)->Caption(), "Progress");
   EXPECT_EQ(view->Columns()->Items(1)->Width(), 350);
   const std::vector<std::string> progress{"progress", "data"}, none;
-  const std::pair<const char*, std::vector<std::string>> rows[] = {
-      {"Windows Theme", progress}, {"", none}, {"Show total progress only", progress},
-      {"", none}, {"Show item progress only", progress}};
+  const std::pair<const char*, std::vector<std::string>> rows[] = {{"Windows Theme", progress},
+                                                                   {"", none},
+                                                                   {"Show total progress only", progress},
+                                                                   {"", none},
+                                                                   {"Show item progress only", progress}};
   ASSERT_EQ(view->Items()->Count(), 5);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(view->Items()->Items(i)->Caption(), rows[i].first) << "row " << i;

@@ -29,7 +29,7 @@ struct TRun {
 // Runs a program with the environment of this test, less the variables in unset and plus
 // those in set ("NAME=value"), and waits for it.
 TRun RunProgram(const std::string& program, const std::vector<std::string>& args,
-         const std::vector<std::string>& set = {}, const std::vector<std::string>& unset = {}) {
+                const std::vector<std::string>& set = {}, const std::vector<std::string>& unset = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -101,7 +101,8 @@ TEST(PicturesTest, SwitchesAreReadOrRefusedWithAMessage) {
       {{"--width", "wide", "x.png"}, "--width needs a number of pixels from 17 to 10000, not 'wide'"},
       {{"--width", "16", "x.png"}, "--width needs a number of pixels from 17 to 10000, not '16'"},
       {{"--width", "10001", "x.png"}, "--width needs a number of pixels from 17 to 10000, not '10001'"},
-      {{"--width", "99999999999", "x.png"}, "--width needs a number of pixels from 17 to 10000, not '99999999999'"},
+      {{"--width", "99999999999", "x.png"},
+       "--width needs a number of pixels from 17 to 10000, not '99999999999'"},
       {{"--width", "640px", "x.png"}, "--width needs a number of pixels from 17 to 10000, not '640px'"},
       {{"--screenshot", "x.png"}, "Unknown switch '--screenshot' (try --help)"},
   };
@@ -146,16 +147,42 @@ TEST(ProgramTest, ErrorsEndWithAMessageAndAStatusNeverASignal) {
   };
   const std::string missingFolder = ::testing::TempDir() + "/no-such-folder/picture.png";
   const std::vector<TCase> cases = {
-      {"an unknown button", kPictures, {"--click", "btnOne", "--click", "btnNone", TempFile("x.png")}, {}, {}, 1,
+      {"an unknown button",
+       kPictures,
+       {"--click", "btnOne", "--click", "btnNone", TempFile("x.png")},
+       {},
+       {},
+       1,
        "kyprogress-pictures: The window has no button named 'btnNone' (btnInit, btnOne, btnTwo, btnThree)\n"},
-      {"a folder that does not exist", kPictures, {missingFolder}, {}, {}, 1,
+      {"a folder that does not exist",
+       kPictures,
+       {missingFolder},
+       {},
+       {},
+       1,
        "kyprogress-pictures: Cannot write PNG file \"" + missingFolder + "\""},
-      {"a width without a client area", kPictures, {"--width", "10", TempFile("x.png")}, {}, {}, 2,
+      {"a width without a client area",
+       kPictures,
+       {"--width", "10", TempFile("x.png")},
+       {},
+       {},
+       2,
        "kyprogress-pictures: --width needs a number of pixels from 17 to 10000, not '10'\nusage:"},
-      {"the sample given arguments", kSample, {"--click", "btnOne"}, {"QT_QPA_PLATFORM=offscreen"}, {}, 2,
+      {"the sample given arguments",
+       kSample,
+       {"--click", "btnOne"},
+       {"QT_QPA_PLATFORM=offscreen"},
+       {},
+       2,
        "kyprogress-sample: takes no arguments, not '--click'.\n"},
-      {"the sample without a display", kSample, {}, {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 1,
-       "kyprogress-sample: there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are unset).\n"},
+      {"the sample without a display",
+       kSample,
+       {},
+       {},
+       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+       1,
+       "kyprogress-sample: there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are "
+       "unset).\n"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // The sample's window tests run on the offscreen platform, chosen before the QApplication
 // exists, with the program's own manifest in force as in the program.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include "sample/main.h"
 

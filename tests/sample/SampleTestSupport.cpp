@@ -1,8 +1,8 @@
 #include "SampleTestSupport.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "sample/SampleWindow.h"
 #include "toolkit/core/FormText.h"

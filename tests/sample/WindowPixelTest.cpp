@@ -27,9 +27,8 @@ constexpr TPixel kXp3TotalRow1 = RGBPixel(50, 131, 71);
 constexpr TPixel kXp3TotalRow3 = RGBPixel(10, 91, 31);
 constexpr TPixel kXp3TotalRow5 = RGBPixel(20, 71, 11);
 
-constexpr TPixel kWhite = RGBPixel(255, 255, 255), kBlue = RGBPixel(0, 0, 255),
-                 kGreen = RGBPixel(0, 128, 0), kRed = RGBPixel(255, 0, 0),
-                 kYellow = RGBPixel(255, 255, 0);
+constexpr TPixel kWhite = RGBPixel(255, 255, 255), kBlue = RGBPixel(0, 0, 255), kGreen = RGBPixel(0, 128, 0),
+                 kRed = RGBPixel(255, 0, 0), kYellow = RGBPixel(255, 255, 0);
 
 // Both classic bars are 518 x 25 with a frame and ProgressSplit 25: inner (1, 1, 517, 24),
 // total band rows 1 to 5, item band rows 6 to 23, both 516 pixels long. At 25 % the fills
@@ -48,12 +47,14 @@ struct TState {
 void PrintTo(const TState& row, std::ostream* os) { *os << row.name; }
 
 const TState kStates[] = {
-    {"StartUp", {},
+    {"StartUp",
+     {},
      {{"frame", 0, 0, kXp3Frame, kBlue},
       {"frame bottom right", 517, 24, kXp3Frame, kBlue},
       {"empty total", 1, 3, kXp3Background, kWhite},
       {"empty item", 2, 15, kXp3Background, kWhite}}},
-    {"Quarter", {"btnOne"},
+    {"Quarter",
+     {"btnOne"},
      {{"total top row", 30, 1, kXp3TotalRow1, kGreen},
       {"total middle row", 30, 3, kXp3TotalRow3, kGreen},
       {"total bottom row", 30, 5, kXp3TotalRow5, kGreen},
@@ -71,18 +72,19 @@ const TState kStates[] = {
       {"item 3 failed", 320, 15, kXp3Failed, kRed},
       {"item 4 unknown", 420, 15, kXp3Item, kBlue},
       {"after item 4", 428, 15, kXp3Background, kWhite}}},
-    {"Half", {"btnOne", "btnTwo"},  // total 2490 of 5000: x 1..258
-     {{"total last pixel", 258, 3, kXp3TotalRow3, kGreen},
-      {"after total", 259, 3, kXp3Background, kWhite}}},
-    {"FullStillInProcess", {"btnOne", "btnThree"},
+    {"Half",
+     {"btnOne", "btnTwo"},  // total 2490 of 5000: x 1..258
+     {{"total last pixel", 258, 3, kXp3TotalRow3, kGreen}, {"after total", 259, 3, kXp3Background, kWhite}}},
+    {"FullStillInProcess",
+     {"btnOne", "btnThree"},
      {{"total end", 516, 3, kXp3TotalRow3, kGreen},
       {"item 1 complete", 150, 15, kXp3Errors, kYellow},
       {"item 2 starts on item 1's extra pixel", 207, 15, kXp3Item, kBlue},
       {"item 4 end", 516, 15, kXp3Item, kBlue},
       {"frame", 517, 15, kXp3Frame, kBlue}}},
-    {"InitAfterFull", {"btnOne", "btnThree", "btnInit"},
-     {{"empty total", 30, 3, kXp3Background, kWhite},
-      {"empty item", 7, 15, kXp3Background, kWhite}}},
+    {"InitAfterFull",
+     {"btnOne", "btnThree", "btnInit"},
+     {{"empty total", 30, 3, kXp3Background, kWhite}, {"empty item", 7, 15, kXp3Background, kWhite}}},
 };
 
 class WindowPixelTest : public ::testing::TestWithParam<TState> {};

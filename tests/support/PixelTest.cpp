@@ -19,8 +19,7 @@ std::string PixelText(TPixel pixel) {
   return text;
 }
 
-::testing::AssertionResult AllPixelsAre(const TSurface& surface, const TRect& region,
-                                        TPixel expected) {
+::testing::AssertionResult AllPixelsAre(const TSurface& surface, const TRect& region, TPixel expected) {
   const TRect r = IntersectRect(region, TRect{0, 0, surface.Width(), surface.Height()});
   std::int64_t wrong = 0;
   std::int32_t firstX = 0, firstY = 0;
@@ -33,10 +32,9 @@ std::string PixelText(TPixel pixel) {
     }
   }
   if (wrong == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << wrong << " pixel(s) of " << ToString(r) << " are not " << PixelText(expected)
-         << "; the first is (" << firstX << ", " << firstY << ") = "
-         << PixelText(surface.Pixel(firstX, firstY));
+  return ::testing::AssertionFailure() << wrong << " pixel(s) of " << ToString(r) << " are not "
+                                       << PixelText(expected) << "; the first is (" << firstX << ", "
+                                       << firstY << ") = " << PixelText(surface.Pixel(firstX, firstY));
 }
 
 std::string ReferencePicturePath(const std::string& name) {
@@ -75,8 +73,7 @@ int ChannelDistance(TPixel a, TPixel b) {
 
 // Matching pixels faded to a light grey so that the red differences stand out.
 TPixel Faded(TPixel p) {
-  const unsigned luma =
-      (((p >> 16) & 0xFFu) * 77u + ((p >> 8) & 0xFFu) * 150u + (p & 0xFFu) * 29u) >> 8;
+  const unsigned luma = (((p >> 16) & 0xFFu) * 77u + ((p >> 8) & 0xFFu) * 150u + (p & 0xFFu) * 29u) >> 8;
   const auto v = static_cast<std::uint8_t>(176u + luma * 79u / 255u);
   return RGBPixel(v, v, v);
 }
@@ -88,8 +85,7 @@ bool Recording() {
 
 }  // namespace
 
-::testing::AssertionResult MatchesReference(const TSurface& surface, const std::string& name,
-                                            int tolerance) {
+::testing::AssertionResult MatchesReference(const TSurface& surface, const std::string& name, int tolerance) {
   const std::string path = ReferencePicturePath(name);
   if (surface.Empty()) {
     return ::testing::AssertionFailure() << "an empty surface cannot be compared with " << path;
@@ -139,10 +135,9 @@ bool Recording() {
   }
   if (wrong == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << wrong << " pixel(s) differ from " << path << "; the first is (" << firstX << ", "
-         << firstY << "): " << PixelText(surface.Pixel(firstX, firstY)) << " instead of "
+         << wrong << " pixel(s) differ from " << path << "; the first is (" << firstX << ", " << firstY
+         << "): " << PixelText(surface.Pixel(firstX, firstY)) << " instead of "
          << PixelText(reference.Pixel(firstX, firstY))
-         << "\n  difference picture (red: differs): "
-         << SaveBeside(diff, DiffPicturePath(name, "diff"))
+         << "\n  difference picture (red: differs): " << SaveBeside(diff, DiffPicturePath(name, "diff"))
          << "\n  actual picture: " << SaveBeside(surface, actualPath);
 }

@@ -21,8 +21,7 @@ std::string PixelText(TPixel pixel);
 
 // Success when every pixel of region (clipped to the surface) is expected; otherwise names
 // the first pixel that differs and how many differ.
-::testing::AssertionResult AllPixelsAre(const TSurface& surface, const TRect& region,
-                                        TPixel expected);
+::testing::AssertionResult AllPixelsAre(const TSurface& surface, const TRect& region, TPixel expected);
 
 // Compares surface with tests/reference/<name> (name may hold sub-folders, such as
 // "themes/progress-518x25.png"; an absolute path is used as it is). Colour channels may differ by up to tolerance. Alpha

@@ -105,8 +105,7 @@ TEST_P(ArtPaintPlainPath, FastPaintingMatchesThePlainForm) {
         d.withClip = true;
         d.clip = RandomRect(rng, w, h);
       }
-      SCOPED_TRACE("round " + std::to_string(round) + " drawing " + std::to_string(i) + ": " +
-                   Describe(d));
+      SCOPED_TRACE("round " + std::to_string(round) + " drawing " + std::to_string(i) + ": " + Describe(d));
       ASSERT_EQ(Paint(fast, d, false, GetParam()), Paint(plain, d, true));
       for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {
@@ -125,8 +124,10 @@ TEST_P(ArtPaintPlainPath, BarSequencesMatchThePlainForm) {
     std::int32_t w, h;
     bool vertical;
   };
-  const Case cases[] = {{"cell 76x16", 76, 16, false}, {"bar 518x25", 518, 25, false},
-                        {"vertical 25x181", 25, 181, true}, {"thin 7x3", 7, 3, false},
+  const Case cases[] = {{"cell 76x16", 76, 16, false},
+                        {"bar 518x25", 518, 25, false},
+                        {"vertical 25x181", 25, 181, true},
+                        {"thin 7x3", 7, 3, false},
                         {"thin vertical 3x7", 3, 7, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +141,8 @@ TEST_P(ArtPaintPlainPath, BarSequencesMatchThePlainForm) {
     for (std::int32_t i = 0; i < 6; ++i) {
       // The total first, then items spread along the bar, a third of the thickness each.
       const std::int32_t along = c.vertical ? c.h : c.w, across = c.vertical ? c.w : c.h;
-      const std::int32_t a0 = i == 0 ? 0 : (i - 1) * along / 5, a1 = i == 0 ? along * 3 / 8 : a0 + along / 10 + 1;
+      const std::int32_t a0 = i == 0 ? 0 : (i - 1) * along / 5,
+                         a1 = i == 0 ? along * 3 / 8 : a0 + along / 10 + 1;
       const std::int32_t c0 = i == 0 ? 1 : across * 2 / 3, c1 = across - 1;
       const TRect r = c.vertical ? TRect{c0, c.h - a1, c1, c.h - a0} : TRect{a0, c0, a1, c1};
       const std::int32_t state = i == 0 ? PBFS_NORMAL : 1 + i % 4;
@@ -152,7 +154,8 @@ TEST_P(ArtPaintPlainPath, BarSequencesMatchThePlainForm) {
       SCOPED_TRACE(Describe(d));
       ASSERT_EQ(Paint(fast, d, false, GetParam()), Paint(plain, d, true));
       for (std::int32_t y = 0; y < c.h; ++y) {
-        for (std::int32_t x = 0; x < c.w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+        for (std::int32_t x = 0; x < c.w; ++x)
+          ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
       }
     }
   }
@@ -166,7 +169,7 @@ TEST_P(ArtPaintPlainPath, EveryPartOnEveryShapeMatchesThePlainFormInsideItsGuard
   struct Shape {
     const char* name;
     TRect rect;
-    std::optional<TRect> clip;   // in device coordinates
+    std::optional<TRect> clip;    // in device coordinates
     std::optional<TRect> dcClip;  // the device's own clip, else the whole surface
   };
   // The surface is 48 x 48; rectangles lie in its middle unless they test its edges.
@@ -197,8 +200,12 @@ TEST_P(ArtPaintPlainPath, EveryPartOnEveryShapeMatchesThePlainFormInsideItsGuard
   std::mt19937 rng(20261216);
   for (const PartState& ps : AllPartStates()) {
     for (const Shape& shape : shapes) {
-      Drawing d{ps, shape.rect, {0, 0}, shape.dcClip.value_or(TRect{0, 0, kSide, kSide}),
-                shape.clip.has_value(), shape.clip.value_or(TRect{})};
+      Drawing d{ps,
+                shape.rect,
+                {0, 0},
+                shape.dcClip.value_or(TRect{0, 0, kSide, kSide}),
+                shape.clip.has_value(),
+                shape.clip.value_or(TRect{})};
       SCOPED_TRACE(std::string(shape.name) + ": " + Describe(d));
       TSurface below(kSide, kSide);
       FillBelow(below, Below::Noise, rng);
@@ -208,7 +215,8 @@ TEST_P(ArtPaintPlainPath, EveryPartOnEveryShapeMatchesThePlainFormInsideItsGuard
       for (std::int32_t y = 0; y < kSide; ++y) {
         for (std::int32_t x = 0; x < kSide; ++x) {
           ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
-          const bool inside = x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom;
+          const bool inside =
+              x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom;
           if (!inside) {
             ASSERT_EQ(fast.Pixel(x, y), below.Pixel(x, y)) << "guard " << x << "," << y;
           }
@@ -233,14 +241,17 @@ TEST_P(ArtPaintPlainPath, KeptPlansEqualFreshOnesAcrossManyDrawings) {
     // A handful of parts and sizes, so that most drawings meet kept pieces and some do not.
     const PartState ps = i % 3 == 2 ? all[rng() % all.size()] : all[(i / 97) % all.size()];
     const std::int32_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 9, 12, 30};
-    const std::int32_t along = lengths[rng() % std::size(lengths)], across = 4 + static_cast<std::int32_t>(rng() % 3) * 5;
+    const std::int32_t along = lengths[rng() % std::size(lengths)],
+                       across = 4 + static_cast<std::int32_t>(rng() % 3) * 5;
     const std::int32_t left = Between(rng, -4, 50), top = Between(rng, -4, 50);
     const bool turn = rng() % 2 == 0;
-    Drawing d{ps, TRect{left, top, left + (turn ? across : along), top + (turn ? along : across)}, {0, 0},
-              {0, 0, w, h}, false, {}};
+    Drawing d{ps,     TRect{left, top, left + (turn ? across : along), top + (turn ? along : across)},
+              {0, 0}, {0, 0, w, h},
+              false,  {}};
     if (rng() % 4 == 0) {
       d.withClip = true;
-      d.clip = TRect{left + Between(rng, 0, 3), top + Between(rng, 0, 3), left + 30, top + Between(rng, 2, 30)};
+      d.clip =
+          TRect{left + Between(rng, 0, 3), top + Between(rng, 0, 3), left + 30, top + Between(rng, 2, 30)};
     }
     SCOPED_TRACE("drawing " + std::to_string(i) + ": " + Describe(d));
     TDeviceContext keptDc, freshDc;
@@ -328,7 +339,8 @@ TEST_P(ArtPaintPlainPath, LayersMatchThePlainFormOfEachInTurn) {
     }
     ASSERT_EQ(progress_art::PaintLayers(GetParam(), fastDc, layers, count, d.rect, clip), want);
     for (std::int32_t y = 0; y < h; ++y) {
-      for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+      for (std::int32_t x = 0; x < w; ++x)
+        ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
     }
   }
 }
@@ -372,7 +384,8 @@ TEST_P(ArtPaintPlainPath, StacksMatchThePlainFormOfEachStackInTurn) {
     }
     const TPoint origin = rng() % 4 == 0 ? TPoint{Between(rng, -3, 3), Between(rng, -3, 3)} : TPoint{0, 0};
     const TRect dcClip = rng() % 4 == 0 ? RandomRect(rng, w, h) : TRect{0, 0, w, h};
-    const std::optional<TRect> clip = rng() % 4 == 0 ? std::optional<TRect>(RandomRect(rng, w, h)) : std::nullopt;
+    const std::optional<TRect> clip =
+        rng() % 4 == 0 ? std::optional<TRect>(RandomRect(rng, w, h)) : std::nullopt;
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(stacks.size()) + " stacks");
     TSurface fast(w, h);
     // Mostly a trough's pixels, equal all along, where kept stacks are copied.
@@ -389,8 +402,8 @@ TEST_P(ArtPaintPlainPath, StacksMatchThePlainFormOfEachStackInTurn) {
       if (stack.layers == nullptr || stack.rect.IsEmpty()) continue;
       TRect changed{};
       for (std::size_t i = 0; i < stack.count; ++i) {
-        const TRect r = progress_art::PaintPlain(plainDc, stack.layers[i].part, stack.layers[i].state, stack.rect,
-                                                 clip ? &*clip : nullptr);
+        const TRect r = progress_art::PaintPlain(plainDc, stack.layers[i].part, stack.layers[i].state,
+                                                 stack.rect, clip ? &*clip : nullptr);
         if (!r.IsEmpty()) changed = r;
       }
       if (!changed.IsEmpty()) want.push_back(changed);
@@ -405,11 +418,13 @@ TEST_P(ArtPaintPlainPath, StacksMatchThePlainFormOfEachStackInTurn) {
       scratchDc.Changed = nullptr;
       progress_art::PaintStacks(GetParam(), scratchDc, stacks.data(), stacks.size(), clip ? &*clip : nullptr);
     }
-    EXPECT_EQ(progress_art::PaintStacks(GetParam(), fastDc, stacks.data(), stacks.size(), clip ? &*clip : nullptr),
-              allKnown);
+    EXPECT_EQ(
+        progress_art::PaintStacks(GetParam(), fastDc, stacks.data(), stacks.size(), clip ? &*clip : nullptr),
+        allKnown);
     ASSERT_EQ(heard, want);
     for (std::int32_t y = 0; y < h; ++y) {
-      for (std::int32_t px = 0; px < w; ++px) ASSERT_EQ(fast.Pixel(px, y), plain.Pixel(px, y)) << "at " << px << "," << y;
+      for (std::int32_t px = 0; px < w; ++px)
+        ASSERT_EQ(fast.Pixel(px, y), plain.Pixel(px, y)) << "at " << px << "," << y;
     }
   }
 }
@@ -431,7 +446,8 @@ TEST(ArtPaintPlain, AKeptStackKeepsItsOrientation) {
       plainDc.Surface = &plain;
       fastDc.Clip = plainDc.Clip = TRect{0, 0, 12, 12};
       progress_art::PaintLayers(fastDc, layers, 2, rect, nullptr);
-      for (std::size_t i = 0; i < 2; ++i) progress_art::PaintPlain(plainDc, layers[i].part, layers[i].state, rect, nullptr);
+      for (std::size_t i = 0; i < 2; ++i)
+        progress_art::PaintPlain(plainDc, layers[i].part, layers[i].state, rect, nullptr);
       for (std::int32_t y = 0; y < 12; ++y)
         for (std::int32_t x = 0; x < 12; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
     }
@@ -450,8 +466,9 @@ TEST(ArtPaintPlain, OnlyTheKnownPartsAndStatesPaint) {
   for (std::int32_t part = -2; part <= 16; ++part) {
     for (std::int32_t state = -2; state <= 7; ++state) {
       SCOPED_TRACE("part " + std::to_string(part) + " state " + std::to_string(state));
-      const bool listed = std::any_of(known.begin(), known.end(),
-                                      [&](const PartState& ps) { return ps.part == part && ps.state == state; });
+      const bool listed = std::any_of(known.begin(), known.end(), [&](const PartState& ps) {
+        return ps.part == part && ps.state == state;
+      });
       EXPECT_EQ(progress_art::IsKnownPartState(part, state), listed);
       TSurface s(20, 20);
       s.FillClipped(TRect{0, 0, 20, 20}, kMarker);
@@ -488,8 +505,8 @@ TEST(ArtPaintPlain, EarlierDrawingsDoNotChangeALaterOne) {
       Drawing d{ps, TRect{left, top, left + rw, top + rh}, {0, 0}, {0, 0, w, h}, false, {}};
       if (rng() % 2 == 0) {
         d.withClip = true;
-        d.clip = TRect{left + Between(rng, -1, rw), top + Between(rng, -1, rh), left + Between(rng, 1, rw + 1),
-                       top + Between(rng, 1, rh + 1)};
+        d.clip = TRect{left + Between(rng, -1, rw), top + Between(rng, -1, rh),
+                       left + Between(rng, 1, rw + 1), top + Between(rng, 1, rh + 1)};
       }
       return d;
     };

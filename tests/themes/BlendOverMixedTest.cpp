@@ -63,13 +63,13 @@ TEST_P(BlendOverMixed, EveryPixelAsOverItsOwnColour) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drawings, BlendOverMixed,
-    testing::Values(
-        MixedCase{"TransparentBar", PP_TRANSPARENTBAR, PBBS_NORMAL, Rect(0, 0, 24, 20)},
-        MixedCase{"TransparentBarVertical", PP_TRANSPARENTBARVERT, PBBS_PARTIAL, Rect(2, 0, 22, 20)},
-        MixedCase{"PartialFill", PP_FILL, PBFS_PARTIAL, Rect(1, 3, 23, 17)},
-        MixedCase{"PartialFillVertical", PP_FILLVERT, PBFS_PARTIAL, Rect(3, 1, 17, 19)},
-        MixedCase{"PulseOverlay", PP_PULSEOVERLAY, 0, Rect(0, 2, 24, 18)},
-        MixedCase{"PulseOverlayVertical", PP_PULSEOVERLAYVERT, 0, Rect(2, 0, 18, 20)}),
+    testing::Values(MixedCase{"TransparentBar", PP_TRANSPARENTBAR, PBBS_NORMAL, Rect(0, 0, 24, 20)},
+                    MixedCase{"TransparentBarVertical", PP_TRANSPARENTBARVERT, PBBS_PARTIAL,
+                              Rect(2, 0, 22, 20)},
+                    MixedCase{"PartialFill", PP_FILL, PBFS_PARTIAL, Rect(1, 3, 23, 17)},
+                    MixedCase{"PartialFillVertical", PP_FILLVERT, PBFS_PARTIAL, Rect(3, 1, 17, 19)},
+                    MixedCase{"PulseOverlay", PP_PULSEOVERLAY, 0, Rect(0, 2, 24, 18)},
+                    MixedCase{"PulseOverlayVertical", PP_PULSEOVERLAYVERT, 0, Rect(2, 0, 18, 20)}),
     [](const testing::TestParamInfo<MixedCase>& row) { return row.param.name; });
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(Artwork, LayersInOneCallPaintAsEachInTurn) {
         DrawThemeBackgroundLayers(Theme(), &stacked.dc, row.layers.data(), row.layers.size(), &rect, &clip);
     EXPECT_EQ(result == 0, row.allKnown);
     for (std::int32_t y = 0; y < 20; ++y)
-      for (std::int32_t x = 0; x < 40; ++x) ASSERT_EQ(stacked.surface.Pixel(x, y), each.surface.Pixel(x, y)) << x << "," << y;
+      for (std::int32_t x = 0; x < 40; ++x)
+        ASSERT_EQ(stacked.surface.Pixel(x, y), each.surface.Pixel(x, y)) << x << "," << y;
     if (each.changed.empty()) {
       EXPECT_TRUE(stacked.changed.empty());
     } else {
@@ -90,8 +91,9 @@ TEST_F(Artwork, LayersInOneCallPaintAsEachInTurn) {
   }
   const TThemeLayer fill[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
   const TRect empty{5, 5, 5, 18};
-  for (const auto& [name, theme, r] : {std::tuple{"theme 0", HTHEME{0}, &rect}, std::tuple{"empty rectangle", Theme(), &empty},
-                                       std::tuple{"no rectangle", Theme(), static_cast<const TRect*>(nullptr)}}) {
+  for (const auto& [name, theme, r] :
+       {std::tuple{"theme 0", HTHEME{0}, &rect}, std::tuple{"empty rectangle", Theme(), &empty},
+        std::tuple{"no rectangle", Theme(), static_cast<const TRect*>(nullptr)}}) {
     SCOPED_TRACE(name);
     Device device(40, 20);
     EXPECT_NE(DrawThemeBackgroundLayers(theme, &device.dc, fill, 2, r, nullptr), 0);
@@ -115,8 +117,12 @@ TEST_F(Artwork, StacksInOneCallPaintAsEachInTurn) {
   };
   const std::vector<Row> rows = {
       {"none", {}, true},
-      {"parts of two looks", {{{2, 2, 6, 16}, normal, 2}, {{7, 2, 10, 16}, error, 3}, {{10, 2, 14, 16}, normal, 2}}, true},
-      {"an empty part among them", {{{2, 2, 6, 16}, normal, 2}, {{8, 2, 8, 16}, error, 3}, {{9, 2, 30, 16}, error, 3}}, false},
+      {"parts of two looks",
+       {{{2, 2, 6, 16}, normal, 2}, {{7, 2, 10, 16}, error, 3}, {{10, 2, 14, 16}, normal, 2}},
+       true},
+      {"an empty part among them",
+       {{{2, 2, 6, 16}, normal, 2}, {{8, 2, 8, 16}, error, 3}, {{9, 2, 30, 16}, error, 3}},
+       false},
       {"a look with an unknown layer", {{{2, 2, 6, 16}, unknown, 2}, {{7, 2, 12, 16}, normal, 2}}, false},
       {"a part with no layers", {{{2, 2, 6, 16}, nullptr, 2}, {{7, 2, 12, 16}, normal, 2}}, false},
   };
@@ -125,16 +131,21 @@ TEST_F(Artwork, StacksInOneCallPaintAsEachInTurn) {
     Device each(60, 18), stacked(60, 18);
     bool ok = true;
     for (const TThemeStack& stack : row.stacks)
-      ok = DrawThemeBackgroundLayers(Theme(), &each.dc, stack.layers, stack.count, &stack.rect, &clip) == 0 && ok;
+      ok = DrawThemeBackgroundLayers(Theme(), &each.dc, stack.layers, stack.count, &stack.rect, &clip) == 0 &&
+           ok;
     EXPECT_EQ(ok, row.ok);
-    EXPECT_EQ(DrawThemeBackgroundStacks(Theme(), &stacked.dc, row.stacks.data(), row.stacks.size(), &clip) == 0, row.ok);
+    EXPECT_EQ(
+        DrawThemeBackgroundStacks(Theme(), &stacked.dc, row.stacks.data(), row.stacks.size(), &clip) == 0,
+        row.ok);
     EXPECT_EQ(stacked.changed, each.changed);
     for (std::int32_t y = 0; y < 18; ++y)
-      for (std::int32_t x = 0; x < 60; ++x) ASSERT_EQ(stacked.surface.Pixel(x, y), each.surface.Pixel(x, y)) << x << "," << y;
+      for (std::int32_t x = 0; x < 60; ++x)
+        ASSERT_EQ(stacked.surface.Pixel(x, y), each.surface.Pixel(x, y)) << x << "," << y;
   }
   const TThemeStack stack{{2, 2, 6, 16}, normal, 2};
-  for (const auto& [name, theme, stacks] : {std::tuple{"theme 0", HTHEME{0}, &stack},
-                                            std::tuple{"no stacks", Theme(), static_cast<const TThemeStack*>(nullptr)}}) {
+  for (const auto& [name, theme, stacks] :
+       {std::tuple{"theme 0", HTHEME{0}, &stack},
+        std::tuple{"no stacks", Theme(), static_cast<const TThemeStack*>(nullptr)}}) {
     SCOPED_TRACE(name);
     Device device(60, 18);
     EXPECT_NE(DrawThemeBackgroundStacks(theme, &device.dc, stacks, 1, nullptr), 0);
@@ -147,9 +158,14 @@ TEST_F(Artwork, StacksInOneCallPaintAsEachInTurn) {
 // Every drawing stays inside its rectangle and covers it (chunks leave their gaps, the move
 // overlay is a streak), at the sample's sizes and at a few pixels.
 TEST_F(Artwork, EveryPartStaysInsideItsRectangle) {
-  const std::vector<TRect> rects = {
-      {3, 2, 3 + 76, 2 + 16}, {1, 1, 1 + 518, 1 + 25}, {4, 3, 4 + 25, 3 + 181},
-      {5, 5, 6, 6}, {5, 5, 8, 6}, {5, 5, 6, 8}, {5, 5, 7, 7}, {5, 5, 8, 8}};
+  const std::vector<TRect> rects = {{3, 2, 3 + 76, 2 + 16},
+                                    {1, 1, 1 + 518, 1 + 25},
+                                    {4, 3, 4 + 25, 3 + 181},
+                                    {5, 5, 6, 6},
+                                    {5, 5, 8, 6},
+                                    {5, 5, 6, 8},
+                                    {5, 5, 7, 7},
+                                    {5, 5, 8, 8}};
   for (const PartState& ps : AllPartStates()) {
     for (const TRect& r : rects) {
       SCOPED_TRACE(Name(ps) + " in " + ToString(r));
@@ -236,8 +252,7 @@ TEST_F(Artwork, ExtremeRectanglesPaintOnlyTheVisiblePart) {
     Device device(40, 40);
     const TRect huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     DrawThemeBackground(Theme(), &device.dc, part, PBFS_NORMAL, &huge, nullptr);
-    EXPECT_EQ(device.CountNot(device.surface.Pixel(0, 0), TRect{0, 0, 40, 40}), 0)
-        << "part " << part;
+    EXPECT_EQ(device.CountNot(device.surface.Pixel(0, 0), TRect{0, 0, 40, 40}), 0) << "part " << part;
   }
 }
 
@@ -245,11 +260,17 @@ TEST_F(Artwork, ExtremeRectanglesPaintOnlyTheVisiblePart) {
 // drawing's left end is the vertical one's bottom, and its top (where light falls) the left.
 TEST_F(Artwork, VerticalPartsAreTheHorizontalOnesTurned) {
   const std::vector<std::pair<PartState, std::int32_t>> pairs = {
-      {{PP_BAR, 1}, PP_BARVERT}, {{PP_BAR, 2}, PP_BARVERT},
-      {{PP_TRANSPARENTBAR, 1}, PP_TRANSPARENTBARVERT}, {{PP_TRANSPARENTBAR, 2}, PP_TRANSPARENTBARVERT},
-      {{PP_CHUNK, 0}, PP_CHUNKVERT}, {{PP_FILL, 1}, PP_FILLVERT}, {{PP_FILL, 2}, PP_FILLVERT},
-      {{PP_FILL, 3}, PP_FILLVERT},   {{PP_FILL, 4}, PP_FILLVERT},
-      {{PP_PULSEOVERLAY, 0}, PP_PULSEOVERLAYVERT}, {{PP_MOVEOVERLAY, 0}, PP_MOVEOVERLAYVERT},
+      {{PP_BAR, 1}, PP_BARVERT},
+      {{PP_BAR, 2}, PP_BARVERT},
+      {{PP_TRANSPARENTBAR, 1}, PP_TRANSPARENTBARVERT},
+      {{PP_TRANSPARENTBAR, 2}, PP_TRANSPARENTBARVERT},
+      {{PP_CHUNK, 0}, PP_CHUNKVERT},
+      {{PP_FILL, 1}, PP_FILLVERT},
+      {{PP_FILL, 2}, PP_FILLVERT},
+      {{PP_FILL, 3}, PP_FILLVERT},
+      {{PP_FILL, 4}, PP_FILLVERT},
+      {{PP_PULSEOVERLAY, 0}, PP_PULSEOVERLAYVERT},
+      {{PP_MOVEOVERLAY, 0}, PP_MOVEOVERLAYVERT},
   };
   const std::int32_t length = 181, thickness = 25;
   for (const auto& [horizontal, verticalPart] : pairs) {

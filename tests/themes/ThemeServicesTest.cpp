@@ -49,11 +49,9 @@ TEST_F(Services, HandleIsCachedAndClosedWhenStylesGoOutOfUse) {
     void (*reenter)();
   };
   const std::vector<Row> rows = {
-      {"availability switched off",
-       [] { ThemeServices().SetThemesAvailable(false); },
+      {"availability switched off", [] { ThemeServices().SetThemesAvailable(false); },
        [] { ThemeServices().SetThemesAvailable(true); }},
-      {"manifest without the dependency",
-       [] { ThemeServices().SetManifest(kNoDependency); },
+      {"manifest without the dependency", [] { ThemeServices().SetManifest(kNoDependency); },
        [] { ThemeServices().SetManifest(kVisualStylesManifest); }},
   };
   for (const Row& row : rows) {
@@ -98,10 +96,12 @@ TEST(Manifest, DeclaresCommonControls6) {
   const std::vector<ManifestCase> cases = {
       {"the usual manifest", kVisualStylesManifest, true},
       {"attributes in another order",
-       Dependency(R"(<assemblyIdentity version="6.0.0.0" language="*" name="Microsoft.Windows.Common-Controls" type="win32"/>)"),
+       Dependency(
+           R"(<assemblyIdentity version="6.0.0.0" language="*" name="Microsoft.Windows.Common-Controls" type="win32"/>)"),
        true},
       {"single quotes and spaces around '='",
-       Dependency("<assemblyIdentity\n\ttype = 'win32'\r\n  name= 'Microsoft.Windows.Common-Controls'  version ='6.0.0.0' />"),
+       Dependency("<assemblyIdentity\n\ttype = 'win32'\r\n  name= 'Microsoft.Windows.Common-Controls'  "
+                  "version ='6.0.0.0' />"),
        true},
       {"a namespace prefix",
        R"(<asmv1:assembly xmlns:asmv1="urn:schemas-microsoft-com:asm.v1"><asmv1:dependency><asmv1:dependentAssembly>
@@ -109,37 +109,44 @@ TEST(Manifest, DeclaresCommonControls6) {
           </asmv1:dependentAssembly></asmv1:dependency></asmv1:assembly>)",
        true},
       {"name and type in other case",
-       Dependency(R"(<assemblyIdentity type="Win32" name="microsoft.windows.common-controls" version="6.0.0.0"/>)"),
+       Dependency(
+           R"(<assemblyIdentity type="Win32" name="microsoft.windows.common-controls" version="6.0.0.0"/>)"),
        true},
       {"an identity with a closing tag and '>' in another value",
-       Dependency(R"(<assemblyIdentity description="a > b" type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"></assemblyIdentity>)"),
+       Dependency(
+           R"(<assemblyIdentity description="a > b" type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"></assemblyIdentity>)"),
        true},
       {"a character reference in the name",
-       Dependency(R"(<assemblyIdentity type="win32" name="Microsoft&#46;Windows.Common-Controls" version="6.0.0.0"/>)"),
+       Dependency(
+           R"(<assemblyIdentity type="win32" name="Microsoft&#46;Windows.Common-Controls" version="6.0.0.0"/>)"),
        true},
       {"no dependency at all", kNoDependency, false},
       {"version 5.82",
-       Dependency(R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="5.82.0.0"/>)"),
+       Dependency(
+           R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="5.82.0.0"/>)"),
        false},
       {"no type",
        Dependency(R"(<assemblyIdentity name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>)"),
        false},
       {"another assembly",
-       Dependency(R"(<assemblyIdentity type="win32" name="Microsoft.VC90.CRT" version="6.0.0.0"/>)"),
-       false},
+       Dependency(R"(<assemblyIdentity type="win32" name="Microsoft.VC90.CRT" version="6.0.0.0"/>)"), false},
       {"the program's own identity, not a dependency",
        R"(<assembly><assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/></assembly>)",
        false},
       {"a dependency in a comment",
-       "<assembly><!-- " + Dependency(R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>)") +
+       "<assembly><!-- " +
+           Dependency(
+               R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>)") +
            " --></assembly>",
        false},
       {"the text ends inside the identity",
-       Dependency(R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>)")
+       Dependency(
+           R"(<assemblyIdentity type="win32" name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>)")
            .substr(0, 90),
        false},
       {"an unterminated quote",
-       Dependency(R"(<assemblyIdentity type="win32 name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>)"),
+       Dependency(
+           R"(<assemblyIdentity type="win32 name="Microsoft.Windows.Common-Controls" version="6.0.0.0"/>)"),
        false},
       {"empty text", "", false},
       {"plain text mentioning the assembly", "Microsoft.Windows.Common-Controls win32 6.0.0.0", false},
@@ -155,14 +162,24 @@ TEST_F(Services, PartialTransparencyAnswers) {
     bool transparent;
   };
   const std::vector<Row> rows = {
-      {PP_TRANSPARENTBAR, PBBS_NORMAL, true}, {PP_TRANSPARENTBAR, PBBS_PARTIAL, true},
-      {PP_TRANSPARENTBARVERT, PBBS_PARTIAL, true}, {PP_PULSEOVERLAY, 0, true},
-      {PP_MOVEOVERLAY, 0, true},  {PP_PULSEOVERLAYVERT, 0, true}, {PP_MOVEOVERLAYVERT, 0, true},
-      {PP_BAR, PBBS_NORMAL, false}, {PP_BARVERT, PBBS_PARTIAL, false},
-      {PP_FILL, PBFS_NORMAL, false}, {PP_FILL, PBFS_ERROR, false}, {PP_FILLVERT, PBFS_PAUSED, false},
+      {PP_TRANSPARENTBAR, PBBS_NORMAL, true},
+      {PP_TRANSPARENTBAR, PBBS_PARTIAL, true},
+      {PP_TRANSPARENTBARVERT, PBBS_PARTIAL, true},
+      {PP_PULSEOVERLAY, 0, true},
+      {PP_MOVEOVERLAY, 0, true},
+      {PP_PULSEOVERLAYVERT, 0, true},
+      {PP_MOVEOVERLAYVERT, 0, true},
+      {PP_BAR, PBBS_NORMAL, false},
+      {PP_BARVERT, PBBS_PARTIAL, false},
+      {PP_FILL, PBFS_NORMAL, false},
+      {PP_FILL, PBFS_ERROR, false},
+      {PP_FILLVERT, PBFS_PAUSED, false},
       {PP_FILL, PBFS_PARTIAL, true},  // lets the trough show
       {PP_CHUNK, 0, true},            // its gaps show the trough
-      {PP_FILL, 7, false}, {0, 0, false}, {13, 1, false}, {-5, 1, false},
+      {PP_FILL, 7, false},
+      {0, 0, false},
+      {13, 1, false},
+      {-5, 1, false},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(IsThemeBackgroundPartiallyTransparent(Theme(), row.part, row.state) != 0, row.transparent)

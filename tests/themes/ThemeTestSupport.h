@@ -65,10 +65,26 @@ struct PartState {
 
 // Every part and state the artwork draws.
 inline std::vector<PartState> AllPartStates() {
-  return {{PP_BAR, 1},          {PP_BAR, 2},           {PP_BARVERT, 1},       {PP_BARVERT, 2},
-          {PP_CHUNK, 0},        {PP_CHUNKVERT, 0},     {PP_FILL, 1},          {PP_FILL, 2},
-          {PP_FILL, 3},         {PP_FILL, 4},          {PP_FILLVERT, 1},      {PP_FILLVERT, 2},
-          {PP_FILLVERT, 3},     {PP_FILLVERT, 4},      {PP_PULSEOVERLAY, 0},  {PP_MOVEOVERLAY, 0},
-          {PP_PULSEOVERLAYVERT, 0}, {PP_MOVEOVERLAYVERT, 0}, {PP_TRANSPARENTBAR, 1},
-          {PP_TRANSPARENTBAR, 2},   {PP_TRANSPARENTBARVERT, 1}, {PP_TRANSPARENTBARVERT, 2}};
+  return {{PP_BAR, 1},
+          {PP_BAR, 2},
+          {PP_BARVERT, 1},
+          {PP_BARVERT, 2},
+          {PP_CHUNK, 0},
+          {PP_CHUNKVERT, 0},
+          {PP_FILL, 1},
+          {PP_FILL, 2},
+          {PP_FILL, 3},
+          {PP_FILL, 4},
+          {PP_FILLVERT, 1},
+          {PP_FILLVERT, 2},
+          {PP_FILLVERT, 3},
+          {PP_FILLVERT, 4},
+          {PP_PULSEOVERLAY, 0},
+          {PP_MOVEOVERLAY, 0},
+          {PP_PULSEOVERLAYVERT, 0},
+          {PP_MOVEOVERLAYVERT, 0},
+          {PP_TRANSPARENTBAR, 1},
+          {PP_TRANSPARENTBAR, 2},
+          {PP_TRANSPARENTBARVERT, 1},
+          {PP_TRANSPARENTBARVERT, 2}};
 }

@@ -62,10 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{250, rsSuccess}, {100, rsTerminated}},
                     100,
                     "100 %; 2 parts: 1 done, 1 terminated"},
-        SummaryCase{"ThousandsGrouped",
-                    1,
-                    std::vector<PartState>(1200, PartState{1, rsSuccess}),
-                    100,
+        SummaryCase{"ThousandsGrouped", 1, std::vector<PartState>(1200, PartState{1, rsSuccess}), 100,
                     "100 %; 1,200 parts: 1,200 done"}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -50,16 +50,16 @@ struct Table {
   TSurface BarPixels(int row) {
     const QImage shown = Grab(*view.viewport());
     const double ratio = view.viewport()->devicePixelRatioF();
-    const QRect bar = KyDeviceRect(
-        KyProgressItemDelegate::BarRect(view.visualRect(model.index(row, 1))), ratio);
+    const QRect bar =
+        KyDeviceRect(KyProgressItemDelegate::BarRect(view.visualRect(model.index(row, 1))), ratio);
     return ToSurface(shown.copy(bar));
   }
 
   // What DrawProgress paints for a list with the delegate's look over the same pixels.
   TSurface Expected(TkyResourceStateList* list, QSize size) {
     KyProgressPainter painter;
-    const TSurface& picture = painter.Render(size, view.viewport()->devicePixelRatioF(),
-                                             *delegate->Bar(), list, view.palette().color(QPalette::Base));
+    const TSurface& picture = painter.Render(size, view.viewport()->devicePixelRatioF(), *delegate->Bar(),
+                                             list, view.palette().color(QPalette::Base));
     TSurface copy(picture.Width(), picture.Height());
     for (int y = 0; y < picture.Height(); ++y)
       for (int x = 0; x < picture.Width(); ++x) copy.SetPixel(x, y, picture.Pixel(x, y));
@@ -122,8 +122,7 @@ TEST(Delegate, ToolTipsComeThroughHelpEvent) {
 
   // The name column keeps its ordinary tooltips (none here).
   const QRect name = table.view.visualRect(table.model.index(2, 0));
-  EXPECT_EQ(table.delegate->ToolTipAt(QStyleOptionViewItem(), table.model.index(2, 0),
-                                      name.center(), 1.0)
+  EXPECT_EQ(table.delegate->ToolTipAt(QStyleOptionViewItem(), table.model.index(2, 0), name.center(), 1.0)
                 .toStdString(),
             "");
 }

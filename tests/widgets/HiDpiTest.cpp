@@ -1,8 +1,8 @@
 // Painting at device pixel ratios of 2 and 1.5: parts are placed by the exact rounding over
 // the device length, frame and shading are scaled, and a classic picture holds no colour the
 // look does not define.
-#include <QPainter>
 #include <gtest/gtest.h>
+#include <QPainter>
 
 #include <cmath>
 
@@ -33,16 +33,20 @@ protected:
   // Parts of 1000 whose fills end inside their range, so each fill's far edge meets the
   // background; one part in each status.
   static void FillList(TkyResourceStateList& list) {
-    FillParts(list, 1000, {{517, rsSuccess}, {333, rsProcess}, {901, rsErrors},
-                           {77, rsFailed}, {640, rsTerminated}, {250, rsUnknown}});
+    FillParts(list, 1000,
+              {{517, rsSuccess},
+               {333, rsProcess},
+               {901, rsErrors},
+               {77, rsFailed},
+               {640, rsTerminated},
+               {250, rsUnknown}});
   }
 };
 
 // Every colour the classic look defines for a bar: frame, background and each status colour
 // of parts and total with its four shades.
 std::set<TPixel> DefinedColours(const TkyProgressBar& bar) {
-  std::set<TPixel> colours = {ColorToPixel(bar.Colors()->Frame()),
-                              ColorToPixel(bar.Colors()->BackGround())};
+  std::set<TPixel> colours = {ColorToPixel(bar.Colors()->Frame()), ColorToPixel(bar.Colors()->BackGround())};
   for (const TkyStatusColors* set : {bar.Colors()->ItemColors(), bar.Colors()->TotalColors()})
     for (const std::int32_t color : set->AllValues())
       for (const std::int32_t shift : {0, 10, 30, -10, -30})
@@ -88,8 +92,8 @@ TEST_P(HiDpi, PartEdgesFollowTheExactRoundingOverTheDeviceLength) {
   };
   for (int i = 0; i < list.Count(); ++i) {
     const TkyResourceStateItem* item = list.Items(i);
-    const TRect fill = ItemFillRect(bands.Item, c.orientation, item->Offset(), item->Processed(),
-                                    list.TotalSize());
+    const TRect fill =
+        ItemFillRect(bands.Item, c.orientation, item->Offset(), item->Processed(), list.TotalSize());
     // The last pixel of the fill is the part's, the next one along the bar is background.
     const std::int32_t last = horizontal ? fill.Right - 1 : fill.Top;
     const std::int32_t next = horizontal ? fill.Right : fill.Top - 1;
@@ -154,12 +158,12 @@ TEST(HugePaint, ShowsTheBackdrop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ratios, HiDpi,
-    ::testing::Values(
-        RatioCase{"Two", 2.0, doHorisontal, QRect(0, 0, 259, 13), QRect(0, 0, 518, 26)},
-        RatioCase{"TwoVertical", 2.0, doVertical, QRect(4, 3, 13, 181), QRect(8, 6, 26, 362)},
-        // Edges at 4.5 and 1.5 go to 5 and 2; the far ones, 456 and 27, are whole.
-        RatioCase{"OneAndAHalf", 1.5, doHorisontal, QRect(3, 1, 301, 17), QRect(5, 2, 451, 25)},
-        RatioCase{"OneAndAHalfVertical", 1.5, doVertical, QRect(1, 1, 17, 199), QRect(2, 2, 25, 298)}),
+    ::testing::Values(RatioCase{"Two", 2.0, doHorisontal, QRect(0, 0, 259, 13), QRect(0, 0, 518, 26)},
+                      RatioCase{"TwoVertical", 2.0, doVertical, QRect(4, 3, 13, 181), QRect(8, 6, 26, 362)},
+                      // Edges at 4.5 and 1.5 go to 5 and 2; the far ones, 456 and 27, are whole.
+                      RatioCase{"OneAndAHalf", 1.5, doHorisontal, QRect(3, 1, 301, 17), QRect(5, 2, 451, 25)},
+                      RatioCase{"OneAndAHalfVertical", 1.5, doVertical, QRect(1, 1, 17, 199),
+                                QRect(2, 2, 25, 298)}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -18,11 +18,8 @@ namespace {
 
 using namespace kytest;
 
-const std::vector<PartState> kMixed = {{1000, rsSuccess},
-                                       {1000, rsSuccess},
-                                       {420, rsProcess},
-                                       {700, rsErrors},
-                                       {310, rsFailed}};
+const std::vector<PartState> kMixed = {
+    {1000, rsSuccess}, {1000, rsSuccess}, {420, rsProcess}, {700, rsErrors}, {310, rsFailed}};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -73,14 +70,13 @@ TEST_P(WidgetPicture, EqualsDrawProgressOfTheSameBar) {
           << "at (" << x << ", " << y << "), ratio " << ratio;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, WidgetPicture,
-    ::testing::Combine(::testing::Values(Classic3D, ClassicFlat, Themed),
-                       ::testing::Values(doHorisontal, doVertical)),
-    [](const auto& p) {
-      return std::string(LookName(std::get<0>(p.param))) +
-             (std::get<1>(p.param) == doHorisontal ? "Horizontal" : "Vertical");
-    });
+INSTANTIATE_TEST_SUITE_P(Looks, WidgetPicture,
+                         ::testing::Combine(::testing::Values(Classic3D, ClassicFlat, Themed),
+                                            ::testing::Values(doHorisontal, doVertical)),
+                         [](const auto& p) {
+                           return std::string(LookName(std::get<0>(p.param))) +
+                                  (std::get<1>(p.param) == doHorisontal ? "Horizontal" : "Vertical");
+                         });
 
 // A bar in a widget has no parent control behind it: a see-through trough shows the
 // palette's window colour, as if the bar were painted over it, not the black of a new bitmap.
@@ -101,12 +97,12 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
     ApplyLook(expected, ThemedSeeThrough, doHorisontal);
     expected.SetLineScale(KyLineScale(widget.devicePixelRatioF()));
     const TColor behind = window.red() | (window.green() << 8) | (window.blue() << 16);
-    expected.SetOnCustomDraw([behind](TObject*, TkyProgressBarItemType type, TCanvas* canvas,
-                                      TRect rect, TColor, bool&) {
-      if (type != gitFrame) return;
-      canvas->SetBrushColor(behind);
-      canvas->FillRect(rect);
-    });
+    expected.SetOnCustomDraw(
+        [behind](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect, TColor, bool&) {
+          if (type != gitFrame) return;
+          canvas->SetBrushColor(behind);
+          canvas->FillRect(rect);
+        });
     TSurface surface(shown.Width(), shown.Height());
     TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, shown.Width(), shown.Height()));
     expected.DrawProgress(widget.GetStateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()));

@@ -1,7 +1,7 @@
 // The platform is chosen before the QApplication exists, so that the tests never need a
 // display; a scale factor given in the environment is kept.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

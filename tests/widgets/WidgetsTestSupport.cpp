@@ -10,8 +10,7 @@ using namespace ky;
 namespace kytest {
 
 void FillParts(TkyResourceStateList& list, std::int64_t size, const std::vector<PartState>& parts) {
-  list.InitItems(static_cast<std::int64_t>(parts.size()),
-                 size * static_cast<std::int64_t>(parts.size()));
+  list.InitItems(static_cast<std::int64_t>(parts.size()), size * static_cast<std::int64_t>(parts.size()));
   for (std::size_t i = 0; i < parts.size(); ++i) {
     list.SetProcessed(list.Items(static_cast<int>(i)), parts[i].processed);
     list.SetStatus(list.Items(static_cast<int>(i)), parts[i].status);
@@ -42,9 +41,7 @@ void ApplyLook(TkyProgressBar& bar, Look look, TkyDrawOrientation orientation) {
   bar.SetOrientation(orientation);
 }
 
-QImage Grab(QWidget& widget) {
-  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
 TSurface ToSurface(const QImage& image) {
   TSurface surface(image.width(), image.height());

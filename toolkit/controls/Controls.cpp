@@ -13,8 +13,8 @@ namespace ky {
 namespace {
 
 std::int32_t Saturate32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 bool IsAligned(TAlign a) { return a != alNone && a != alCustom; }
@@ -45,8 +45,7 @@ std::unique_ptr<IWindowPeer> MakePeer(TWinControl* control) {
 // client area. A window without a parent has nothing behind it.
 bool PaintParentBackground(HWND window, HDC dc) {
   TWinControl* control = FindControl(window);
-  if (control == nullptr || control->Parent() == nullptr || dc == nullptr ||
-      dc->Surface == nullptr)
+  if (control == nullptr || control->Parent() == nullptr || dc == nullptr || dc->Surface == nullptr)
     return false;
   TCanvas canvas(dc->Surface, dc->Origin, dc->Clip);
   canvas.OnChange() = dc->Changed;
@@ -105,14 +104,22 @@ std::vector<TComponent*> ChildControls(const TComponent& parent, const TComponen
 [[maybe_unused]] const bool registered = [] {
   RegisterEnum<TAlign>({"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"});
   RegisterEnum<THelpType>({"htKeyword", "htContext"});
-  RegisterIdents("TCursor", {{"crDefault", crDefault},     {"crNone", crNone},
-                             {"crArrow", crArrow},         {"crCross", crCross},
-                             {"crIBeam", crIBeam},         {"crSizeNESW", crSizeNESW},
-                             {"crSizeNS", crSizeNS},       {"crSizeNWSE", crSizeNWSE},
-                             {"crSizeWE", crSizeWE},       {"crUpArrow", crUpArrow},
-                             {"crHourGlass", crHourGlass}, {"crNo", crNo},
-                             {"crAppStart", crAppStart},   {"crHelp", crHelp},
-                             {"crHandPoint", crHandPoint}, {"crSizeAll", crSizeAll}});
+  RegisterIdents("TCursor", {{"crDefault", crDefault},
+                             {"crNone", crNone},
+                             {"crArrow", crArrow},
+                             {"crCross", crCross},
+                             {"crIBeam", crIBeam},
+                             {"crSizeNESW", crSizeNESW},
+                             {"crSizeNS", crSizeNS},
+                             {"crSizeNWSE", crSizeNWSE},
+                             {"crSizeWE", crSizeWE},
+                             {"crUpArrow", crUpArrow},
+                             {"crHourGlass", crHourGlass},
+                             {"crNo", crNo},
+                             {"crAppStart", crAppStart},
+                             {"crHelp", crHelp},
+                             {"crHandPoint", crHandPoint},
+                             {"crSizeAll", crSizeAll}});
   Register<TControl, TComponent>({
       Prop("Left", &TControl::Left, &TControl::SetLeft),
       Prop("Top", &TControl::Top, &TControl::SetTop),
@@ -151,8 +158,7 @@ void TControl::SetHeight(std::int32_t v) { SetBounds(left_, top_, width_, v); }
 void TControl::SetClientWidth(std::int32_t v) { SetWidth(v); }
 void TControl::SetClientHeight(std::int32_t v) { SetHeight(v); }
 
-void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
-                         std::int32_t height) {
+void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
@@ -289,9 +295,8 @@ void TMemoryWindowPeer::Invalidate(const TRect& rect, bool erase) {
   invalidations_.push_back({rect, erase});
   // A region inside one already pending is repainted with it, so a window that is asked
   // again and again between repaints keeps a short list.
-  const bool covered = std::any_of(pending_.begin(), pending_.end(), [&](const TRect& p) {
-    return IntersectRect(p, rect) == rect;
-  });
+  const bool covered = std::any_of(pending_.begin(), pending_.end(),
+                                   [&](const TRect& p) { return IntersectRect(p, rect) == rect; });
   if (!covered) pending_.push_back(rect);
 }
 
@@ -378,8 +383,7 @@ void TWinControl::Invalidate() { InvalidateClient(nullptr, true); }
 
 void TWinControl::PaintRegion(const TRect& rect) {
   if (peer_ == nullptr) return;
-  const TRect region =
-      IntersectRect(rect, TRect{0, 0, backingStore_.Width(), backingStore_.Height()});
+  const TRect region = IntersectRect(rect, TRect{0, 0, backingStore_.Width(), backingStore_.Height()});
   if (region.IsEmpty()) return;
 
   struct TPaintDepth {
@@ -400,8 +404,7 @@ void TWinControl::PaintRegion(const TRect& rect) {
       TWinControl* parent;
       TGraphicControl* child;
       ~TRestoreDevice() {
-        if (std::find(parent->controls_.begin(), parent->controls_.end(), child) !=
-            parent->controls_.end())
+        if (std::find(parent->controls_.begin(), parent->controls_.end(), child) != parent->controls_.end())
           child->UpdateCanvasDevice();
       }
     } restore{this, child};
@@ -453,9 +456,7 @@ void TWinControl::Realign() {
           c->SetBounds(Saturate32(right - c->width_), Saturate32(top), c->width_, height());
           right -= c->width_;
           break;
-        default:
-          c->SetBounds(Saturate32(left), Saturate32(top), width(), height());
-          break;
+        default: c->SetBounds(Saturate32(left), Saturate32(top), width(), height()); break;
       }
     }
   }

@@ -24,10 +24,9 @@ enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient,
 enum THelpType : std::uint8_t { htKeyword, htContext };
 
 using TCursor = std::int16_t;
-constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4,
-                  crSizeNESW = -6, crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9,
-                  crUpArrow = -10, crHourGlass = -11, crNo = -18, crAppStart = -19,
-                  crHelp = -20, crHandPoint = -21, crSizeAll = -22;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
+                  crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11,
+                  crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21, crSizeAll = -22;
 
 class TWinControl;
 
@@ -53,10 +52,9 @@ public:
   void SetHeight(std::int32_t v);
   // Moves and sizes the control; a negative width or height is taken as 0. The parent
   // realigns its children and repaints the old and new areas.
-  virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
-                         std::int32_t height);
-  TRect BoundsRect() const;                   // in the parent's client coordinates
-  TRect ClientRect() const;                   // (0, 0, Width, Height)
+  virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+  TRect BoundsRect() const;  // in the parent's client coordinates
+  TRect ClientRect() const;  // (0, 0, Width, Height)
   std::int32_t ClientWidth() const { return ClientRect().Right; }
   std::int32_t ClientHeight() const { return ClientRect().Bottom; }
   void SetClientWidth(std::int32_t v);
@@ -281,10 +279,24 @@ KY_EXPORT TWinControl* FindControl(HWND window);
 KY_EXPORT bool InvalidateRect(HWND window, const TRect* rect, bool erase);
 
 enum : int {
-  SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYCAPTION = 4,
-  SM_CXBORDER = 5, SM_CYBORDER = 6, SM_CXDLGFRAME = 7, SM_CYDLGFRAME = 8,
-  SM_CYVSCROLL = 20, SM_CXHSCROLL = 21, SM_CXFRAME = 32, SM_CYFRAME = 33,
-  SM_CXEDGE = 45, SM_CYEDGE = 46, SM_CYMENU = 15, SM_CXSMICON = 49, SM_CYSMICON = 50,
+  SM_CXSCREEN = 0,
+  SM_CYSCREEN = 1,
+  SM_CXVSCROLL = 2,
+  SM_CYHSCROLL = 3,
+  SM_CYCAPTION = 4,
+  SM_CXBORDER = 5,
+  SM_CYBORDER = 6,
+  SM_CXDLGFRAME = 7,
+  SM_CYDLGFRAME = 8,
+  SM_CYVSCROLL = 20,
+  SM_CXHSCROLL = 21,
+  SM_CXFRAME = 32,
+  SM_CYFRAME = 33,
+  SM_CXEDGE = 45,
+  SM_CYEDGE = 46,
+  SM_CYMENU = 15,
+  SM_CXSMICON = 49,
+  SM_CYSMICON = 50,
 };
 // System metrics; SM_CYVSCROLL (the vertical scroll bar arrow height) is 17. An unknown
 // index gives 0.

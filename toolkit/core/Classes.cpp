@@ -20,8 +20,8 @@ std::string DemangledClassName(const char* mangled) {
   if (auto it = cache.find(mangled); it != cache.end()) return it->second;
 
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(
-      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                   std::free);
   std::string name = (status == 0 && demangled) ? demangled.get() : mangled;
   // A class reads as it is written, without its namespace (ky:: for the toolkit's own), as
   // stored form descriptions and messages name it.
@@ -84,7 +84,10 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
 }
 
 void TComponent::SetDesigning(bool value) {
-  if (value) state_.Include(csDesigning); else state_.Exclude(csDesigning);
+  if (value)
+    state_.Include(csDesigning);
+  else
+    state_.Exclude(csDesigning);
   for (TComponent* c : components_) c->SetDesigning(value);
 }
 

@@ -70,7 +70,8 @@ void* Map(std::size_t size) {
   const auto base = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t aligned = (base + align - 1) & ~(std::uintptr_t{align} - 1);
   if (aligned > base) munmap(mapped, aligned - base);
-  if (base + span > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), base + span - (aligned + size));
+  if (base + span > aligned + size)
+    munmap(reinterpret_cast<void*>(aligned + size), base + span - (aligned + size));
   // Advice only: without huge pages the array works the same, only its first touch is slower.
   if (align == kHugePage) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
@@ -166,7 +167,8 @@ void TCollection::TItemStore::Reserve(std::size_t extra) {
 }
 
 void TCollection::TItemStore::FreeAll() {
-  for (const auto& block : blocks_) collections_detail::FreeLarge(block.first, block.second * slotSize_, align_);
+  for (const auto& block : blocks_)
+    collections_detail::FreeLarge(block.first, block.second * slotSize_, align_);
   blocks_.clear();
   free_.clear();
   current_ = used_ = unused_ = total_ = 0;

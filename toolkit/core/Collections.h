@@ -96,7 +96,8 @@ public:
   // The item at Index; EListError "List index out of bounds (%d)" outside 0..Count()-1.
   // Inline, with its bounds check: per-item loops of the model and of painting call it.
   TCollectionItem* Items(int Index) const {
-    if (Index < 0 || Index >= Count()) [[unlikely]] IndexError(Index);
+    if (Index < 0 || Index >= Count()) [[unlikely]]
+      IndexError(Index);
     return items_[static_cast<std::size_t>(Index)];
   }
   int Count() const { return static_cast<int>(items_.size()); }
@@ -182,11 +183,11 @@ private:
     void AddBlock(std::size_t slots);
     std::size_t slotSize_, align_, maxBlockSlots_;
     std::vector<std::pair<void*, std::size_t>> blocks_;  // storage, slots in it
-    std::size_t current_ = 0;  // the block slots are handed out from
-    std::size_t used_ = 0;     // slots of the current block handed out
-    std::size_t unused_ = 0;   // slots of all blocks never handed out
-    std::size_t total_ = 0;    // slots of all blocks
-    std::vector<void*> free_;  // released slots
+    std::size_t current_ = 0;                            // the block slots are handed out from
+    std::size_t used_ = 0;                               // slots of the current block handed out
+    std::size_t unused_ = 0;                             // slots of all blocks never handed out
+    std::size_t total_ = 0;                              // slots of all blocks
+    std::vector<void*> free_;                            // released slots
   };
 
   [[noreturn]] static void IndexError(int index);

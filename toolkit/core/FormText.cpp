@@ -186,7 +186,8 @@ private:
       }
       ++pos_;
       for (;;) {
-        if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\r') Fail(cur_, "unterminated string");
+        if (pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\r')
+          Fail(cur_, "unterminated string");
         if (text_[pos_] == '\'') {
           if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
             cur_.Text.push_back('\'');
@@ -263,7 +264,8 @@ public:
     try {
       TLexer lx(text);
       ReadObject(lx, nullptr, bound, 1);
-      if (lx.Cur().Kind != TTok::End) Fail(lx.Cur(), "unexpected " + Describe(lx.Cur()) + " after the last 'end'");
+      if (lx.Cur().Kind != TTok::End)
+        Fail(lx.Cur(), "unexpected " + Describe(lx.Cur()) + " after the last 'end'");
     } catch (const EReadError& e) {
       // An error of an ancestor's text already names that text.
       if (source.empty() || !e.Source().empty()) throw;
@@ -350,7 +352,8 @@ private:
       child = s_.Root->FindComponent(name.Text);
       if (!child) Fail(name, "no inherited component named '" + name.Text + "'");
       if (!SameText(child->ClassName(), cls.Text))
-        Fail(cls, "inherited component '" + name.Text + "' is a " + child->ClassName() + ", not a " + cls.Text);
+        Fail(cls,
+             "inherited component '" + name.Text + "' is a " + child->ClassName() + ", not a " + cls.Text);
       s_.Touch(child);
     }
     return *child;
@@ -367,7 +370,8 @@ private:
     return t;
   }
   static void Expect(TLexer& lx, char symbol) {
-    if (!lx.Cur().Is(symbol)) Fail(lx.Cur(), std::string("expected '") + symbol + "', found " + Describe(lx.Cur()));
+    if (!lx.Cur().Is(symbol))
+      Fail(lx.Cur(), std::string("expected '") + symbol + "', found " + Describe(lx.Cur()));
     lx.Next();
   }
   static void ExpectLineEnd(TLexer& lx) {
@@ -383,8 +387,10 @@ private:
   }
 
   void CountObject(const TToken& at, int depth) {
-    if (depth > TLimits::MaxDepth) Fail(at, "objects nested deeper than " + std::to_string(TLimits::MaxDepth));
-    if (++s_.Objects > TLimits::MaxObjects) Fail(at, "more than " + std::to_string(TLimits::MaxObjects) + " objects");
+    if (depth > TLimits::MaxDepth)
+      Fail(at, "objects nested deeper than " + std::to_string(TLimits::MaxDepth));
+    if (++s_.Objects > TLimits::MaxObjects)
+      Fail(at, "more than " + std::to_string(TLimits::MaxObjects) + " objects");
   }
 
   // Reads up to and past the block's `end`; every line in it starts a property or a nested
@@ -402,7 +408,8 @@ private:
       } else if (t.Kind == TTok::Ident) {
         ReadAssignment(lx, b.Obj, b.Comp, b.BindPrefix, depth);
       } else {
-        Fail(t, std::string(b.Holder ? "expected a property, 'object' or 'end'" : "expected a property or 'end'") +
+        Fail(t, std::string(b.Holder ? "expected a property, 'object' or 'end'"
+                                     : "expected a property or 'end'") +
                     ", found " + Describe(t));
       }
     }
@@ -419,7 +426,8 @@ private:
       prop = cls ? PR::FindProperty(cls, t.Text) : nullptr;
       if (!prop) Fail(t, "unknown property '" + t.Text + "' of " + obj->ClassName());
       if (!lx.Cur().Is('.')) break;
-      if (prop->Kind != TPropKind::Object) Fail(t, "'" + prop->Name + "' of " + obj->ClassName() + " is not an object");
+      if (prop->Kind != TPropKind::Object)
+        Fail(t, "'" + prop->Name + "' of " + obj->ClassName() + " is not an object");
       TPersistent* sub = nullptr;
       AtValue(t, "cannot read " + prop->Name, [&] { sub = prop->GetObj(*obj); });
       if (!sub) Fail(t, "'" + prop->Name + "' of " + obj->ClassName() + " is not set");
@@ -445,12 +453,18 @@ private:
     for (; i < s.size(); ++i) {
       const char c = s[i];
       unsigned d;
-      if (IsDigit(c)) d = unsigned(c - '0');
-      else if (hex && c >= 'a' && c <= 'f') d = unsigned(c - 'a' + 10);
-      else if (hex && c >= 'A' && c <= 'F') d = unsigned(c - 'A' + 10);
-      else Fail(t, "bad number '" + s + "'");
-      if (u > (std::numeric_limits<std::uint64_t>::max() - d) / base) overflow = true;
-      else u = u * base + d;
+      if (IsDigit(c))
+        d = unsigned(c - '0');
+      else if (hex && c >= 'a' && c <= 'f')
+        d = unsigned(c - 'a' + 10);
+      else if (hex && c >= 'A' && c <= 'F')
+        d = unsigned(c - 'A' + 10);
+      else
+        Fail(t, "bad number '" + s + "'");
+      if (u > (std::numeric_limits<std::uint64_t>::max() - d) / base)
+        overflow = true;
+      else
+        u = u * base + d;
     }
     const std::string range = "number " + s + " is out of range for " + p.Name;
     if (overflow) Fail(t, range);
@@ -487,12 +501,14 @@ private:
 
   // A string, possibly in parts joined by '+' across lines.
   static std::string ReadString(TLexer& lx, const TPropInfo& p) {
-    if (lx.Cur().Kind != TTok::String) Fail(lx.Cur(), "expected a string for " + p.Name + ", found " + Describe(lx.Cur()));
+    if (lx.Cur().Kind != TTok::String)
+      Fail(lx.Cur(), "expected a string for " + p.Name + ", found " + Describe(lx.Cur()));
     std::string v = lx.Cur().Text;
     lx.Next();
     while (lx.Cur().Is('+')) {
       lx.Next();
-      if (lx.Cur().Kind != TTok::String) Fail(lx.Cur(), "expected a string after '+', found " + Describe(lx.Cur()));
+      if (lx.Cur().Kind != TTok::String)
+        Fail(lx.Cur(), "expected a string after '+', found " + Describe(lx.Cur()));
       v += lx.Cur().Text;
       lx.Next();
     }
@@ -513,8 +529,8 @@ private:
         } else if (t.Kind == TTok::Ident && !p.IdentTable.empty()) {
           auto ident = PR::IdentToValue(p.IdentTable, t.Text);
           if (!ident || *ident < p.Min || *ident > p.Max)
-            Fail(t, "unknown " + std::string(p.Kind == TPropKind::Color ? "colour" : "value") + " '" + t.Text +
-                        "' for " + p.Name);
+            Fail(t, "unknown " + std::string(p.Kind == TPropKind::Color ? "colour" : "value") + " '" +
+                        t.Text + "' for " + p.Name);
           v = *ident;
         } else {
           Fail(t, "expected a number for " + p.Name + ", found " + Describe(t));
@@ -583,7 +599,8 @@ private:
         const TClassInfo* formClass = PR::ClassOf(*s_.Root);
         const TMethodInfo* m = formClass ? PR::FindMethod(formClass, t.Text) : nullptr;
         if (!m) Fail(t, "unknown method '" + t.Text + "' of " + s_.Root->ClassName());
-        if (m->HandlerType != p.HandlerType) Fail(t, "method '" + m->Name + "' does not fit the event " + p.Name);
+        if (m->HandlerType != p.HandlerType)
+          Fail(t, "method '" + m->Name + "' does not fit the event " + p.Name);
         lx.Next();
         AtValue(t, setting, [&] {
           p.SetHandler(obj, m->Bind(*s_.Root));
@@ -813,7 +830,8 @@ private:
       const TPersistent* item = p.GetItem(obj, i);
       Line(indent + 1, "item");
       if (item)
-        WriteProperties(*item, comp, "", bindPrefix + p.Name + "[" + std::to_string(i) + "].", indent + 2, depth + 1);
+        WriteProperties(*item, comp, "", bindPrefix + p.Name + "[" + std::to_string(i) + "].", indent + 2,
+                        depth + 1);
       Line(indent + 1, i + 1 == count ? "end>" : "end");
     }
   }
@@ -824,7 +842,8 @@ private:
 
 }  // namespace
 
-EReadError::EReadError(int line, int column, const std::string& problem) : EReadError({}, line, column, problem) {}
+EReadError::EReadError(int line, int column, const std::string& problem)
+    : EReadError({}, line, column, problem) {}
 
 EReadError::EReadError(const std::string& source, int line, int column, const std::string& problem)
     : Exception((source.empty() ? "" : source + ", ") + "line " + std::to_string(line) + ", column " +

@@ -87,8 +87,7 @@ struct TChildHooks {
   // Makes child a child of parent; may throw Exception to refuse it.
   std::function<void(TComponent& parent, TComponent& child)> AddChild;
   // The components the writer writes nested in parent, in order.
-  std::function<std::vector<TComponent*>(const TComponent& parent, const TComponent& root)>
-      GetChildren;
+  std::function<std::vector<TComponent*>(const TComponent& parent, const TComponent& root)> GetChildren;
 };
 KY_EXPORT void RegisterChildHooks(std::type_index cls, TChildHooks hooks);
 template <typename C>

@@ -37,8 +37,7 @@ KY_EXPORT IHighResCounter* SetHighResCounter(IHighResCounter* counter);
 // Installs a counter for the lifetime of a scope (a test) and restores the previous one.
 class TScopedHighResCounter {
 public:
-  explicit TScopedHighResCounter(IHighResCounter& counter)
-      : previous_(SetHighResCounter(&counter)) {}
+  explicit TScopedHighResCounter(IHighResCounter& counter) : previous_(SetHighResCounter(&counter)) {}
   ~TScopedHighResCounter() { SetHighResCounter(previous_); }
   TScopedHighResCounter(const TScopedHighResCounter&) = delete;
   TScopedHighResCounter& operator=(const TScopedHighResCounter&) = delete;

@@ -30,24 +30,57 @@ std::vector<std::pair<std::string, std::int64_t>> StandardColorIdents() {
     return static_cast<std::int32_t>(0xFF000000u | index);
   };
   return {
-      {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000},
-      {"clOlive", 0x008080}, {"clNavy", 0x800000}, {"clPurple", 0x800080},
-      {"clTeal", 0x808000}, {"clGray", 0x808080}, {"clSilver", 0xC0C0C0},
-      {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-      {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
-      {"clWhite", 0xFFFFFF}, {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
-      {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0}, {"clNone", 0x1FFFFFFF},
+      {"clBlack", 0x000000},
+      {"clMaroon", 0x000080},
+      {"clGreen", 0x008000},
+      {"clOlive", 0x008080},
+      {"clNavy", 0x800000},
+      {"clPurple", 0x800080},
+      {"clTeal", 0x808000},
+      {"clGray", 0x808080},
+      {"clSilver", 0xC0C0C0},
+      {"clRed", 0x0000FF},
+      {"clLime", 0x00FF00},
+      {"clYellow", 0x00FFFF},
+      {"clBlue", 0xFF0000},
+      {"clFuchsia", 0xFF00FF},
+      {"clAqua", 0xFFFF00},
+      {"clWhite", 0xFFFFFF},
+      {"clMoneyGreen", 0xC0DCC0},
+      {"clSkyBlue", 0xF0CAA6},
+      {"clCream", 0xF0FBFF},
+      {"clMedGray", 0xA4A0A0},
+      {"clNone", 0x1FFFFFFF},
       {"clDefault", 0x20000000},
-      {"clScrollBar", sys(0)}, {"clBackground", sys(1)}, {"clActiveCaption", sys(2)},
-      {"clInactiveCaption", sys(3)}, {"clMenu", sys(4)}, {"clWindow", sys(5)},
-      {"clWindowFrame", sys(6)}, {"clMenuText", sys(7)}, {"clWindowText", sys(8)},
-      {"clCaptionText", sys(9)}, {"clActiveBorder", sys(10)}, {"clInactiveBorder", sys(11)},
-      {"clAppWorkSpace", sys(12)}, {"clHighlight", sys(13)}, {"clHighlightText", sys(14)},
-      {"clBtnFace", sys(15)}, {"clBtnShadow", sys(16)}, {"clGrayText", sys(17)},
-      {"clBtnText", sys(18)}, {"clInactiveCaptionText", sys(19)}, {"clBtnHighlight", sys(20)},
-      {"cl3DDkShadow", sys(21)}, {"cl3DLight", sys(22)}, {"clInfoText", sys(23)},
-      {"clInfoBk", sys(24)}, {"clHotLight", sys(26)}, {"clGradientActiveCaption", sys(27)},
-      {"clGradientInactiveCaption", sys(28)}, {"clMenuHighlight", sys(29)},
+      {"clScrollBar", sys(0)},
+      {"clBackground", sys(1)},
+      {"clActiveCaption", sys(2)},
+      {"clInactiveCaption", sys(3)},
+      {"clMenu", sys(4)},
+      {"clWindow", sys(5)},
+      {"clWindowFrame", sys(6)},
+      {"clMenuText", sys(7)},
+      {"clWindowText", sys(8)},
+      {"clCaptionText", sys(9)},
+      {"clActiveBorder", sys(10)},
+      {"clInactiveBorder", sys(11)},
+      {"clAppWorkSpace", sys(12)},
+      {"clHighlight", sys(13)},
+      {"clHighlightText", sys(14)},
+      {"clBtnFace", sys(15)},
+      {"clBtnShadow", sys(16)},
+      {"clGrayText", sys(17)},
+      {"clBtnText", sys(18)},
+      {"clInactiveCaptionText", sys(19)},
+      {"clBtnHighlight", sys(20)},
+      {"cl3DDkShadow", sys(21)},
+      {"cl3DLight", sys(22)},
+      {"clInfoText", sys(23)},
+      {"clInfoBk", sys(24)},
+      {"clHotLight", sys(26)},
+      {"clGradientActiveCaption", sys(27)},
+      {"clGradientInactiveCaption", sys(28)},
+      {"clMenuHighlight", sys(29)},
       {"clMenuBar", sys(30)},
   };
 }
@@ -68,8 +101,8 @@ struct TRegistry {
   TRegistry() {
     Idents[kColorIdents].Idents = StandardColorIdents();
     AddClass(MakeInfo<TPersistent, void>({}));
-    AddClass(MakeInfo<TComponent, TPersistent>(
-        {Prop("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0)}));
+    AddClass(
+        MakeInfo<TComponent, TPersistent>({Prop("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0)}));
   }
 
   template <typename C, typename Base>
@@ -165,8 +198,7 @@ void RegisterEnumInfo(std::type_index type, TEnumInfo info) {
   r.Enums.insert_or_assign(type, std::move(info));
 }
 
-void RegisterIdents(const std::string& table,
-                    std::vector<std::pair<std::string, std::int64_t>> idents) {
+void RegisterIdents(const std::string& table, std::vector<std::pair<std::string, std::int64_t>> idents) {
   auto& r = Reg();
   std::lock_guard lock(r.Mutex);
   r.Idents[table].Idents = std::move(idents);

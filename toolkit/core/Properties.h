@@ -61,12 +61,12 @@
 namespace ky {
 
 enum class TPropKind : std::uint8_t {
-  Integer,     // up to 32 bits; optionally with an identifier table (cursors)
+  Integer,  // up to 32 bits; optionally with an identifier table (cursors)
   Int64,
   Boolean,
   Enum,
   Set,
-  Color,       // 32-bit TColor; written as its colour name when it has one, else 0xXXXXXXXX
+  Color,  // 32-bit TColor; written as its colour name when it has one, else 0xXXXXXXXX
   String,
   StringList,  // std::vector<std::string>
   Object,      // an owned TPersistent, reached by dotted paths
@@ -117,9 +117,12 @@ const B& As(const TPersistent& obj) {
 
 template <typename V>
 std::int64_t ToOrdinal(V v) {
-  if constexpr (IsTSet<V>::value) return static_cast<std::int64_t>(v.ToBits());
-  else if constexpr (std::is_same_v<V, bool>) return v ? 1 : 0;
-  else return static_cast<std::int64_t>(v);
+  if constexpr (IsTSet<V>::value)
+    return static_cast<std::int64_t>(v.ToBits());
+  else if constexpr (std::is_same_v<V, bool>)
+    return v ? 1 : 0;
+  else
+    return static_cast<std::int64_t>(v);
 }
 template <typename V>
 V FromOrdinal(std::int64_t v) {
@@ -148,9 +151,9 @@ struct TPropInfo {
   // Integer, Int64 and Color: the range of the C++ type (a hex value is its bit pattern).
   std::int64_t Min = 0, Max = 0;
   unsigned Bits = 32;
-  std::string IdentTable;                    // Integer, Color: names for some values
-  std::type_index EnumType = typeid(void);   // Enum, Set: the enumeration's type
-  unsigned SetBits = 0;                      // Set: width of its bit mask
+  std::string IdentTable;                   // Integer, Color: names for some values
+  std::type_index EnumType = typeid(void);  // Enum, Set: the enumeration's type
+  unsigned SetBits = 0;                     // Set: width of its bit mask
 
   // Integer, Int64, Boolean, Enum (ordinal), Set (bit mask), Color.
   std::function<std::int64_t(const TPersistent&)> GetOrd;
@@ -178,12 +181,16 @@ struct TPropInfo {
 
   template <typename V>
   TPropInfo& Default(V v) & {
-    if constexpr (std::is_convertible_v<V, std::string_view>) StrDefault = std::string(std::string_view(v));
-    else OrdDefault = ky_props_detail::ToOrdinal(v);
+    if constexpr (std::is_convertible_v<V, std::string_view>)
+      StrDefault = std::string(std::string_view(v));
+    else
+      OrdDefault = ky_props_detail::ToOrdinal(v);
     return *this;
   }
   template <typename V>
-  TPropInfo Default(V v) && { return std::move(Default(v)); }
+  TPropInfo Default(V v) && {
+    return std::move(Default(v));
+  }
 
   // A predicate on the object, for example "differs from the row of the scheme in force".
   // F takes the registered class (or a base of it) by const reference.
@@ -198,7 +205,9 @@ struct TPropInfo {
     return *this;
   }
   template <typename F>
-  TPropInfo Stored(F f) && { return std::move(Stored(std::move(f))); }
+  TPropInfo Stored(F f) && {
+    return std::move(Stored(std::move(f)));
+  }
 
   // Names for some values of an integer property, from RegisterIdents.
   TPropInfo& Idents(std::string table) & {
@@ -297,14 +306,11 @@ TPropInfo Prop(std::string name, R (B::*get)() const, void (S::*set)(V)) {
 
 // An owned object whose setter is not needed for reading (the reader descends into it).
 template <typename B, typename T>
-  requires std::is_base_of_v<TPersistent, T>
-TPropInfo Prop(std::string name, T* (B::*get)() const) {
+requires std::is_base_of_v<TPersistent, T> TPropInfo Prop(std::string name, T* (B::*get)() const) {
   TPropInfo p;
   p.Name = std::move(name);
   p.Kind = TPropKind::Object;
-  p.GetObj = [get](const TPersistent& o) -> TPersistent* {
-    return (ky_props_detail::As<B>(o).*get)();
-  };
+  p.GetObj = [get](const TPersistent& o) -> TPersistent* { return (ky_props_detail::As<B>(o).*get)(); };
   return p;
 }
 

@@ -26,8 +26,7 @@ void TCanvas::SetDevice(TSurface* surface, TPoint origin, TRect clip) {
   // The Changed callback stays: it belongs to whoever owns the canvas, not to the device.
   dc_.Surface = surface;
   dc_.Origin = origin;
-  dc_.Clip = surface ? IntersectRect(clip, TRect{0, 0, surface->Width(), surface->Height()})
-                     : TRect{};
+  dc_.Clip = surface ? IntersectRect(clip, TRect{0, 0, surface->Width(), surface->Height()}) : TRect{};
 }
 
 void TCanvas::FillRect(const TRect& r) {
@@ -38,15 +37,14 @@ void TCanvas::FillRect(const TRect& r) {
   if (dc_.Changed) dc_.Changed(s);
 }
 
-void TCanvas::FillStripes(const TRect& r, bool acrossRows, const TStripe* stripes,
-                          std::size_t count) {
+void TCanvas::FillStripes(const TRect& r, bool acrossRows, const TStripe* stripes, std::size_t count) {
   if (count == 0 || dc_.Surface == nullptr) return;
   TRect s = ClipToDevice(dc_, DeviceToSurface(dc_, r));
   if (s.IsEmpty()) return;
   // Offsets from the fill's edge, in 64 bits: the edge may lie far outside the clip. Rows or
   // columns before the first stripe are cut off.
-  const std::int64_t edge = acrossRows ? std::int64_t{r.Top} + dc_.Origin.Y
-                                       : std::int64_t{r.Left} + dc_.Origin.X;
+  const std::int64_t edge =
+      acrossRows ? std::int64_t{r.Top} + dc_.Origin.Y : std::int64_t{r.Left} + dc_.Origin.X;
   std::int32_t& near = acrossRows ? s.Top : s.Left;
   const std::int32_t far = acrossRows ? s.Bottom : s.Right;
   if (near - edge < stripes[0].From) {
@@ -104,8 +102,7 @@ void TCanvas::DrawSurface(std::int32_t x, std::int32_t y, const TSurface& surfac
     }
   } else {
     for (std::int32_t i = 0; i < rows; ++i) {
-      std::memcpy(dc_.Surface->Row(dstY + i) + dstX, surface.Row(srcY + i) + srcX,
-                  width * sizeof(TPixel));
+      std::memcpy(dc_.Surface->Row(dstY + i) + dstX, surface.Row(srcY + i) + srcX, width * sizeof(TPixel));
     }
   }
   if (dc_.Changed) {
@@ -144,8 +141,8 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
 
 void TBitmap::SetSize(std::int32_t width, std::int32_t height) {
   const bool wantEmpty = width <= 0 || height <= 0;
-  if (surface_ && (wantEmpty ? surface_->Empty()
-                             : surface_->Width() == width && surface_->Height() == height)) {
+  if (surface_ &&
+      (wantEmpty ? surface_->Empty() : surface_->Width() == width && surface_->Height() == height)) {
     return;
   }
   // The picture keeps what fits of its old content at the top left; new pixels are 0.

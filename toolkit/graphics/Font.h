@@ -17,13 +17,12 @@ using TFontStyles = TSet<TFontStyle, std::uint8_t>;
 
 // The character set a font is asked for; forms name the values (DEFAULT_CHARSET).
 using TFontCharset = std::uint8_t;
-constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2,
-                       MAC_CHARSET = 77, SHIFTJIS_CHARSET = 128, HANGEUL_CHARSET = 129,
-                       JOHAB_CHARSET = 130, GB2312_CHARSET = 134, CHINESEBIG5_CHARSET = 136,
-                       GREEK_CHARSET = 161, TURKISH_CHARSET = 162, VIETNAMESE_CHARSET = 163,
-                       HEBREW_CHARSET = 177, ARABIC_CHARSET = 178, BALTIC_CHARSET = 186,
-                       RUSSIAN_CHARSET = 204, THAI_CHARSET = 222, EASTEUROPE_CHARSET = 238,
-                       OEM_CHARSET = 255;
+constexpr TFontCharset ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2, MAC_CHARSET = 77,
+                       SHIFTJIS_CHARSET = 128, HANGEUL_CHARSET = 129, JOHAB_CHARSET = 130,
+                       GB2312_CHARSET = 134, CHINESEBIG5_CHARSET = 136, GREEK_CHARSET = 161,
+                       TURKISH_CHARSET = 162, VIETNAMESE_CHARSET = 163, HEBREW_CHARSET = 177,
+                       ARABIC_CHARSET = 178, BALTIC_CHARSET = 186, RUSSIAN_CHARSET = 204, THAI_CHARSET = 222,
+                       EASTEUROPE_CHARSET = 238, OEM_CHARSET = 255;
 
 class KY_EXPORT TFont : public TPersistent {
 public:
@@ -59,8 +58,8 @@ public:
   void Assign(const TPersistent* Source) override;
 
   friend bool SameFont(const TFont& a, const TFont& b) {
-    return a.name_ == b.name_ && a.height_ == b.height_ && a.color_ == b.color_ &&
-           a.charset_ == b.charset_ && a.style_ == b.style_;
+    return a.name_ == b.name_ && a.height_ == b.height_ && a.color_ == b.color_ && a.charset_ == b.charset_ &&
+           a.style_ == b.style_;
   }
 
 protected:

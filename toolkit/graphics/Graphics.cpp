@@ -66,8 +66,7 @@ TColor ColorToRGB(TColor color) {
 }
 
 TPixel SystemColorToPixel(std::uint8_t index) {
-  const auto rgb = static_cast<std::uint32_t>(index < kSystemColors.size() ? kSystemColors[index]
-                                                                          : clBlack);
+  const auto rgb = static_cast<std::uint32_t>(index < kSystemColors.size() ? kSystemColors[index] : clBlack);
   return RGBPixel(static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(rgb >> 8),
                   static_cast<std::uint8_t>(rgb >> 16));
 }
@@ -111,8 +110,8 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
 }
 
 std::string ToString(const TRect& r) {
-  return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " +
-         std::to_string(r.Right) + ", " + std::to_string(r.Bottom) + ")";
+  return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ", " + std::to_string(r.Right) + ", " +
+         std::to_string(r.Bottom) + ")";
 }
 
 // --- Surfaces --------------------------------------------------------------------------
@@ -125,10 +124,10 @@ std::size_t CheckedPixelCount(std::int32_t width, std::int32_t height) {
   const std::int64_t count = std::int64_t{width} * height;
   if (width > TSurface::MaxSurfaceSide || height > TSurface::MaxSurfaceSide ||
       count > TSurface::MaxSurfacePixels) {
-    throw EOutOfResources(
-        "Cannot create a bitmap of " + std::to_string(width) + " x " + std::to_string(height) +
-        " pixels: the limit is " + std::to_string(TSurface::MaxSurfaceSide) +
-        " pixels a side and " + std::to_string(TSurface::MaxSurfacePixels) + " pixels in all");
+    throw EOutOfResources("Cannot create a bitmap of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels: the limit is " +
+                          std::to_string(TSurface::MaxSurfaceSide) + " pixels a side and " +
+                          std::to_string(TSurface::MaxSurfacePixels) + " pixels in all");
   }
   return static_cast<std::size_t>(count);
 }
@@ -137,9 +136,7 @@ std::size_t CheckedPixelCount(std::int32_t width, std::int32_t height) {
 
 TSurface::TSurface(std::int32_t width, std::int32_t height) { Allocate(width, height, true); }
 
-TSurface::TSurface(std::int32_t width, std::int32_t height, Uninitialized) {
-  Allocate(width, height, false);
-}
+TSurface::TSurface(std::int32_t width, std::int32_t height, Uninitialized) { Allocate(width, height, false); }
 
 void TSurface::Resize(std::int32_t width, std::int32_t height) { Allocate(width, height, true); }
 
@@ -166,12 +163,12 @@ void TSurface::FillClipped(const TRect& r, TPixel value) {
     FillPixels(row, w * rows, value);
     return;
   }
-  pixel_kernels::FillSpans(pixel_kernels::FastestKernelPath(), row + c.Left,
-                           static_cast<std::size_t>(width_), rows, w, value);
+  pixel_kernels::FillSpans(pixel_kernels::FastestKernelPath(), row + c.Left, static_cast<std::size_t>(width_),
+                           rows, w, value);
 }
 
-void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first,
-                                 const TStripe* stripes, std::size_t count) {
+void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first, const TStripe* stripes,
+                                 std::size_t count) {
   const auto w = static_cast<std::size_t>(r.Right - r.Left);
   const auto stride = static_cast<std::size_t>(width_);
   const std::int64_t extent = acrossRows ? r.Bottom - r.Top : r.Right - r.Left;
@@ -187,7 +184,8 @@ void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t f
     if (acrossRows) {
       pixel_kernels::FillSpans(path, row + a * stride, stride, n, w, pixel);
     } else {
-      pixel_kernels::FillSpans(path, row + a, stride, 1, n, pixel);  // the first row; the others copy it below
+      pixel_kernels::FillSpans(path, row + a, stride, 1, n,
+                               pixel);  // the first row; the others copy it below
     }
   }
   if (acrossRows) return;

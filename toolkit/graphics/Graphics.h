@@ -24,41 +24,53 @@ namespace ky {
 // index in the low byte (clWindow = 0xFF000005).
 using TColor = std::int32_t;
 
-constexpr TColor SystemColor(std::uint8_t index) {
-  return static_cast<TColor>(0xFF000000u | index);
-}
+constexpr TColor SystemColor(std::uint8_t index) { return static_cast<TColor>(0xFF000000u | index); }
 
 enum : std::uint8_t {  // system colour indices
-  COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION = 2, COLOR_INACTIVECAPTION = 3,
-  COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6, COLOR_MENUTEXT = 7,
-  COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9, COLOR_ACTIVEBORDER = 10,
-  COLOR_INACTIVEBORDER = 11, COLOR_APPWORKSPACE = 12, COLOR_HIGHLIGHT = 13,
-  COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_BTNSHADOW = 16, COLOR_GRAYTEXT = 17,
-  COLOR_BTNTEXT = 18, COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20,
-  COLOR_3DDKSHADOW = 21, COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23, COLOR_INFOBK = 24,
-  COLOR_HOTLIGHT = 26, COLOR_GRADIENTACTIVECAPTION = 27, COLOR_GRADIENTINACTIVECAPTION = 28,
-  COLOR_MENUHILIGHT = 29, COLOR_MENUBAR = 30,
+  COLOR_SCROLLBAR = 0,
+  COLOR_BACKGROUND = 1,
+  COLOR_ACTIVECAPTION = 2,
+  COLOR_INACTIVECAPTION = 3,
+  COLOR_MENU = 4,
+  COLOR_WINDOW = 5,
+  COLOR_WINDOWFRAME = 6,
+  COLOR_MENUTEXT = 7,
+  COLOR_WINDOWTEXT = 8,
+  COLOR_CAPTIONTEXT = 9,
+  COLOR_ACTIVEBORDER = 10,
+  COLOR_INACTIVEBORDER = 11,
+  COLOR_APPWORKSPACE = 12,
+  COLOR_HIGHLIGHT = 13,
+  COLOR_HIGHLIGHTTEXT = 14,
+  COLOR_BTNFACE = 15,
+  COLOR_BTNSHADOW = 16,
+  COLOR_GRAYTEXT = 17,
+  COLOR_BTNTEXT = 18,
+  COLOR_INACTIVECAPTIONTEXT = 19,
+  COLOR_BTNHIGHLIGHT = 20,
+  COLOR_3DDKSHADOW = 21,
+  COLOR_3DLIGHT = 22,
+  COLOR_INFOTEXT = 23,
+  COLOR_INFOBK = 24,
+  COLOR_HOTLIGHT = 26,
+  COLOR_GRADIENTACTIVECAPTION = 27,
+  COLOR_GRADIENTINACTIVECAPTION = 28,
+  COLOR_MENUHILIGHT = 29,
+  COLOR_MENUBAR = 30,
 };
 
-constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000,
-                 clOlive = 0x008080, clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000,
-                 clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00,
-                 clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF,
-                 clAqua = 0xFFFF00, clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
+                 clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
+                 clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
+                 clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF;
 constexpr TColor clNone = 0x1FFFFFFF, clDefault = 0x20000000;
-constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR),
-                 clWindow = SystemColor(COLOR_WINDOW),
-                 clWindowFrame = SystemColor(COLOR_WINDOWFRAME),
-                 clWindowText = SystemColor(COLOR_WINDOWTEXT),
-                 clBtnFace = SystemColor(COLOR_BTNFACE),
-                 clBtnShadow = SystemColor(COLOR_BTNSHADOW),
-                 clBtnHighlight = SystemColor(COLOR_BTNHIGHLIGHT),
-                 clBtnText = SystemColor(COLOR_BTNTEXT),
+constexpr TColor clScrollBar = SystemColor(COLOR_SCROLLBAR), clWindow = SystemColor(COLOR_WINDOW),
+                 clWindowFrame = SystemColor(COLOR_WINDOWFRAME), clWindowText = SystemColor(COLOR_WINDOWTEXT),
+                 clBtnFace = SystemColor(COLOR_BTNFACE), clBtnShadow = SystemColor(COLOR_BTNSHADOW),
+                 clBtnHighlight = SystemColor(COLOR_BTNHIGHLIGHT), clBtnText = SystemColor(COLOR_BTNTEXT),
                  clHighlight = SystemColor(COLOR_HIGHLIGHT),
-                 clHighlightText = SystemColor(COLOR_HIGHLIGHTTEXT),
-                 clGrayText = SystemColor(COLOR_GRAYTEXT),
-                 cl3DDkShadow = SystemColor(COLOR_3DDKSHADOW),
-                 cl3DLight = SystemColor(COLOR_3DLIGHT);
+                 clHighlightText = SystemColor(COLOR_HIGHLIGHTTEXT), clGrayText = SystemColor(COLOR_GRAYTEXT),
+                 cl3DDkShadow = SystemColor(COLOR_3DDKSHADOW), cl3DLight = SystemColor(COLOR_3DLIGHT);
 
 // The plain colour (0x00BBGGRR) a colour shows as: system colours through the toolkit's one
 // table of light-theme values, plain colours as they are (top byte cleared).
@@ -66,8 +78,8 @@ KY_EXPORT TColor ColorToRGB(TColor color);
 
 using TPixel = std::uint32_t;  // 0xFFRRGGBB
 
-KY_EXPORT TColor PixelToColor(TPixel pixel);               // 0x00BBGGRR
-          constexpr TPixel RGBPixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+KY_EXPORT TColor PixelToColor(TPixel pixel);  // 0x00BBGGRR
+constexpr TPixel RGBPixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return 0xFF000000u | (TPixel{r} << 16) | (TPixel{g} << 8) | TPixel{b};
 }
 
@@ -119,12 +131,12 @@ KY_EXPORT bool OffsetRect(TRect& rect, std::int32_t dx, std::int32_t dy);
 // The overlap of a and b; an empty rectangle (0,0,0,0) when they do not overlap.
 KY_EXPORT TRect IntersectRect(const TRect& a, const TRect& b);
 KY_EXPORT std::string ToString(const TRect& r);  // "(l, t, r, b)", for messages and test output
-          
-          // --- Surfaces and devices --------------------------------------------------------------
-          
-          // One stripe of a striped fill: from From (pixels from the fill's top edge, or its left
-          // edge) up to the next stripe's From, or to the far edge, in one colour.
-          struct TStripe {
+
+// --- Surfaces and devices --------------------------------------------------------------
+
+// One stripe of a striped fill: from From (pixels from the fill's top edge, or its left
+// edge) up to the next stripe's From, or to the far edge, in one colour.
+struct TStripe {
   std::int64_t From = 0;
   TColor Color = 0;
 };
@@ -149,9 +161,7 @@ public:
   void Resize(std::int32_t width, std::int32_t height);  // content is lost; pixels 0
 
   TPixel* Row(std::int32_t y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
-  const TPixel* Row(std::int32_t y) const {
-    return pixels_.data() + std::size_t(y) * std::size_t(width_);
-  }
+  const TPixel* Row(std::int32_t y) const { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
   TPixel Pixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
   void SetPixel(std::int32_t x, std::int32_t y, TPixel p) { Row(y)[x] = p; }
   TPixel* Bits() { return pixels_.data(); }
@@ -167,8 +177,8 @@ private:
 
   // TCanvas::FillStripes on a rectangle inside the surface whose first row (or column) lies
   // `first` rows (or columns) past the fill's edge; the stripes cover all of it.
-  void FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first,
-                         const TStripe* stripes, std::size_t count);
+  void FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first, const TStripe* stripes,
+                         std::size_t count);
 
   // Leaves new elements default-initialised (undefined for pixels), so that a surface that
   // is about to be painted over is not cleared first; zeroing is explicit.
@@ -183,7 +193,7 @@ private:
     template <typename U>
     DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
     template <typename U>
-    void construct(U* p) noexcept(noexcept(::new(static_cast<void*>(p)) U)) {
+    void construct(U* p) noexcept(noexcept(::new (static_cast<void*>(p)) U)) {
       ::new (static_cast<void*>(p)) U;
     }
     template <typename U, typename... Args>
@@ -283,7 +293,7 @@ public:
     brushPixel_ = ColorToPixel(c);
   }
 
-  void FillRect(const TRect& r);   // the rectangle with the brush
+  void FillRect(const TRect& r);  // the rectangle with the brush
   // Fills r with stripes in their own colours: each row of r (acrossRows) or each column
   // takes the colour of the last stripe whose From is at or before it; rows or columns before
   // the first stripe are left as they are. Stripes ascend strictly by From. One change notice;

@@ -121,7 +121,9 @@ KY_TARGET_AVX2 inline void Store8(TPixel* p0, TPixel* p1, __m256i v) {
 }
 
 KY_TARGET_AVX2 inline __m256i WidenLo(__m256i v) { return _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)); }
-KY_TARGET_AVX2 inline __m256i WidenHi(__m256i v) { return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1)); }
+KY_TARGET_AVX2 inline __m256i WidenHi(__m256i v) {
+  return _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
+}
 
 // v = s * a + d * (255 - a) + 128 < 65536 to a channel: (v + (v >> 8)) >> 8 equals
 // (v * 257) >> 16 for every such v.
@@ -165,14 +167,16 @@ KY_TARGET_AVX2 inline __m256i BlendColor8(__m256i below, const TColorTerms& t) {
 // group of its last eight, blended from the pixels as they were before the others and
 // stored last.
 template <typename Halves, typename Group>
-KY_TARGET_AVX2 inline void BlendGroupsOf8(TPixel* dst, std::size_t n, const Halves& halves, const Group& group) {
+KY_TARGET_AVX2 inline void BlendGroupsOf8(TPixel* dst, std::size_t n, const Halves& halves,
+                                          const Group& group) {
   if (n < 8) {
     Store8(dst, dst + n - 4, halves(0, n - 4));
     return;
   }
   const bool ragged = n % 8 != 0;
   const __m256i tail = ragged ? halves(n - 8, n - 4) : __m256i{};
-  for (std::size_t i = 0; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), group(i));
+  for (std::size_t i = 0; i + 8 <= n; i += 8)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), group(i));
   if (ragged) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), tail);
 }
 
@@ -204,11 +208,11 @@ KY_TARGET_AVX2 void BlendColorAvx2(TPixel* dst, std::size_t n, Argb color) {
   while (i + 8 <= n) {
     p = reinterpret_cast<__m256i*>(dst + i);
     if (i + 32 <= n) {
-      const __m256i diff = _mm256_or_si256(
-          _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(p), lastBelow),
-                          _mm256_xor_si256(_mm256_loadu_si256(p + 1), lastBelow)),
-          _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(p + 2), lastBelow),
-                          _mm256_xor_si256(_mm256_loadu_si256(p + 3), lastBelow)));
+      const __m256i diff =
+          _mm256_or_si256(_mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(p), lastBelow),
+                                          _mm256_xor_si256(_mm256_loadu_si256(p + 1), lastBelow)),
+                          _mm256_or_si256(_mm256_xor_si256(_mm256_loadu_si256(p + 2), lastBelow),
+                                          _mm256_xor_si256(_mm256_loadu_si256(p + 3), lastBelow)));
       if (_mm256_testz_si256(diff, diff)) {
         _mm256_storeu_si256(p, lastOut);
         _mm256_storeu_si256(p + 1, lastOut);
@@ -283,7 +287,8 @@ KY_TARGET_AVX2 inline __m256i BlendPixels8(__m256i below, __m256i src, unsigned 
         _mm256_add_epi32(_mm256_mullo_epi16(alpha, _mm256_set1_epi32(static_cast<int>(scale))),
                          _mm256_set1_epi32(128)),
         8);
-    src = _mm256_or_si256(_mm256_and_si256(src, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(scaled, 24));
+    src =
+        _mm256_or_si256(_mm256_and_si256(src, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(scaled, 24));
   }
   // The alpha word of each pixel into all four of its channels.
   const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
@@ -373,8 +378,8 @@ KY_TARGET_AVX2 void BlendRunRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
 
 // Rows of 4 to 32 pixels.
 KY_TARGET_AVX2 void BlendPixelsScaledRowsAvx2(TPixel* first, std::ptrdiff_t step, std::size_t count,
-                                              std::size_t n, const Argb* src,
-                                              const std::uint16_t* scales, unsigned scale) {
+                                              std::size_t n, const Argb* src, const std::uint16_t* scales,
+                                              unsigned scale) {
   switch ((n + 7) / 8) {
     case 1: return BlendRunRowsAvx2<1>(first, step, count, n, src, scales, scale);
     case 2: return BlendRunRowsAvx2<2>(first, step, count, n, src, scales, scale);
@@ -393,7 +398,8 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
     const int e = static_cast<int>(end[r]), i = static_cast<int>(inner[r]), m = static_cast<int>(middle[r]);
     auto* head = reinterpret_cast<__m256i*>(p);
     if (n == 8) {  // one group is the whole row
-      _mm256_storeu_si256(head, BlendPixels8(_mm256_loadu_si256(head), _mm256_setr_epi32(e, i, m, m, m, m, i, e), 256));
+      _mm256_storeu_si256(
+          head, BlendPixels8(_mm256_loadu_si256(head), _mm256_setr_epi32(e, i, m, m, m, m, i, e), 256));
       continue;
     }
     auto* tail = reinterpret_cast<__m256i*>(p + n - 8);
@@ -404,8 +410,10 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
       // head lane k is n - 1 - k pixels from the last pixel, a tail lane n - 8 + k from the first.
       const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
       auto pick = [&](__m256i distance, __m256i src) KY_TARGET_AVX2 {
-        src = _mm256_blendv_epi8(src, _mm256_set1_epi32(i), _mm256_cmpeq_epi32(distance, _mm256_set1_epi32(1)));
-        return _mm256_blendv_epi8(src, _mm256_set1_epi32(e), _mm256_cmpeq_epi32(distance, _mm256_setzero_si256()));
+        src =
+            _mm256_blendv_epi8(src, _mm256_set1_epi32(i), _mm256_cmpeq_epi32(distance, _mm256_set1_epi32(1)));
+        return _mm256_blendv_epi8(src, _mm256_set1_epi32(e),
+                                  _mm256_cmpeq_epi32(distance, _mm256_setzero_si256()));
       };
       srcHead = pick(_mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(n - 1)), lane), srcHead);
       srcTail = pick(_mm256_add_epi32(lane, _mm256_set1_epi32(static_cast<int>(n - 8))), srcTail);
@@ -416,18 +424,22 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
       if (middle[r] >> 24 == 255) {
         // Stores past the middle land on the last eight, stored again below.
         const __m256i fill = _mm256_set1_epi32(m);
-        for (std::size_t k = 8; k < n - 8; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), fill);
+        for (std::size_t k = 8; k < n - 8; k += 8)
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), fill);
       } else if (n >= 24) {
         // A middle of one colour below (a cleared bitmap, a background) is one blend; the
         // stores may overlap, the loads are all done first.
         const __m256i below = _mm256_set1_epi32(static_cast<int>(p[8]));
-        __m256i diff = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 16)), below);
+        __m256i diff =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n - 16)), below);
         for (std::size_t k = 8; k + 16 <= n; k += 8) {
-          diff = _mm256_or_si256(diff, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)), below));
+          diff = _mm256_or_si256(
+              diff, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k)), below));
         }
         if (_mm256_testz_si256(diff, diff)) {
           const __m256i out = BlendColor8(below, ColorTerms(middle[r]));
-          for (std::size_t k = 8; k + 16 <= n; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), out);
+          for (std::size_t k = 8; k + 16 <= n; k += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + k), out);
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16), out);
         } else {
           BlendColorAvx2(p + 8, n - 16, middle[r]);
@@ -445,15 +457,16 @@ KY_TARGET_AVX2 void BlendEndRowsAvx2(TPixel* first, std::ptrdiff_t step, std::si
 // so they are loaded once. Groups as BlendRunRowsAvx2; a row is loaded whole before any of it
 // is stored.
 template <std::size_t G>
-KY_TARGET_AVX2 void BlendColorScaledRowsOf(TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
-                                           const Argb* colors, const std::uint16_t* scale) {
+KY_TARGET_AVX2 void BlendColorScaledRowsOf(TPixel* first, std::ptrdiff_t step, std::size_t count,
+                                           std::size_t n, const Argb* colors, const std::uint16_t* scale) {
   std::size_t at[G];
   for (std::size_t g = 0; g < G; ++g) at[g] = std::min(8 * g, n - 8);
   __m128i scales[G];
   if constexpr (G == 1) {
     scales[0] = LoadScales(scale, scale + n - 4);
   } else {
-    for (std::size_t g = 0; g < G; ++g) scales[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + at[g]));
+    for (std::size_t g = 0; g < G; ++g)
+      scales[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale + at[g]));
   }
   for (std::size_t r = 0; r < count; ++r) {
     const Argb color = colors[r];
@@ -479,7 +492,8 @@ KY_TARGET_AVX2 void BlendColorScaledRowsOf(TPixel* first, std::ptrdiff_t step, s
 // blended in the widened form and the overlay over that before narrowing: an opaque result
 // whose alpha the overlay's blend never reads.
 KY_TARGET_AVX2 void BlendPixelRowsAvx2(TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
-                                       const Argb* src, const Argb* overlay, const std::uint16_t* overlayScale) {
+                                       const Argb* src, const Argb* overlay,
+                                       const std::uint16_t* overlayScale) {
   const __m256i spread = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15,  //
                                           6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
   const __m128i scales = overlay != nullptr ? LoadScales(overlayScale, overlayScale + n - 4) : __m128i{};
@@ -515,7 +529,8 @@ void BlendPixelRowsSse2(TPixel* first, std::ptrdiff_t step, std::size_t count, s
   __m128i scaleHead = zero, scaleTail = zero;
   if (overlay != nullptr) {
     scaleHead = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(overlayScale)), zero);
-    scaleTail = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(overlayScale + n - 4)), zero);
+    scaleTail =
+        _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(overlayScale + n - 4)), zero);
   }
   auto load = [](const TPixel* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
   for (std::size_t r = 0; r < count; ++r, src += n) {
@@ -550,8 +565,7 @@ bool HasAvx2() {
 
 bool KernelPathAvailable(TKernelPath path) {
   switch (path) {
-    case TKernelPath::Scalar:
-      return true;
+    case TKernelPath::Scalar: return true;
     case TKernelPath::Sse2:
 #if defined(__SSE2__)
       return true;
@@ -585,8 +599,7 @@ void BlendColor(TKernelPath path, TPixel* dst, std::size_t n, Argb color) {
   BlendColorScalar(dst, n, color);
 }
 
-void BlendColorScaled(TKernelPath path, TPixel* dst, std::size_t n, Argb color,
-                      const std::uint16_t* scale) {
+void BlendColorScaled(TKernelPath path, TPixel* dst, std::size_t n, Argb color, const std::uint16_t* scale) {
 #if defined(KY_KERNELS_AVX2)
   if (path == TKernelPath::Avx2 && HasAvx2()) return BlendColorScaledAvx2(dst, n, color, scale);
 #endif
@@ -596,8 +609,7 @@ void BlendColorScaled(TKernelPath path, TPixel* dst, std::size_t n, Argb color,
   BlendColorScaledScalar(dst, n, color, scale);
 }
 
-void BlendPixelsScaled(TKernelPath path, TPixel* dst, std::size_t n, const Argb* src,
-                       unsigned scale) {
+void BlendPixelsScaled(TKernelPath path, TPixel* dst, std::size_t n, const Argb* src, unsigned scale) {
 #if defined(KY_KERNELS_AVX2)
   if (path == TKernelPath::Avx2 && HasAvx2()) return BlendPixelsScaledAvx2(dst, n, src, scale);
 #endif
@@ -631,11 +643,14 @@ void BlendPixelsScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step,
 void BlendEndRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
                   const Argb* end, const Argb* inner, const Argb* middle) {
 #if defined(KY_KERNELS_AVX2)
-  if (path == TKernelPath::Avx2 && HasAvx2() && n >= 8) return BlendEndRowsAvx2(first, step, count, n, end, inner, middle);
+  if (path == TKernelPath::Avx2 && HasAvx2() && n >= 8)
+    return BlendEndRowsAvx2(first, step, count, n, end, inner, middle);
 #endif
   for (std::size_t r = 0; r < count; ++r) {
     TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
-    auto one = [](TPixel* q, Argb color) { *q = color >> 24 == 255 ? color : BlendPixel(*q, color, color >> 24); };
+    auto one = [](TPixel* q, Argb color) {
+      *q = color >> 24 == 255 ? color : BlendPixel(*q, color, color >> 24);
+    };
     one(p, end[r]);
     one(p + 1, inner[r]);
     if (middle[r] >> 24 == 255) {
@@ -661,19 +676,21 @@ void BlendColorScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, 
   }
 #endif
   for (std::size_t r = 0; r < count; ++r) {
-    if (colors[r] >> 24 != 0) BlendColorScaled(path, first + static_cast<std::ptrdiff_t>(r) * step, n, colors[r], scale);
+    if (colors[r] >> 24 != 0)
+      BlendColorScaled(path, first + static_cast<std::ptrdiff_t>(r) * step, n, colors[r], scale);
   }
 }
-
 
 void BlendPixelRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
                     const Argb* src, const Argb* overlay, const std::uint16_t* overlayScale) {
   if (n >= 4 && n <= 8) {
 #if defined(KY_KERNELS_AVX2)
-    if (path == TKernelPath::Avx2 && HasAvx2()) return BlendPixelRowsAvx2(first, step, count, n, src, overlay, overlayScale);
+    if (path == TKernelPath::Avx2 && HasAvx2())
+      return BlendPixelRowsAvx2(first, step, count, n, src, overlay, overlayScale);
 #endif
 #if defined(__SSE2__)
-    if (path != TKernelPath::Scalar) return BlendPixelRowsSse2(first, step, count, n, src, overlay, overlayScale);
+    if (path != TKernelPath::Scalar)
+      return BlendPixelRowsSse2(first, step, count, n, src, overlay, overlayScale);
 #endif
   }
   for (std::size_t r = 0; r < count; ++r, src += n) {
@@ -682,7 +699,6 @@ void BlendPixelRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::s
     if (overlay != nullptr && overlay[r] >> 24 != 0) BlendColorScaled(path, p, n, overlay[r], overlayScale);
   }
 }
-
 
 // --- Fill, copy, compare ------------------------------------------------------------------
 
@@ -805,7 +821,8 @@ KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
   FillVectors<8>(
       dst, n, value, [&](TPixel* p) KY_TARGET_AVX2 { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); },
-      [&](TPixel* p) KY_TARGET_AVX2 { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); });
+      [&](TPixel* p)
+          KY_TARGET_AVX2 { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); });
 }
 #endif
 
@@ -834,8 +851,8 @@ namespace {
 }  // namespace
 
 // FillSpans past its inline part: 4 pixels or more, or any on the scalar path.
-void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
-                        std::size_t n, TPixel value) {
+void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+                        TPixel value) {
 #if defined(__SSE2__)
   if (path != TKernelPath::Scalar && n - 4 <= 12) return FillSpansSse2(row, stride, rows, n, value);  // 4..16
 #endif
@@ -889,8 +906,8 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
   for (; count != 0; --count, dst += dstStep, src += srcStep) CopyPixels(path, dst, src, n);
 }
 
-bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b, std::ptrdiff_t bStep,
-                   std::size_t count, std::size_t n) {
+bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b,
+                   std::ptrdiff_t bStep, std::size_t count, std::size_t n) {
 #if defined(__SSE2__)
   if (path != TKernelPath::Scalar && n >= 4 && n <= 8) {
     // The first four pixels and the last four, overlapping under 8; every row's differences

@@ -32,8 +32,8 @@ TKernelPath FastestKernelPath();
 void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value);
 
 // FillSpans past its inline part; call FillSpans.
-void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
-                        std::size_t n, TPixel value);
+void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+                        TPixel value);
 
 // rows spans of n pixels of one value, the first at row and each next one stride pixels on.
 // The spans must not overlap.
@@ -100,12 +100,10 @@ void BlendColor(TKernelPath path, TPixel* dst, std::size_t n, Argb color);
 
 // n pixels of one colour whose alpha is scaled along the span: pixel i gets alpha
 // ScaledAlpha(alpha of color, scale[i]), scale[i] in 0..256.
-void BlendColorScaled(TKernelPath path, TPixel* dst, std::size_t n, Argb color,
-                      const std::uint16_t* scale);
+void BlendColorScaled(TKernelPath path, TPixel* dst, std::size_t n, Argb color, const std::uint16_t* scale);
 
 // n pixels src[i], each with its own alpha scaled by one scale (0..256), over dst.
-void BlendPixelsScaled(TKernelPath path, TPixel* dst, std::size_t n, const Argb* src,
-                       unsigned scale);
+void BlendPixelsScaled(TKernelPath path, TPixel* dst, std::size_t n, const Argb* src, unsigned scale);
 
 // The rows of a vertical run: rows of n pixels at first, first + step, ... (count of them),
 // row r blended as BlendPixelsScaled with scale scales[r] (or with `scale` for every row when
@@ -147,8 +145,8 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
 
 // Whether count rows of n pixels at a, a + aStep, ... equal those at b, b + bStep, ... Rows of
 // 1 to 8 pixels are compared without a call per row.
-bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b, std::ptrdiff_t bStep,
-                   std::size_t count, std::size_t n);
+bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b,
+                   std::ptrdiff_t bStep, std::size_t count, std::size_t n);
 
 }  // namespace pixel_kernels
 

@@ -59,9 +59,7 @@ struct WriteStructs {
   ~WriteStructs() { png_destroy_write_struct(&png, info ? &info : nullptr); }
 };
 
-[[noreturn]] void Fail(const std::string& what, const char* why) {
-  throw Exception(what + ": " + why);
-}
+[[noreturn]] void Fail(const std::string& what, const char* why) { throw Exception(what + ": " + why); }
 
 // Decodes into out; on failure raises Exception with "what" and the reason.
 void DecodePng(PngContext& ctx, TSurface& out, const std::string& what) {
@@ -97,11 +95,10 @@ void DecodePng(PngContext& ctx, TSurface& out, const std::string& what) {
   }
 
   // Outside libpng: may raise EOutOfResources for a picture past the surface limits.
-  if (width > std::uint32_t(TSurface::MaxSurfaceSide) ||
-      height > std::uint32_t(TSurface::MaxSurfaceSide) ||
+  if (width > std::uint32_t(TSurface::MaxSurfaceSide) || height > std::uint32_t(TSurface::MaxSurfaceSide) ||
       std::int64_t{width} * height > TSurface::MaxSurfacePixels) {
-    throw EOutOfResources(what + ": a picture of " + std::to_string(width) + " x " +
-                          std::to_string(height) + " pixels is too large");
+    throw EOutOfResources(what + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels is too large");
   }
   surface.Resize(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
   rows.resize(height);

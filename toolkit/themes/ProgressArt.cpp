@@ -189,7 +189,7 @@ struct Run {
 };
 
 struct Geometry {
-  std::int64_t length, thickness;  // of the whole rectangle, along and across
+  std::int64_t length, thickness;   // of the whole rectangle, along and across
   std::int64_t va0, va1, vc0, vc1;  // the visible range along and across
   friend bool operator==(const Geometry&, const Geometry&) = default;
 };
@@ -281,9 +281,7 @@ enum { kTroughEnd, kTroughInner, kTroughMiddle };
 void TroughAcross(Across& out, const AcrossKey& k, bool transparent, bool partial) {
   const auto& stops = partial ? kTroughPartial : kTroughNormal;
   const std::int64_t t = k.thickness;
-  const unsigned inside = !transparent ? 255u
-                          : partial    ? kTransparentPartialAlpha
-                                       : kTransparentNormalAlpha;
+  const unsigned inside = !transparent ? 255u : partial ? kTransparentPartialAlpha : kTransparentNormalAlpha;
   const Argb border = WithAlpha(kTroughBorder, transparent ? kTransparentBorderAlpha : 255u);
   const Argb corner = transparent ? WithAlpha(kTroughBorder, kTransparentCornerAlpha)
                                   : Mix(kTroughBorder, stops[0].color, 128);
@@ -489,9 +487,7 @@ void BuildAlong(const AlongKey& k, Along& out) {
   out.scale.clear();
   switch (k.art) {
     case Art::kTrough:
-    case Art::kClearTrough:
-      AddEndRuns(out, k, kTroughEnd, kTroughInner, kTroughMiddle);
-      break;
+    case Art::kClearTrough: AddEndRuns(out, k, kTroughEnd, kTroughInner, kTroughMiddle); break;
     case Art::kFill:
       // A fill of one or two pixels is all colour; darker ends would be all there is of it.
       if (k.length <= 2) {
@@ -500,9 +496,7 @@ void BuildAlong(const AlongKey& k, Along& out) {
         AddEndRuns(out, k, kFillEnd, kFillMiddle, kFillMiddle);
       }
       break;
-    case Art::kChunks:
-      ChunkRuns(out, k);
-      break;
+    case Art::kChunks: ChunkRuns(out, k); break;
     case Art::kPulse:
     case Art::kMove:
       AddRun(out, k, 0, k.length, 0);
@@ -603,7 +597,7 @@ public:
 private:
   struct Entry {
     Plan plan{};
-    std::vector<Argb> image;  // the plan's short rows
+    std::vector<Argb> image;       // the plan's short rows
     std::uint64_t generation = 0;  // of the pieces it points into
   };
 
@@ -766,7 +760,8 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
         continue;
       }
       if (scale == 0) continue;
-      if (lastOut != nullptr && kind == lastKind && scale == lastScale && SamePixels(path, dst, lastBelow, n)) {
+      if (lastOut != nullptr && kind == lastKind && scale == lastScale &&
+          SamePixels(path, dst, lastBelow, n)) {
         CopyPixels(path, dst, lastOut, n);
         lastOut = dst;
         continue;
@@ -794,14 +789,16 @@ struct Placement {
 // on the narrow stores.
 [[gnu::always_inline]] inline Geometry GeometryOf(bool vertical, const Placement& p) {
   if (vertical) {
-    return {p.bottom - p.top, p.right - p.left, p.bottom - p.vb, p.bottom - p.vt, p.vl - p.left, p.vr - p.left};
+    return {p.bottom - p.top, p.right - p.left, p.bottom - p.vb,
+            p.bottom - p.vt,  p.vl - p.left,    p.vr - p.left};
   }
   return {p.right - p.left, p.bottom - p.top, p.vl - p.left, p.vr - p.left, p.vt - p.top, p.vb - p.top};
 }
 
 // False when nothing is visible; p is then left incomplete. Inline: the placement is read
 // right after it is stored, and as a call its wide loads stall on the narrow stores.
-[[gnu::always_inline]] inline bool Place(const TDeviceContext& dc, bool vertical, const TRect& rect, const TRect* clip, Placement& p) {
+[[gnu::always_inline]] inline bool Place(const TDeviceContext& dc, bool vertical, const TRect& rect,
+                                         const TRect* clip, Placement& p) {
   if (dc.Surface == nullptr || dc.Surface->Empty()) return false;
   // The part's rectangle in surface coordinates, in 64 bits: it may lie far outside.
   const TRect64 r = DeviceToSurface(dc, rect);
@@ -891,8 +888,9 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
         const Geometry& g = p.g;
         const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
         BlendPixelRows(path, dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0),
-                       static_cast<std::ptrdiff_t>(dc.Surface->Width()), static_cast<std::size_t>(p.vb - p.vt),
-                       plan.rowWidth, plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
+                       static_cast<std::ptrdiff_t>(dc.Surface->Width()),
+                       static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
+                       plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
                        overlay.Scale().data() + (over.a0 - g.va0));
         ++i;
         continue;
@@ -978,14 +976,16 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 // The bar's fills: a stack that can be kept is copied from what was kept of it where it can
 // be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
 [[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
-                                               const TThemeLayer* layers, std::size_t count, const TRect& rect,
-                                               const TRect* clip, KeptPieces<StackKey, Stack, 8>& stacks) {
+                                               const TThemeLayer* layers, std::size_t count,
+                                               const TRect& rect, const TRect* clip,
+                                               KeptPieces<StackKey, Stack, 8>& stacks) {
   if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
   const bool vertical = read.base->vertical;
   Placement p;
   if (!Place(dc, vertical, rect, clip, p)) return {};
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
-  if (width * height > kMaxStackPixels) return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  if (width * height > kMaxStackPixels)
+    return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   StackKey key = read.key;
   key.base = Drawing{read.base->art, layers[0].state, GeometryOf(vertical, p)};
   Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
@@ -993,7 +993,8 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = static_cast<std::ptrdiff_t>(s.Width());
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
-  if (stack.known && (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
+  if (stack.known &&
+      (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
     CopyPixelRows(path, corner, stride, stack.pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
@@ -1015,15 +1016,17 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   return changed;
 }
 
-[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers,
-                                                      std::size_t count, const TRect& rect, const TRect* clip) {
+[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc,
+                                                      const TThemeLayer* layers, std::size_t count,
+                                                      const TRect& rect, const TRect* clip) {
   return PaintStack(path, dc, ReadStack(layers, count), layers, count, rect, clip, Stacks());
 }
 
 // Many stacks in turn. The layers are read again only where a stack's differ from the one
 // before it (the bar's parts share a few arrays of layers, one per status).
-[[gnu::always_inline]] inline bool PaintStacksOnPath(TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks,
-                                                     std::size_t count, const TRect* clip) {
+[[gnu::always_inline]] inline bool PaintStacksOnPath(TKernelPath path, TDeviceContext& dc,
+                                                     const TThemeStack* stacks, std::size_t count,
+                                                     const TRect* clip) {
   KeptPieces<StackKey, Stack, 8>& kept = Stacks();
   bool allKnown = true;
   // What was read last; it starts as what no layers give.
@@ -1068,13 +1071,12 @@ bool IsPartiallyTransparent(std::int32_t part, std::int32_t state) {
   return false;
 }
 
-TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
-            const TRect* clip) {
+TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect, const TRect* clip) {
   return PaintOnPath(FastestKernelPath(), dc, part, state, rect, clip);
 }
 
-TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
-            const TRect& rect, const TRect* clip) {
+TRect Paint(TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+            const TRect* clip) {
   return PaintOnPath(path, dc, part, state, rect, clip);
 }
 
@@ -1131,8 +1133,9 @@ TRect PaintPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, cons
         const std::int64_t y = vertical ? p.bottom - 1 - a : p.top + c;
         TPixel& dst = dc.Surface->Row(static_cast<std::int32_t>(y))[x];
         if (vertical) {
-          dst = scale == 256 && plan.Opaque(run.kind) ? color
-                                                      : BlendPixel(dst, color, ScaledAlpha(Alpha(color), scale));
+          dst = scale == 256 && plan.Opaque(run.kind)
+                    ? color
+                    : BlendPixel(dst, color, ScaledAlpha(Alpha(color), scale));
         } else if (Alpha(color) == 0) {
           continue;
         } else if (!scales.empty()) {

@@ -24,8 +24,7 @@ bool IsPartiallyTransparent(std::int32_t part, std::int32_t state);
 // clip, to *clip (device coordinates) when given, and to the surface. Returns the changed
 // rectangle in surface coordinates, empty when nothing was visible or the part and state
 // name no drawing. Runs on the fastest kernel path.
-TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
-            const TRect* clip);
+TRect Paint(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect, const TRect* clip);
 // The same on the given kernel path: the same pixels on every path.
 TRect Paint(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
             const TRect& rect, const TRect* clip);
@@ -46,13 +45,13 @@ TRect PaintLayers(pixel_kernels::TKernelPath path, TDeviceContext& dc, const TTh
 // and every layer named a drawing. The layers must not change during the call.
 bool PaintStacks(TDeviceContext& dc, const TThemeStack* stacks, std::size_t count, const TRect* clip);
 // The same on the given kernel path.
-bool PaintStacks(pixel_kernels::TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks, std::size_t count,
-                 const TRect* clip);
+bool PaintStacks(pixel_kernels::TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks,
+                 std::size_t count, const TRect* clip);
 
 // Paint's drawing built afresh for this call, ignoring what earlier calls kept: whatever
 // was painted before, Paint gives the same pixels as this.
-TRect PaintUncached(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
-                    const TRect& rect, const TRect* clip);
+TRect PaintUncached(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part,
+                    std::int32_t state, const TRect& rect, const TRect* clip);
 
 // Paint's drawing made one pixel at a time from a plan built afresh: the plain form of what
 // Paint computes, for tests that compare the two on any surface.

@@ -63,22 +63,32 @@ std::string DecodeEntities(std::string_view raw) {
     const std::string_view entity = raw.substr(i + 1, semi - i - 1);
     std::uint32_t code = 0;
     bool known = true;
-    if (entity == "amp") code = '&';
-    else if (entity == "lt") code = '<';
-    else if (entity == "gt") code = '>';
-    else if (entity == "quot") code = '"';
-    else if (entity == "apos") code = '\'';
+    if (entity == "amp")
+      code = '&';
+    else if (entity == "lt")
+      code = '<';
+    else if (entity == "gt")
+      code = '>';
+    else if (entity == "quot")
+      code = '"';
+    else if (entity == "apos")
+      code = '\'';
     else if (entity.size() > 1 && entity[0] == '#') {
       const bool hex = entity[1] == 'x' || entity[1] == 'X';
       const std::string_view digits = entity.substr(hex ? 2 : 1);
       known = !digits.empty() && digits.size() <= 6;
       for (char c : digits) {
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        if (d < 0) known = false;
-        else code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t>(d);
+        if (c >= '0' && c <= '9')
+          d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          d = c - 'A' + 10;
+        if (d < 0)
+          known = false;
+        else
+          code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t>(d);
       }
       // The names compared here are ASCII; other characters only need to stay unequal.
       if (code == 0 || code > 0x7F) code = 0x7F;
@@ -127,8 +137,8 @@ private:
 
   std::string_view ReadName() {
     const std::size_t start = pos_;
-    while (pos_ < text_.size() && !IsSpace(text_[pos_]) && text_[pos_] != '>' &&
-           text_[pos_] != '/' && text_[pos_] != '=') {
+    while (pos_ < text_.size() && !IsSpace(text_[pos_]) && text_[pos_] != '>' && text_[pos_] != '/' &&
+           text_[pos_] != '=') {
       ++pos_;
     }
     return text_.substr(start, pos_ - start);
@@ -221,9 +231,12 @@ private:
     bool name = false, type = false, version = false;
     for (const Attribute& a : attributes) {
       const std::string_view value = Trim(a.value);
-      if (a.name == "name") name = EqualNoCase(value, "Microsoft.Windows.Common-Controls");
-      else if (a.name == "type") type = EqualNoCase(value, "win32");
-      else if (a.name == "version") version = value == "6.0.0.0";
+      if (a.name == "name")
+        name = EqualNoCase(value, "Microsoft.Windows.Common-Controls");
+      else if (a.name == "type")
+        type = EqualNoCase(value, "win32");
+      else if (a.name == "version")
+        version = value == "6.0.0.0";
     }
     return name && type && version;
   }
@@ -301,7 +314,8 @@ std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::i
 std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
                                        const TRect* rect, const TRect* clipRect) {
   if (!ThemeServices().IsOpenTheme(theme)) return kInvalidHandle;
-  if (dc == nullptr || rect == nullptr || rect->IsEmpty() || (layers == nullptr && count != 0)) return kInvalidArg;
+  if (dc == nullptr || rect == nullptr || rect->IsEmpty() || (layers == nullptr && count != 0))
+    return kInvalidArg;
   std::int32_t result = kOk;
   for (std::size_t i = 0; i < count; ++i) {
     if (!progress_art::IsKnownPartState(layers[i].part, layers[i].state)) result = kInvalidArg;
@@ -318,8 +332,7 @@ std::int32_t DrawThemeBackgroundStacks(HTHEME theme, HDC dc, const TThemeStack* 
   return progress_art::PaintStacks(*dc, stacks, count, clipRect) ? kOk : kInvalidArg;
 }
 
-std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
-                                                   std::int32_t state) {
+std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part, std::int32_t state) {
   if (!ThemeServices().IsOpenTheme(theme) || !progress_art::IsKnownPartState(part, state)) {
     return 0;
   }

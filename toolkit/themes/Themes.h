@@ -19,9 +19,18 @@ using HTHEME = std::uintptr_t;  // 0: no theme
 
 // Parts and states of the "progress" class.
 enum : std::int32_t {
-  PP_BAR = 1, PP_BARVERT = 2, PP_CHUNK = 3, PP_CHUNKVERT = 4, PP_FILL = 5, PP_FILLVERT = 6,
-  PP_PULSEOVERLAY = 7, PP_MOVEOVERLAY = 8, PP_PULSEOVERLAYVERT = 9, PP_MOVEOVERLAYVERT = 10,
-  PP_TRANSPARENTBAR = 11, PP_TRANSPARENTBARVERT = 12,
+  PP_BAR = 1,
+  PP_BARVERT = 2,
+  PP_CHUNK = 3,
+  PP_CHUNKVERT = 4,
+  PP_FILL = 5,
+  PP_FILLVERT = 6,
+  PP_PULSEOVERLAY = 7,
+  PP_MOVEOVERLAY = 8,
+  PP_PULSEOVERLAYVERT = 9,
+  PP_MOVEOVERLAYVERT = 10,
+  PP_TRANSPARENTBAR = 11,
+  PP_TRANSPARENTBARVERT = 12,
 };
 enum : std::int32_t { PBFS_NORMAL = 1, PBFS_ERROR = 2, PBFS_PAUSED = 3, PBFS_PARTIAL = 4 };
 enum : std::int32_t { PBBS_NORMAL = 1, PBBS_PARTIAL = 2 };
@@ -101,8 +110,8 @@ struct TThemeLayer {
 // could be painted, non-zero otherwise (theme 0 or a closed one paints nothing; a layer of an
 // unknown part or state is passed over, the others painted). The device hears of the changed
 // rectangle once.
-KY_EXPORT std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
-                                                 const TRect* rect, const TRect* clipRect);
+KY_EXPORT std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers,
+                                                 std::size_t count, const TRect* rect, const TRect* clipRect);
 // One stack of a batch: layers painted in turn over a rectangle (device coordinates).
 struct TThemeStack {
   TRect rect{};
@@ -115,8 +124,8 @@ struct TThemeStack {
 // every stack could be painted whole; non-zero when the theme is 0 or closed (nothing is
 // painted), or when a stack's rectangle is empty, its layers missing or one of them unknown
 // (that stack, or that layer, is passed over and the rest painted).
-KY_EXPORT std::int32_t DrawThemeBackgroundStacks(HTHEME theme, HDC dc, const TThemeStack* stacks, std::size_t count,
-                                                 const TRect* clipRect);
+KY_EXPORT std::int32_t DrawThemeBackgroundStacks(HTHEME theme, HDC dc, const TThemeStack* stacks,
+                                                 std::size_t count, const TRect* clipRect);
 // Non-zero when the part in the state lets what lies behind it show through.
 KY_EXPORT std::int32_t IsThemeBackgroundPartiallyTransparent(HTHEME theme, std::int32_t part,
                                                              std::int32_t state);

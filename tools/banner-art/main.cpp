@@ -87,7 +87,6 @@ void Segment(QPainter& p, const QRectF& r, double fraction, const QColor& color)
 }
 
 void DrawLeft(QPainter& p) {
-
   // A soft glow behind the mark; it has faded out long before the right edge.
   QRadialGradient glow(QPointF(38, 38), 110);
   glow.setColorAt(0, QColor(255, 255, 255, 34));
@@ -121,7 +120,6 @@ void DrawLeft(QPainter& p) {
 }
 
 void DrawRight(QPainter& p) {
-
   // A bar as the component paints one: the total above, the five parts below.
   const double left = 28.5, width = 160;
   Segment(p, QRectF(left, 18.5, width, 8), 0.62, kGreen);

@@ -82,9 +82,8 @@ Int ParseInt(std::string_view text, std::string_view what) {
   const char* last = first + text.size();
   auto [ptr, ec] = std::from_chars(first, last, value);
   if (text.empty() || ec != std::errc() || ptr != last)
-    throw RenderError{std::string(what) + ": not a " +
-                      (sizeof(Int) == 8 ? "64-bit" : "32-bit") + " integer: '" +
-                      std::string(text) + "'"};
+    throw RenderError{std::string(what) + ": not a " + (sizeof(Int) == 8 ? "64-bit" : "32-bit") +
+                      " integer: '" + std::string(text) + "'"};
   return value;
 }
 
@@ -116,8 +115,7 @@ ItemArgs ParseItem(std::string_view text, const std::string& where) {
     start = comma + 1;
   }
   if (count != 4)
-    throw RenderError{where + " needs OFFSET,SIZE,PROCESSED,STATUS, got '" + std::string(text) +
-                      "'"};
+    throw RenderError{where + " needs OFFSET,SIZE,PROCESSED,STATUS, got '" + std::string(text) + "'"};
   try {
     ItemArgs item;
     item.offset = ParseInt<std::int64_t>(fields[0], where + " offset");
@@ -156,8 +154,7 @@ void ParseSize(std::string_view text, Args& args) {
   const auto w = ParseInt<std::int32_t>(text.substr(0, x), "--size width");
   const auto h = ParseInt<std::int32_t>(text.substr(x + 1), "--size height");
   if (w <= 0 || h <= 0)
-    throw RenderError{"--size needs a positive width and height, got '" + std::string(text) +
-                      "'"};
+    throw RenderError{"--size needs a positive width and height, got '" + std::string(text) + "'"};
   args.width = w;
   args.height = h;
 }

@@ -132,7 +132,9 @@ std::string Label(const Sample& s) {
 }
 
 void DrawHorizontalParts(Sheet& sheet, std::int32_t top) {
-  sheet.Heading(top, "Horizontal parts at 518 x 25 and 76 x 16 (part number, part, state; translucent parts over checks)");
+  sheet.Heading(
+      top,
+      "Horizontal parts at 518 x 25 and 76 x 16 (part number, part, state; translucent parts over checks)");
   std::int32_t y = top + 20;
   for (const Sample& s : kHorizontal) {
     sheet.Text(kMargin, y + 9, Label(s), kLabelInk);
@@ -226,7 +228,8 @@ void ComposeBar(Sheet& sheet, const TRect& target, TPixel behind, const Look& lo
 }
 
 void DrawComposed(Sheet& sheet, std::int32_t top) {
-  sheet.Heading(top, "Composed as the progress bar paints them (trough, total and item fills, pulse overlay)");
+  sheet.Heading(top,
+                "Composed as the progress bar paints them (trough, total and item fills, pulse overlay)");
   const Look fills{false, PP_TRANSPARENTBAR, PP_FILL, PP_PULSEOVERLAY, PBFS_NORMAL};
   const Look chunks{false, PP_TRANSPARENTBAR, PP_CHUNK, PP_PULSEOVERLAY, 0};
   const Look fillsVert{true, PP_TRANSPARENTBARVERT, PP_FILLVERT, PP_PULSEOVERLAYVERT, PBFS_NORMAL};
@@ -265,7 +268,8 @@ void DrawComposed(Sheet& sheet, std::int32_t top) {
   sheet.TextCentred(vx + 58, top + 20, "chunks", kLabelInk);
   ComposeBar(sheet, TRect{vx + 46, vy, vx + 71, vy + 181}, kButtonFace, chunksVert, chunkItems, 5000);
   y += 40;
-  sheet.Text(kMargin, y, "Every drawing is computed with integers from its rectangle, the same on every machine.",
+  sheet.Text(kMargin, y,
+             "Every drawing is computed with integers from its rectangle, the same on every machine.",
              kNoteInk);
 }
 
