@@ -63,6 +63,10 @@ function(ky_layer name)
                                                 VISIBILITY_INLINES_HIDDEN ON)
   endif()
   ky_warnings(${objects})
+  # Position-independent code would otherwise reach the library's own functions through the
+  # PLT and never inline them, in case another object interposed them; the library allows no
+  # interposing, so its code stays as fast as in a program.
+  target_compile_options(${objects} PRIVATE -fno-semantic-interposition)
 
   # The objects see the headers of the layers below; the archive links their archives; the
   # library links the other library a layer below went into.
