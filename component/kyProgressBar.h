@@ -294,6 +294,17 @@ public:
   TColor Backdrop() const { return backdrop_; }
   void SetBackdrop(TColor color) { backdrop_ = color; }
 
+  // Whether the fills run from the far end of the bar: right to left, or top to bottom.
+  // Every fill's place mirrors exactly along its band (MirrorAlong); the shading keeps its
+  // light where it is. False by default. Not stored and not reported, like LineScale: a
+  // painter under a right-to-left layout sets it just before it paints.
+  bool Mirrored() const { return mirrored_; }
+  void SetMirrored(bool mirrored) { mirrored_ = mirrored; }
+  // A fill of the band as this bar places it: as it is, or mirrored.
+  TRect PlaceFill(const TRect& band, const TRect& fill) const {
+    return mirrored_ ? MirrorAlong(band, Orientation(), fill) : fill;
+  }
+
 protected:
   virtual TkyResourceStateList* CreateStateList();
   virtual void DoChanged();
@@ -341,6 +352,7 @@ private:
   TkyDenseSummary denseSummary_;
   std::int32_t lineScale_ = 100;
   TColor backdrop_ = clNone;
+  bool mirrored_ = false;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

@@ -142,8 +142,8 @@ template <typename Hook>
 void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState,
                TkyResourceStateItem* AItem, TCanvas* ACanvas, const TRect& ABand,
                const TkyValueScaler& scaler) {
-  const TRect fill = ItemFillRect(ABand, bar.Orientation(), AItem->Offset(), AItem->Processed(),
-                                  AState->TotalSize(), scaler);
+  const TRect fill = bar.PlaceFill(ABand, ItemFillRect(ABand, bar.Orientation(), AItem->Offset(),
+                                                       AItem->Processed(), AState->TotalSize(), scaler));
   const int index = AItem->Index();
   bool handled = false;
   hook(gitProcessItem, ACanvas, fill, (*bar.Colors()->ItemColors())[AItem->Status()], handled);
@@ -251,7 +251,8 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
       const TkyDrawOrientation orientation = bar.Orientation();
       const std::int64_t totalSize = AState->TotalSize();
       walk([&](const TkyResourceStateItem* item) {
-        batch.Add(ItemFillRect(ABand, orientation, item->Offset(), item->Processed(), totalSize, scaler),
+        batch.Add(bar.PlaceFill(ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(),
+                                                    totalSize, scaler)),
                   item->Status());
       });
       batch.Flush();
@@ -279,7 +280,7 @@ void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<Tk
       fill.Left = WrapAdd(ABand.Left, run.Start);
       fill.Right = WrapAdd(fill.Left, run.Length);
     }
-    return fill;
+    return bar.PlaceFill(ABand, fill);
   };
   if constexpr (std::is_same_v<Hook, TNoHook>) {
     if (bar.UseWindowsThemes()) {
@@ -378,7 +379,8 @@ bool TkyProgressBar::PaintStepsObservable() const {
 }
 
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand) {
-  const TRect fill = TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize());
+  const TRect fill =
+      PlaceFill(ABand, TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize()));
   bool handled = false;
   DoCustomDraw(gitProcessTotal, ACanvas, fill, (*Colors()->TotalColors())[AState->GetStatus()], handled);
   if (handled) return;

@@ -72,6 +72,23 @@ inline std::int32_t BandLength(const TRect& band, TkyDrawOrientation orientation
 
 }  // namespace kyprogress_layout
 
+// A rectangle's place counted from the band's far end instead of its near one: mirrored
+// across the band's middle along the bar, so that fills run right to left, or top to
+// bottom. Nothing moves across the bar. Wraps as the fills do.
+inline TRect MirrorAlong(const TRect& band, TkyDrawOrientation orientation, const TRect& r) {
+  TRect m = r;
+  if (orientation == doVertical) {
+    const std::int32_t ends = WrapAdd(band.Top, band.Bottom);
+    m.Top = WrapSub(ends, r.Bottom);
+    m.Bottom = WrapSub(ends, r.Top);
+  } else {
+    const std::int32_t ends = WrapAdd(band.Left, band.Right);
+    m.Left = WrapSub(ends, r.Right);
+    m.Right = WrapSub(ends, r.Left);
+  }
+  return m;
+}
+
 // The same through a scaler, for painting many items of one band. A scaler made for
 // another length or total is not used; the result is ItemFillRect's in every case.
 inline TRect ItemFillRect(const TRect& band, TkyDrawOrientation orientation, std::int64_t offset,

@@ -21,21 +21,21 @@ public:
 
   QString text(QAccessible::Text type) const override {
     switch (type) {
-      case QAccessible::Value: return KyProgressSummary(Progress()->GetStateList());
+      case QAccessible::Value: return KyProgressSummary(Progress()->stateList());
       case QAccessible::Name: {
         const QString name = QAccessibleWidget::text(type);
         return name.isEmpty() ? QStringLiteral("Progress") : name;
       }
       case QAccessible::Description: {
         const QString description = QAccessibleWidget::text(type);
-        return description.isEmpty() ? KyProgressSummary(Progress()->GetStateList()) : description;
+        return description.isEmpty() ? KyProgressSummary(Progress()->stateList()) : description;
       }
       default: return QAccessibleWidget::text(type);
     }
   }
 
   // The value is the progress itself: read only.
-  QVariant currentValue() const override { return KyProgressPercent(Progress()->GetStateList()); }
+  QVariant currentValue() const override { return KyProgressPercent(Progress()->stateList()); }
   void setCurrentValue(const QVariant&) override {}
   QVariant maximumValue() const override { return 100; }
   QVariant minimumValue() const override { return 0; }

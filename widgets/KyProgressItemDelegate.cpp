@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -23,11 +24,13 @@ constexpr int kMargin = 2;  // logical pixels of selection left visible around t
 KyProgressItemDelegate::KyProgressItemDelegate(QObject* parent, int role)
     : QStyledItemDelegate(parent), bar_(std::make_unique<TkyProgressBar>(nullptr)), role_(role) {
   KyDeclareVisualStylesOnce();
+  watchTimer_ = new QTimer(this);
+  connect(watchTimer_, &QTimer::timeout, this, [this] { checkCells(); });
 }
 
 KyProgressItemDelegate::~KyProgressItemDelegate() = default;
 
-TkyResourceStateList* KyProgressItemDelegate::ListOf(const QModelIndex& index) const {
+TkyResourceStateList* KyProgressItemDelegate::listOf(const QModelIndex& index) const {
   const QVariant data = index.data(role_);
   if (data.metaType() == QMetaType::fromType<KyProgressListPointer>())
     return data.value<KyProgressListPointer>();
@@ -36,13 +39,17 @@ TkyResourceStateList* KyProgressItemDelegate::ListOf(const QModelIndex& index) c
   return nullptr;
 }
 
-QRect KyProgressItemDelegate::BarRect(const QRect& cell) {
+bool KyProgressItemDelegate::Mirrored(const QStyleOptionViewItem& option) const {
+  return option.direction == Qt::RightToLeft && bar_->Orientation() != doVertical;
+}
+
+QRect KyProgressItemDelegate::barRect(const QRect& cell) {
   return cell.adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
 
 void KyProgressItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-  TkyResourceStateList* list = ListOf(index);
+  TkyResourceStateList* list = listOf(index);
   if (list == nullptr) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
@@ -56,12 +63,67 @@ void KyProgressItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
   const QColor backdrop = option.palette.color(QPalette::Base);
-  painter_.Paint(*painter, BarRect(option.rect), *bar_, list, backdrop);
+  painter_.Paint(*painter, barRect(option.rect), *bar_, list, backdrop, Mirrored(option));
+  Watch(option, index, list);
+}
+
+void KyProgressItemDelegate::Watch(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   const TkyResourceStateList* list) const {
+  // Cells painted outside a view (a grab through render(), a print) have nothing to follow.
+  auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+  if (view == nullptr) return;
+  const std::uint64_t stamp = list->ChangeStamp();
+  for (TWatchedCell& cell : watched_) {
+    if (cell.view == view && cell.index == index) {
+      cell.list = list;
+      cell.stamp = stamp;
+      return;
+    }
+  }
+  watched_.push_back({view, QPersistentModelIndex(index), list, stamp});
+  if (!watchTimer_->isActive()) watchTimer_->start(watchInterval_);
+}
+
+void KyProgressItemDelegate::setWatchInterval(int milliseconds) {
+  watchInterval_ = std::max(milliseconds, 1);
+  if (watchTimer_->isActive()) watchTimer_->start(watchInterval_);
+}
+
+int KyProgressItemDelegate::checkCells() {
+  int repainted = 0;
+  bool anyShown = false;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < watched_.size(); ++i) {
+    TWatchedCell& cell = watched_[i];
+    QAbstractItemView* view = cell.view;
+    // Gone with its view or its row: nothing to repaint, ever.
+    if (view == nullptr || !cell.index.isValid()) continue;
+    if (view->isVisible()) {
+      anyShown = true;
+      const QRect rect = view->visualRect(cell.index);
+      // Scrolled away: painted, and so watched, again when it comes back.
+      if (!rect.intersects(view->viewport()->rect())) continue;
+      const TkyResourceStateList* list = listOf(cell.index);
+      if (list != cell.list || (list != nullptr && list->ChangeStamp() != cell.stamp)) {
+        // The paint that follows watches the cell afresh; until then it is not looked at again.
+        view->viewport()->update(rect);
+        ++repainted;
+        continue;
+      }
+    }
+    if (kept != i) watched_[kept] = std::move(cell);
+    ++kept;
+  }
+  watched_.erase(watched_.begin() + static_cast<std::ptrdiff_t>(kept), watched_.end());
+  // Views that are all hidden need no looks: shown again, they paint their cells, and the
+  // first paint starts the timer.
+  if (watched_.empty() || !anyShown) watchTimer_->stop();
+  return repainted;
 }
 
 QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QSize size = QStyledItemDelegate::sizeHint(option, index);
-  if (ListOf(index) != nullptr) {
+  if (listOf(index) != nullptr) {
     // Room for a bar as thick as a new bar, and its margin.
     const int thickness = GetSystemMetrics(SM_CYVSCROLL) + 2 * kMargin;
     size.setHeight(std::max(size.height(), thickness));
@@ -70,23 +132,23 @@ QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option, const
   return size;
 }
 
-QString KyProgressItemDelegate::ToolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+QString KyProgressItemDelegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                           QPoint pos, double ratio) const {
-  TkyResourceStateList* list = ListOf(index);
+  TkyResourceStateList* list = listOf(index);
   if (list == nullptr) return {};
-  const QRect bar = BarRect(option.rect);
+  const QRect bar = barRect(option.rect);
   const QRect pixels = KyDeviceRect(bar, ratio);
   // The device pixel under the point, counted from the bar's first device pixel.
   const QPoint at(static_cast<int>(pos.x() * ratio) - pixels.x(),
                   static_cast<int>(pos.y() * ratio) - pixels.y());
-  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio));
+  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, Mirrored(option)));
 }
 
 bool KyProgressItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                        const QStyleOptionViewItem& option, const QModelIndex& index) {
-  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || ListOf(index) == nullptr)
+  if (event == nullptr || view == nullptr || event->type() != QEvent::ToolTip || listOf(index) == nullptr)
     return QStyledItemDelegate::helpEvent(event, view, option, index);
-  const QString text = ToolTipAt(option, index, event->pos(), view->viewport()->devicePixelRatioF());
+  const QString text = toolTipAt(option, index, event->pos(), view->viewport()->devicePixelRatioF());
   if (text.isEmpty()) {
     QToolTip::hideText();
   } else {

@@ -1,13 +1,20 @@
 // KyProgressItemDelegate: paints a progress cell in any QAbstractItemView.
 #pragma once
 
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "component/kyProgressBar.h"
 #include "kyProgressWidgetsExport.h"
 #include "widgets/KyProgressPainter.h"
+
+class QAbstractItemView;
+class QTimer;
 
 namespace ky {
 
@@ -16,12 +23,21 @@ namespace ky {
 using KyProgressListPointer = TkyResourceStateList*;
 using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 
-// Paints the cells whose model data under Role() holds a list, either a
+// Paints the cells whose model data under role() holds a list, either a
 // `TkyResourceStateList*` or a `std::shared_ptr<TkyResourceStateList>` (through
-// QVariant::fromValue), with the look of its own bar (Bar()); other cells are painted as
+// QVariant::fromValue), with the look of its own bar (bar()); other cells are painted as
 // QStyledItemDelegate paints them. The bar is painted at device pixels, a margin inside the
-// cell, so that the view's selection shows around it while the bar keeps its own colours.
+// cell, so that the view's selection shows around it while the bar keeps its own colours; a
+// horizontal bar in a right-to-left cell (the option's direction) fills from the right.
 // Tooltips over a bar name the part or the total under the pointer.
+//
+// Cells follow their lists: the delegate keeps, for each cell it painted in a view, the list
+// it showed and that list's ChangeStamp, and looks at them every WatchInterval() milliseconds
+// (33 by default) while the view is visible; a cell whose list changed, or whose model now
+// hands out another list, is repainted (QAbstractItemView::update), with no call to the model
+// or the view by the program. A look asks the model for the cell's list again (a data() call
+// a cell), so a list the model has let go is never read; cells scrolled out of the viewport
+// are forgotten until they are painted again.
 class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -34,15 +50,15 @@ public:
 
   // The look of every cell's bar. Owned by the delegate; a change repaints nothing by itself
   // (the view repaints its cells as it needs to; call viewport()->update() after a change).
-  TkyProgressBar* Bar() const { return bar_.get(); }
-  int Role() const { return role_; }
+  TkyProgressBar* bar() const { return bar_.get(); }
+  int role() const { return role_; }
 
   // The list of a cell, or nullptr for a cell without one.
-  TkyResourceStateList* ListOf(const QModelIndex& index) const;
+  TkyResourceStateList* listOf(const QModelIndex& index) const;
   // Where the bar lies in a cell: the cell less its margin.
-  static QRect BarRect(const QRect& cell);
+  static QRect barRect(const QRect& cell);
   // The tooltip at a point in the view's viewport coordinates over the cell, or "".
-  QString ToolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos,
+  QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos,
                     double ratio) const;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -50,10 +66,32 @@ public:
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
 
+  // How often the painted cells' lists are looked at, in milliseconds (at least 1).
+  int watchInterval() const { return watchInterval_; }
+  void setWatchInterval(int milliseconds);
+  // Looks at the painted cells' lists now and repaints the cells whose list changed; returns
+  // how many it repainted. The delegate's own timer calls it.
+  int checkCells();
+
 private:
+  // A cell as it was painted: where, which list, and the list's stamp then.
+  struct TWatchedCell {
+    QPointer<QAbstractItemView> view;
+    QPersistentModelIndex index;
+    const TkyResourceStateList* list;
+    std::uint64_t stamp;
+  };
+  void Watch(const QStyleOptionViewItem& option, const QModelIndex& index,
+             const TkyResourceStateList* list) const;
+  // Whether a cell's bar fills from the right.
+  bool Mirrored(const QStyleOptionViewItem& option) const;
+
   std::unique_ptr<TkyProgressBar> bar_;
   int role_;
   mutable KyProgressPainter painter_;
+  mutable std::vector<TWatchedCell> watched_;
+  QTimer* watchTimer_ = nullptr;
+  int watchInterval_ = 33;
 };
 
 }  // namespace ky

@@ -2,9 +2,12 @@
 // accessible summary.
 #include "widgets/KyProgressPainter.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
 
 #include <algorithm>
 #include <array>
@@ -49,6 +52,21 @@ public:
 private:
   TkyProgressBar& bar_;
   TColor saved_;
+};
+
+// The direction of one paint or hit test, likewise.
+class ScopedMirrored {
+public:
+  ScopedMirrored(TkyProgressBar& bar, bool mirrored) : bar_(bar), saved_(bar.Mirrored()) {
+    bar_.SetMirrored(mirrored);
+  }
+  ~ScopedMirrored() { bar_.SetMirrored(saved_); }
+  ScopedMirrored(const ScopedMirrored&) = delete;
+  ScopedMirrored& operator=(const ScopedMirrored&) = delete;
+
+private:
+  TkyProgressBar& bar_;
+  bool saved_;
 };
 
 TColor ToColor(const QColor& color) {
@@ -120,7 +138,7 @@ std::int32_t KyLineScale(double ratio) {
 }
 
 const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
-                                          TkyResourceStateList* list, const QColor& backdrop) {
+                                          TkyResourceStateList* list, const QColor& backdrop, bool mirrored) {
   const int w = deviceSize.width(), h = deviceSize.height();
   if (surface_.Width() != w || surface_.Height() != h)
     surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
@@ -128,12 +146,13 @@ const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyPro
   TCanvas canvas(&surface_, TPoint{0, 0}, Rect(0, 0, w, h));
   ScopedLineScale scale(bar, KyLineScale(ratio));
   ScopedBackdrop behind(bar, ToColor(backdrop));
+  ScopedMirrored direction(bar, mirrored);
   bar.DrawProgress(list, &canvas, Rect(0, 0, w, h));
   return surface_;
 }
 
 void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
-                              TkyResourceStateList* list, const QColor& backdrop) {
+                              TkyResourceStateList* list, const QColor& backdrop, bool mirrored) {
   const QPaintDevice* device = painter.device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
@@ -142,7 +161,7 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   // toolkit's surface limits shows the backdrop instead.
   const TSurface* rendered = nullptr;
   try {
-    rendered = &Render(pixels.size(), ratio, bar, list, backdrop);
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored);
   } catch (const EOutOfResources&) {
     surface_ = TSurface();
     painter.fillRect(rect, backdrop);
@@ -159,7 +178,7 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
 }
 
 KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list, QSize deviceSize,
-                                QPoint devicePoint, double ratio) {
+                                QPoint devicePoint, double ratio, bool mirrored) {
   KyProgressHit hit;
   if (list == nullptr) return hit;
   ScopedLineScale scale(bar, KyLineScale(ratio));
@@ -170,9 +189,12 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
   const bool horizontal = bar.Orientation() != doVertical;
   if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) && list->TotalSize() > 0) {
     const TRect& band = bands.Item;
-    // Pixels along the bar from its start: the left edge, or the bottom one.
-    const std::int64_t along = horizontal ? std::int64_t{devicePoint.x()} - band.Left
-                                          : std::int64_t{band.Bottom} - 1 - devicePoint.y();
+    // Pixels along the bar from where it starts filling: the left edge or the bottom one, the
+    // right or the top one when mirrored.
+    const std::int64_t along = horizontal ? (mirrored ? std::int64_t{band.Right} - 1 - devicePoint.x()
+                                                      : std::int64_t{devicePoint.x()} - band.Left)
+                                          : (mirrored ? std::int64_t{devicePoint.y()} - band.Top
+                                                      : std::int64_t{band.Bottom} - 1 - devicePoint.y());
     const TkyValueScaler scaler = BandScaler(band, bar.Orientation(), list->TotalSize());
     int best = -1, bestSeverity = -1, sharing = 0;
     const int count = list->Count();
@@ -225,6 +247,90 @@ int KyProgressPercent(TkyResourceStateList* list) {
   if (list == nullptr) return 0;
   const std::int64_t percent = PercentOf(list->GetTotalProcessed(), list->TotalSize());
   return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
+}
+
+QString KyProgressText(const QString& format, TkyResourceStateList* list, const QLocale& locale) {
+  QString text;
+  text.reserve(format.size() + 16);
+  const auto number = [&locale](std::int64_t n) {
+    QLocale plain = locale;
+    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+    return plain.toString(static_cast<qlonglong>(n));
+  };
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    const QChar c = format[i];
+    if (c != QLatin1Char('%') || i + 1 == format.size()) {
+      text += c;
+      continue;
+    }
+    const QChar code = format[i + 1];
+    switch (code.unicode()) {
+      case 'p': text += number(KyProgressPercent(list)); break;
+      case 'v': text += number(list != nullptr ? list->GetTotalProcessed() : 0); break;
+      case 'm': text += number(list != nullptr ? list->TotalSize() : 0); break;
+      case 'n': text += number(list != nullptr ? list->Count() : 0); break;
+      case 'd': text += number(list != nullptr ? list->StatusCount(rsSuccess) : 0); break;
+      case 'f': text += number(list != nullptr ? list->StatusCount(rsFailed) : 0); break;
+      case '%': text += QLatin1Char('%'); break;
+      default: text += c; continue;  // the character after stands as it is
+    }
+    ++i;
+  }
+  return text;
+}
+
+void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
+                        const QString& text, const QPalette& palette, bool mirrored) {
+  if (text.isEmpty()) return;
+  const QPaintDevice* device = painter.device();
+  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  const QRect pixels = KyDeviceRect(rect, ratio);
+  if (pixels.isEmpty()) return;
+  // The bands as the paint laid them out over the device pixels.
+  ScopedLineScale scale(bar, KyLineScale(ratio));
+  ScopedMirrored direction(bar, mirrored);
+  TRect inner = Rect(0, 0, pixels.width(), pixels.height());
+  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
+  const TkyProgressBands bands = LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
+  const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
+  const TRect band = inTotal ? bands.Total : inner;
+  TRect fill{};
+  if (inTotal && list != nullptr)
+    fill = bar.PlaceFill(
+        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()));
+  if (band.IsEmpty()) return;
+  const auto logical = [&](const TRect& r) {
+    return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
+                  (r.Bottom - r.Top) / ratio);
+  };
+  const QRectF bandRect = logical(band);
+  const bool vertical = bar.Orientation() == doVertical;
+  // The text's own box: along the bar, turned a quarter up on a vertical one.
+  const QRectF box = vertical ? QRectF(0, 0, bandRect.height(), bandRect.width())
+                              : QRectF(0, 0, bandRect.width(), bandRect.height());
+  const QFontMetrics metrics(painter.font());
+  const QString shown = metrics.elidedText(text, Qt::ElideRight, static_cast<int>(box.width()) - 4);
+  const auto draw = [&](const QPainterPath& clip, const QColor& color) {
+    if (clip.isEmpty()) return;
+    painter.save();
+    painter.setClipPath(clip, Qt::IntersectClip);
+    if (vertical) {
+      painter.translate(bandRect.bottomLeft());
+      painter.rotate(-90);
+    } else {
+      painter.translate(bandRect.topLeft());
+    }
+    painter.setPen(color);
+    painter.drawText(box, Qt::AlignCenter, shown);
+    painter.restore();
+  };
+  // The fill's edge lies on a device pixel: the clips, in logical units, keep it there.
+  QPainterPath bandPath, fillPath;
+  bandPath.addRect(bandRect);
+  if (!fill.IsEmpty()) fillPath.addRect(logical(fill));
+  fillPath = fillPath.intersected(bandPath);
+  draw(fillPath, palette.color(QPalette::HighlightedText));
+  draw(bandPath.subtracted(fillPath), palette.color(QPalette::Text));
 }
 
 QString KyProgressSummary(TkyResourceStateList* list) {

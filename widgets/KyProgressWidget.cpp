@@ -1,22 +1,30 @@
-// KyProgressWidget: painting, live updates, size hints, tooltips and accessibility.
+// KyProgressWidget: painting, live updates, text, size hints, tooltips and accessibility.
 #include "widgets/KyProgressWidget.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
 #include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
 #include <utility>
 
-#include "toolkit/controls/Controls.h"
 #include "widgets/KyProgressAccessible.h"
 
 namespace ky {
 
+namespace {
+
+const QString kDefaultFormat = QStringLiteral("%p%");
+
+}  // namespace
+
 KyProgressWidget::KyProgressWidget(QWidget* parent)
-    : QWidget(parent), bar_(std::make_unique<TkyProgressBar>(nullptr)) {
+    : QWidget(parent), bar_(std::make_unique<TkyProgressBar>(nullptr)), format_(kDefaultFormat) {
   KyDeclareVisualStylesOnce();
   KyInstallProgressAccessibleFactory();
   // The bar has no parent control: it never paints by itself, it only reports.
@@ -30,11 +38,11 @@ KyProgressWidget::~KyProgressWidget() {
   bar_->SetOnChanged(nullptr);
 }
 
-TkyResourceStateList* KyProgressWidget::GetStateList() const {
+TkyResourceStateList* KyProgressWidget::stateList() const {
   return given_ != nullptr ? given_ : bar_->GetStateList();
 }
 
-void KyProgressWidget::SetStateList(TkyResourceStateList* list) {
+void KyProgressWidget::setStateList(TkyResourceStateList* list) {
   if (list == bar_->GetStateList()) list = nullptr;
   if (list == given_) return;
   ReleaseGivenList();
@@ -47,7 +55,7 @@ void KyProgressWidget::SetStateList(TkyResourceStateList* list) {
     });
   }
   Changed();
-  if (feed_ != nullptr && feed_->List() != GetStateList()) setFeed(nullptr);
+  if (feed_ != nullptr && feed_->List() != stateList()) setFeed(nullptr);
 }
 
 void KyProgressWidget::ReleaseGivenList() {
@@ -57,34 +65,141 @@ void KyProgressWidget::ReleaseGivenList() {
   given_ = nullptr;
 }
 
-void KyProgressWidget::SetDrawTotal(bool v) {
-  TkyDrawPaintOptions options = Options();
-  if (v)
-    options.Include(dpDrawTotal);
+void KyProgressWidget::SetOption(TkyDrawPaintOption option, bool on) {
+  TkyDrawPaintOptions options = bar_->Options();
+  if (on)
+    options.Include(option);
   else
-    options.Exclude(dpDrawTotal);
-  SetOptions(options);
-}
-
-void KyProgressWidget::SetDrawItems(bool v) {
-  TkyDrawPaintOptions options = Options();
-  if (v)
-    options.Include(dpDrawItems);
-  else
-    options.Exclude(dpDrawItems);
-  SetOptions(options);
+    options.Exclude(option);
+  bar_->SetOptions(options);
 }
 
 // Never paints here: the model's handler may run many times a frame, and Qt merges the
-// update requests into one paint.
+// update requests into one paint. The value and the status are O(1) reads of the list.
 void KyProgressWidget::Changed() {
-  if (Orientation() != policyOrientation_) ApplySizePolicy();
+  if (bar_->Orientation() != policyOrientation_) ApplySizePolicy();
   update();
   Q_EMIT changed();
+  const int now = value();
+  if (now != value_) {
+    value_ = now;
+    Q_EMIT valueChanged(now);
+  }
+  const Status whole = status();
+  if (whole != status_) {
+    status_ = whole;
+    Q_EMIT statusChanged(whole);
+  }
 }
 
+int KyProgressWidget::value() const { return KyProgressPercent(stateList()); }
+
+KyProgressWidget::Status KyProgressWidget::status() const {
+  return static_cast<Status>(KnownStatus(stateList()->GetStatus()));
+}
+
+// --- Parts ------------------------------------------------------------------------------
+
+int KyProgressWidget::partCount() const { return stateList()->Count(); }
+
+bool KyProgressWidget::CheckPart(int index, const char* what) const {
+  if (index >= 0 && index < partCount()) return true;
+  qWarning("KyProgressWidget::%s: no part %d (the bar has %d)", what, index, partCount());
+  return false;
+}
+
+void KyProgressWidget::setPartCount(int count, qint64 totalSize) {
+  TkyResourceStateList* list = stateList();
+  list->BeginUpdate();
+  try {
+    list->Clear();
+    list->InitItems(std::max(count, 0), totalSize);
+  } catch (const Exception& e) {
+    qWarning("KyProgressWidget::setPartCount: %s", e.Message().c_str());
+  }
+  list->EndUpdate();
+}
+
+void KyProgressWidget::setPartProgress(int index, qint64 processed) {
+  if (!CheckPart(index, "setPartProgress")) return;
+  TkyResourceStateList* list = stateList();
+  list->SetProcessed(list->Items(index), processed);
+}
+
+void KyProgressWidget::setPartStatus(int index, Status status) {
+  if (!CheckPart(index, "setPartStatus")) return;
+  TkyResourceStateList* list = stateList();
+  list->SetStatus(list->Items(index), static_cast<TkyResourceStatus>(status));
+}
+
+void KyProgressWidget::reset() {
+  TkyResourceStateList* list = stateList();
+  list->BeginUpdate();
+  for (int i = 0; i < list->Count(); ++i) {
+    list->SetProcessed(list->Items(i), 0);
+    list->SetStatus(list->Items(i), ky::rsUnknown);
+  }
+  list->SetStatus(nullptr, ky::rsUnknown);
+  list->EndUpdate();
+}
+
+// --- Text -------------------------------------------------------------------------------
+
+QString KyProgressWidget::text() const { return KyProgressText(format_, stateList(), locale()); }
+
+void KyProgressWidget::setTextVisible(bool visible) {
+  if (visible == textVisible_) return;
+  textVisible_ = visible;
+  update();
+}
+
+void KyProgressWidget::setFormat(const QString& format) {
+  if (format == format_) return;
+  format_ = format;
+  if (textVisible_) update();
+}
+
+void KyProgressWidget::resetFormat() { setFormat(kDefaultFormat); }
+
+// --- Direction --------------------------------------------------------------------------
+
+Qt::Orientation KyProgressWidget::orientation() const {
+  return bar_->Orientation() == doVertical ? Qt::Vertical : Qt::Horizontal;
+}
+
+void KyProgressWidget::setOrientation(Qt::Orientation orientation) {
+  bar_->SetOrientation(orientation == Qt::Vertical ? doVertical : doHorisontal);
+}
+
+void KyProgressWidget::setInvertedAppearance(bool inverted) {
+  if (inverted == inverted_) return;
+  inverted_ = inverted;
+  update();
+}
+
+bool KyProgressWidget::isMirrored() const {
+  if (bar_->Orientation() == doVertical) return inverted_;
+  return (layoutDirection() == Qt::RightToLeft) != inverted_;
+}
+
+void KyProgressWidget::changeEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::LayoutDirectionChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+      update();
+      updateGeometry();
+      break;
+    default: break;
+  }
+  QWidget::changeEvent(event);
+}
+
+// --- Size -------------------------------------------------------------------------------
+
 void KyProgressWidget::ApplySizePolicy() {
-  policyOrientation_ = Orientation();
+  policyOrientation_ = bar_->Orientation();
   if (policyOrientation_ != doVertical)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   else
@@ -92,22 +207,42 @@ void KyProgressWidget::ApplySizePolicy() {
   updateGeometry();
 }
 
+// As a QProgressBar of the same style and font works out its own, so that the two stand
+// level in one layout.
 QSize KyProgressWidget::sizeHint() const {
-  // A new bar's own size: 150 pixels long, a scroll bar's width thick.
-  const int thickness = GetSystemMetrics(SM_CYVSCROLL);
-  return Orientation() != doVertical ? QSize(150, thickness) : QSize(thickness, 150);
+  ensurePolished();
+  QStyleOptionProgressBar option;
+  option.initFrom(this);
+  option.minimum = 0;
+  option.maximum = 100;
+  option.progress = value();
+  option.textVisible = textVisible_;
+  option.text = text();
+  const bool vertical = bar_->Orientation() == doVertical;
+  if (!vertical) option.state |= QStyle::State_Horizontal;
+  const QFontMetrics metrics = fontMetrics();
+  const int chunk = style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, this);
+  QSize size(std::max(9, chunk) * 7 + metrics.horizontalAdvance(QLatin1Char('0')) * 4, metrics.height() + 8);
+  if (vertical) size.transpose();
+  return style()->sizeFromContents(QStyle::CT_ProgressBar, &option, size, this);
 }
 
 QSize KyProgressWidget::minimumSizeHint() const {
-  const int thickness = GetSystemMetrics(SM_CYVSCROLL);
-  return Orientation() != doVertical ? QSize(2 * thickness, thickness) : QSize(thickness, 2 * thickness);
+  const QSize hint = sizeHint();
+  return bar_->Orientation() != doVertical ? QSize(hint.height(), hint.height())
+                                           : QSize(hint.width(), hint.width());
 }
+
+// --- Painting ---------------------------------------------------------------------------
 
 void KyProgressWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter_.Paint(painter, rect(), *bar_, GetStateList(), palette().color(QPalette::Window));
+  TkyResourceStateList* list = stateList();
+  const bool mirrored = isMirrored();
+  painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored);
+  if (textVisible_) KyDrawProgressText(painter, rect(), *bar_, list, text(), palette(), mirrored);
   if (AccessibilityActive()) {
-    const int percent = KyProgressPercent(GetStateList());
+    const int percent = KyProgressPercent(list);
     if (percent != announcedPercent_) {
       announcedPercent_ = percent;
       AnnounceValue(percent);
@@ -122,24 +257,24 @@ void KyProgressWidget::AnnounceValue(int percent) {
   QAccessible::updateAccessibility(&event);
 }
 
-QString KyProgressWidget::ToolTipAt(QPoint pos) {
+QString KyProgressWidget::toolTipAt(QPoint pos) {
   const double ratio = devicePixelRatioF();
   const QRect pixels = KyDeviceRect(rect(), ratio);
   const QPoint at(static_cast<int>(pos.x() * ratio), static_cast<int>(pos.y() * ratio));
-  TkyResourceStateList* list = GetStateList();
-  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio));
+  TkyResourceStateList* list = stateList();
+  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored()));
 }
 
 bool KyProgressWidget::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
-    const QString text = ToolTipAt(help->pos());
-    if (text.isEmpty()) {
+    const QString tip = toolTipAt(help->pos());
+    if (tip.isEmpty()) {
       QToolTip::hideText();
       event->ignore();
     } else {
       // Leaving the pixel asks again, so moving along the bar names each part in turn.
-      QToolTip::showText(help->globalPos(), text, this, QRect(help->pos(), QSize(1, 1)));
+      QToolTip::showText(help->globalPos(), tip, this, QRect(help->pos(), QSize(1, 1)));
     }
     return true;
   }
@@ -147,7 +282,7 @@ bool KyProgressWidget::event(QEvent* event) {
 }
 
 void KyProgressWidget::setFeed(TkyProgressFeed* feed, int interval) {
-  if (feed != nullptr && feed->List() != GetStateList()) {
+  if (feed != nullptr && feed->List() != stateList()) {
     qWarning("KyProgressWidget::setFeed: the feed serves another list than the one shown");
     feed = nullptr;
   }

@@ -1,6 +1,7 @@
 // KyProgressWidget: a QWidget that shows one list with one bar's look, for any Qt program.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -20,55 +21,76 @@ namespace ky {
 // update(), so that a storm of changes costs one paint a frame; a batch of the list
 // (BeginUpdate/EndUpdate) costs one notification. At a device pixel ratio above 1 the bar is
 // painted at device pixels, frame and shading scaled with the ratio.
+//
+// It speaks Qt where a QProgressBar has the same thing: value() is the total percent (0 to
+// 100) with valueChanged(int), text() the format filled in, shown on the bar when
+// textVisible; orientation and invertedAppearance as in QProgressBar, a right-to-left layout
+// direction mirroring a horizontal bar. A bar of parts can be driven without the model's
+// names: setPartCount(count, size), setPartProgress(index, amount), setPartStatus(index,
+// status). The enumerations are registered with Qt, so that properties read and write by
+// name (setProperty("drawScheme", "dsWindowsXP_3")).
 class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_OBJECT
-  Q_PROPERTY(TkyDrawScheme DrawScheme READ DrawScheme WRITE SetDrawScheme NOTIFY changed)
-  Q_PROPERTY(TkyDrawOrientation Orientation READ Orientation WRITE SetOrientation NOTIFY changed)
-  Q_PROPERTY(TkyDrawStyle Style READ Style WRITE SetStyle NOTIFY changed)
-  Q_PROPERTY(TkyBorderStyle BorderStyle READ BorderStyle WRITE SetBorderStyle NOTIFY changed)
-  Q_PROPERTY(int ProgressSplit READ ProgressSplit WRITE SetProgressSplit NOTIFY changed)
-  Q_PROPERTY(bool UseWindowsThemes READ UseWindowsThemes WRITE SetUseWindowsThemes NOTIFY changed)
-  Q_PROPERTY(bool DrawTotal READ DrawTotal WRITE SetDrawTotal NOTIFY changed)
-  Q_PROPERTY(bool DrawItems READ DrawItems WRITE SetDrawItems NOTIFY changed)
+  Q_PROPERTY(int value READ value NOTIFY valueChanged)
+  Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+  Q_PROPERTY(QString text READ text)
+  Q_PROPERTY(bool textVisible READ isTextVisible WRITE setTextVisible)
+  Q_PROPERTY(QString format READ format WRITE setFormat RESET resetFormat)
+  Q_PROPERTY(Qt::Orientation orientation READ orientation WRITE setOrientation NOTIFY changed)
+  Q_PROPERTY(bool invertedAppearance READ invertedAppearance WRITE setInvertedAppearance)
+  Q_PROPERTY(DrawScheme drawScheme READ drawScheme WRITE setDrawScheme NOTIFY changed)
+  Q_PROPERTY(DrawStyle drawStyle READ drawStyle WRITE setDrawStyle NOTIFY changed)
+  Q_PROPERTY(BorderStyle borderStyle READ borderStyle WRITE setBorderStyle NOTIFY changed)
+  Q_PROPERTY(int progressSplit READ progressSplit WRITE setProgressSplit NOTIFY changed)
+  Q_PROPERTY(bool themed READ isThemed WRITE setThemed NOTIFY changed)
+  Q_PROPERTY(bool totalVisible READ isTotalVisible WRITE setTotalVisible NOTIFY changed)
+  Q_PROPERTY(bool partsVisible READ arePartsVisible WRITE setPartsVisible NOTIFY changed)
+  Q_PROPERTY(bool denseSummary READ isDenseSummary WRITE setDenseSummary NOTIFY changed)
+  Q_PROPERTY(int partCount READ partCount NOTIFY changed)
 
 public:
+  // The bar's looks, styles and borders, and the statuses, by the names the stored
+  // descriptions use.
+  enum DrawScheme : std::uint8_t {
+    dsCustom = ky::dsCustom,
+    dsWindowsXP_1 = ky::dsWindowsXP_1,
+    dsWindowsXP_2 = ky::dsWindowsXP_2,
+    dsWindowsXP_3 = ky::dsWindowsXP_3,
+    dsWindowsTheme_1 = ky::dsWindowsTheme_1,
+    dsWindowsThemeVert_1 = ky::dsWindowsThemeVert_1,
+    dsWindowsTheme_2 = ky::dsWindowsTheme_2,
+    dsWindowsThemeVert_2 = ky::dsWindowsThemeVert_2,
+    dsWindowsThemeXP = ky::dsWindowsThemeXP,
+    dsWindowsThemeXPVert = ky::dsWindowsThemeXPVert,
+  };
+  Q_ENUM(DrawScheme)
+  enum DrawStyle : std::uint8_t { ds3D = ky::ds3D, dsFlat = ky::dsFlat };
+  Q_ENUM(DrawStyle)
+  enum BorderStyle : std::uint8_t { bsNone = ky::bsNone, bsFrame = ky::bsFrame };
+  Q_ENUM(BorderStyle)
+  enum Status : std::uint8_t {
+    rsUnknown = ky::rsUnknown,
+    rsSuccess = ky::rsSuccess,
+    rsFailed = ky::rsFailed,
+    rsErrors = ky::rsErrors,
+    rsProcess = ky::rsProcess,
+    rsTerminated = ky::rsTerminated,
+  };
+  Q_ENUM(Status)
+
   explicit KyProgressWidget(QWidget* parent = nullptr);
   ~KyProgressWidget() override;
 
   // The bar that paints: its settings are the widget's look. Owned by the widget.
-  TkyProgressBar* Bar() const { return bar_.get(); }
+  TkyProgressBar* bar() const { return bar_.get(); }
 
-  // The list shown: the one given to SetStateList, otherwise the widget's own.
-  TkyResourceStateList* GetStateList() const;
+  // The list shown: the one given to setStateList, otherwise the widget's own.
+  TkyResourceStateList* stateList() const;
   // Shows another list, not owned; nullptr goes back to the widget's own. The widget takes
   // the list's change callback for as long as it shows the list, calling the handler that
   // was there before on every change, and gives it back when it lets the list go (another
-  // SetStateList, or its destruction). A given list must outlive its time in the widget.
-  void SetStateList(TkyResourceStateList* list);
-
-  TkyDrawScheme DrawScheme() const { return bar_->DrawScheme(); }
-  void SetDrawScheme(TkyDrawScheme v) { bar_->SetDrawScheme(v); }
-  TkyDrawOrientation Orientation() const { return bar_->Orientation(); }
-  void SetOrientation(TkyDrawOrientation v) { bar_->SetOrientation(v); }
-  TkyDrawPaintOptions Options() const { return bar_->Options(); }
-  void SetOptions(TkyDrawPaintOptions v) { bar_->SetOptions(v); }
-  TkyDrawStyle Style() const { return bar_->Style(); }
-  void SetStyle(TkyDrawStyle v) { bar_->SetStyle(v); }
-  TkyBorderStyle BorderStyle() const { return bar_->BorderStyle(); }
-  void SetBorderStyle(TkyBorderStyle v) { bar_->SetBorderStyle(v); }
-  int ProgressSplit() const { return bar_->ProgressSplit(); }
-  void SetProgressSplit(int v) { bar_->SetProgressSplit(v); }  // ignored outside 0..100
-  bool UseWindowsThemes() const { return bar_->UseWindowsThemes(); }
-  void SetUseWindowsThemes(bool v) { bar_->SetUseWindowsThemes(v); }
-  TkyDrawColors* Colors() const { return bar_->Colors(); }
-  void SetColors(const TPersistent* v) { bar_->SetColors(v); }
-  TkyThemedDrawStyles* ThemedStyles() const { return bar_->ThemedStyles(); }
-  void SetThemedStyles(const TPersistent* v) { bar_->SetThemedStyles(v); }
-  // The two options as properties of their own.
-  bool DrawTotal() const { return Options().Contains(dpDrawTotal); }
-  void SetDrawTotal(bool v);
-  bool DrawItems() const { return Options().Contains(dpDrawItems); }
-  void SetDrawItems(bool v);
+  // setStateList, or its destruction). A given list must outlive its time in the widget.
+  void setStateList(TkyResourceStateList* list);
 
   // Progress from worker threads: the widget drains the feed every interval milliseconds on
   // its own thread, each drain one batch of the list and so at most one repaint. The feed
@@ -77,8 +99,62 @@ public:
   void setFeed(TkyProgressFeed* feed, int interval = 33);
   TkyProgressFeed* feed() const { return feed_; }
 
+  // The total percent of the list shown, 0 to 100, rounded down.
+  int value() const;
+  // The status of the whole (TkyResourceStateList::GetStatus).
+  Status status() const;
+
+  // --- Parts without the model's names. Each acts on the list shown; an index outside its
+  // parts is refused with a warning and changes nothing.
+  int partCount() const;
+  // Replaces the parts with `count` equal parts of a whole of `totalSize` (the remainder
+  // going to the last), all at 0 and waiting. A count of 0 or less leaves no parts.
+  void setPartCount(int count, qint64 totalSize);
+  void setPartProgress(int index, qint64 processed);
+  void setPartStatus(int index, Status status);
+  // Every part back to 0 and waiting, as at setPartCount.
+  void reset();
+
+  // --- Text on the bar, as in QProgressBar: off by default.
+  // The format filled in: %p the percent, %v the amount processed, %m the whole's size, %n the
+  // number of parts, %d the parts done, %f the parts failed, %% a percent sign.
+  QString text() const;
+  bool isTextVisible() const { return textVisible_; }
+  void setTextVisible(bool visible);
+  QString format() const { return format_; }
+  void setFormat(const QString& format);
+  void resetFormat();  // "%p%"
+
+  // --- The look.
+  Qt::Orientation orientation() const;
+  void setOrientation(Qt::Orientation orientation);
+  // Fills from the far end: right to left (left to right under a right-to-left layout
+  // direction), or top to bottom.
+  bool invertedAppearance() const { return inverted_; }
+  void setInvertedAppearance(bool inverted);
+  DrawScheme drawScheme() const { return static_cast<DrawScheme>(bar_->DrawScheme()); }
+  void setDrawScheme(DrawScheme scheme) { bar_->SetDrawScheme(static_cast<TkyDrawScheme>(scheme)); }
+  DrawStyle drawStyle() const { return static_cast<DrawStyle>(bar_->Style()); }
+  void setDrawStyle(DrawStyle style) { bar_->SetStyle(static_cast<TkyDrawStyle>(style)); }
+  BorderStyle borderStyle() const { return static_cast<BorderStyle>(bar_->BorderStyle()); }
+  void setBorderStyle(BorderStyle style) { bar_->SetBorderStyle(static_cast<TkyBorderStyle>(style)); }
+  int progressSplit() const { return bar_->ProgressSplit(); }
+  void setProgressSplit(int percent) { bar_->SetProgressSplit(percent); }  // ignored outside 0..100
+  bool isThemed() const { return bar_->UseWindowsThemes(); }
+  void setThemed(bool themed) { bar_->SetUseWindowsThemes(themed); }
+  bool isTotalVisible() const { return bar_->Options().Contains(dpDrawTotal); }
+  void setTotalVisible(bool visible) { SetOption(dpDrawTotal, visible); }
+  bool arePartsVisible() const { return bar_->Options().Contains(dpDrawItems); }
+  void setPartsVisible(bool visible) { SetOption(dpDrawItems, visible); }
+  bool isDenseSummary() const { return bar_->Options().Contains(dpDenseSummary); }
+  void setDenseSummary(bool on) { SetOption(dpDenseSummary, on); }
+
+  // Whether the bar fills from the right: a horizontal bar under a right-to-left layout
+  // direction, unless inverted; or a vertical bar that is inverted (top to bottom).
+  bool isMirrored() const;
+
   // What the tooltip says at a point in widget coordinates: the part, the total, or "".
-  QString ToolTipAt(QPoint pos);
+  QString toolTipAt(QPoint pos);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -86,10 +162,15 @@ public:
 Q_SIGNALS:
   // The list or the look changed; a repaint is on its way.
   void changed();
+  // The whole percent changed.
+  void valueChanged(int value);
+  // The status of the whole changed.
+  void statusChanged(ky::KyProgressWidget::Status status);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
   // Whether assistive technology listens, so that a paint works out the percent to announce
   // only then. QAccessible::isActive() by default.
@@ -102,6 +183,8 @@ private:
   void Changed();
   void ReleaseGivenList();
   void ApplySizePolicy();
+  void SetOption(TkyDrawPaintOption option, bool on);
+  bool CheckPart(int index, const char* what) const;
 
   std::unique_ptr<TkyProgressBar> bar_;
   TkyResourceStateList* given_ = nullptr;
@@ -111,6 +194,11 @@ private:
   KyProgressPainter painter_;
   TkyDrawOrientation policyOrientation_ = doHorisontal;
   int announcedPercent_ = -1;  // the value last announced to accessibility
+  int value_ = 0;              // the value last reported by valueChanged
+  Status status_ = rsUnknown;  // the status last reported by statusChanged
+  QString format_;
+  bool textVisible_ = false;
+  bool inverted_ = false;
 };
 
 }  // namespace ky

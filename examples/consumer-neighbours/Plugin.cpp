@@ -19,7 +19,7 @@ extern "C" __attribute__((visibility("default"))) int neighbours_plugin_paint(co
   if (QCoreApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
 
   ky::KyProgressWidget widget;
-  ky::TkyResourceStateList* list = widget.GetStateList();
+  ky::TkyResourceStateList* list = widget.stateList();
   list->InitItems(4, 4000);
   for (int part = 0; part < 3; ++part) {
     list->SetProcessed(list->Items(part), 1000);

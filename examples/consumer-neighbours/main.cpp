@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The widget into a QImage.
   ky::KyProgressWidget widget;
-  widget.SetStateList(&list);
+  widget.setStateList(&list);
   widget.resize(400, 24);
   QImage shown(widget.size(), QImage::Format_RGB32);
   shown.fill(Qt::white);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   model.setData(model.index(0, 0), QVariant::fromValue<ky::KyProgressListPointer>(&list),
                 ky::KyProgressItemDelegate::DefaultRole);
   ky::KyProgressItemDelegate delegate;
-  Check(delegate.ListOf(model.index(0, 0)) == &list, "the delegate finds the cell's list");
+  Check(delegate.listOf(model.index(0, 0)) == &list, "the delegate finds the cell's list");
   QImage cell(200, 20, QImage::Format_RGB32);
   cell.fill(Qt::white);
   {

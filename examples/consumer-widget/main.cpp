@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   progress->setAccessibleName(QStringLiteral("Download"));
   layout->addWidget(progress);
 
-  ky::TkyResourceStateList* list = progress->GetStateList();
+  ky::TkyResourceStateList* list = progress->stateList();
   list->InitItems(4, 4000);
   QTimer timer;
   int ticks = 0;

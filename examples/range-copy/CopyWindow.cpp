@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "widgets/KyProgressWidget.h"
+#include "widgets/KyTaskbarProgress.h"
 
 using namespace ky;
 
@@ -32,9 +33,12 @@ QString Bytes(double bytes) { return QString::fromStdString(HumanBytes(bytes)); 
 TCopyWindow::TCopyWindow(const TCommandLine& line, volatile std::sig_atomic_t& interrupted)
     : line_(line), interrupted_(interrupted) {
   progress_ = new KyProgressWidget(this);
-  progress_->SetDrawScheme(dsWindowsXP_3);
-  copy_ = std::make_unique<TRangeCopy>(line_.Request, *progress_->GetStateList());
+  progress_->setDrawScheme(KyProgressWidget::dsWindowsXP_3);
+  copy_ = std::make_unique<TRangeCopy>(line_.Request, *progress_->stateList());
   progress_->setFeed(&copy_->Feed(), kDrainMilliseconds);
+  // The copy on the desktop's taskbar entry too, red should a range fail.
+  taskbar_ = new KyTaskbarProgress(QStringLiteral("org.kyprogress.RangeCopy"), this);
+  taskbar_->setStateList(progress_->stateList());
 
   setWindowTitle(QStringLiteral("range-copy: %1")
                      .arg(QFileInfo(QString::fromStdString(line_.Request.Source)).fileName()));
@@ -87,7 +91,7 @@ void TCopyWindow::Start() {
 void TCopyWindow::Poll() {
   if (interrupted_) copy_->Stop();
   UpdateTexts();
-  const TkyResourceStateList* list = progress_->GetStateList();
+  const TkyResourceStateList* list = progress_->stateList();
   if (!line_.Screenshot.empty() && !screenshotTaken_ && copy_->Size() > 0 &&
       list->GetTotalProcessed() * 2 >= copy_->Size())
     SaveScreenshot();
@@ -109,7 +113,7 @@ void TCopyWindow::Finished() {
 }
 
 QString TCopyWindow::StatusText() const {
-  const TkyResourceStateList* list = progress_->GetStateList();
+  const TkyResourceStateList* list = progress_->stateList();
   const double done = static_cast<double>(list->GetTotalProcessed());
   const double size = static_cast<double>(copy_->Size());
   const int percent = size > 0 ? static_cast<int>(done * 100 / size) : (finished_ ? 100 : 0);

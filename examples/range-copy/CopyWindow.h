@@ -15,7 +15,8 @@ class QPushButton;
 class QTimer;
 namespace ky {
 class KyProgressWidget;
-}
+class KyTaskbarProgress;
+}  // namespace ky
 
 namespace rangecopy {
 
@@ -49,6 +50,7 @@ private:
   TCommandLine line_;
   volatile std::sig_atomic_t& interrupted_;
   ky::KyProgressWidget* progress_;
+  ky::KyTaskbarProgress* taskbar_;
   QLabel* heading_;
   QLabel* status_;
   QLabel* errors_;

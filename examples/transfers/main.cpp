@@ -20,6 +20,7 @@
 #include "widgets/KyDisplay.h"
 #include "widgets/KyProgressItemDelegate.h"
 #include "widgets/KyProgressWidget.h"
+#include "widgets/KyTaskbarProgress.h"
 
 using namespace ky;
 
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kyprogress.Transfers"));
   QCommandLineParser options;
   options.addHelpOption();
   const QCommandLineOption quitAfter("quit-after", "Quits after MS milliseconds.", "MS");
@@ -153,14 +155,19 @@ int main(int argc, char** argv) {
   table->verticalHeader()->hide();
   layout->addWidget(table);
 
+  // The selected transfer on the desktop's taskbar entry as well.
+  KyTaskbarProgress taskbar;
+
   // The detail bar: the selected transfer's list, a taller look with the total on top.
   auto* detail = new KyProgressWidget;
-  detail->SetProgressSplit(35);
+  detail->setProgressSplit(35);
   detail->setMinimumHeight(32);
   layout->addWidget(detail);
-  QObject::connect(
-      table->selectionModel(), &QItemSelectionModel::currentRowChanged, detail,
-      [&model, detail](const QModelIndex& current) { detail->SetStateList(model.ListAt(current.row())); });
+  QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, detail,
+                   [&model, detail, &taskbar](const QModelIndex& current) {
+                     detail->setStateList(model.ListAt(current.row()));
+                     taskbar.setStateList(model.ListAt(current.row()));
+                   });
   table->selectRow(0);
 
   QTimer network;
@@ -179,6 +186,7 @@ int main(int argc, char** argv) {
   }
   const int result = app.exec();
   // The detail bar lets its list go before the model frees it.
-  detail->SetStateList(nullptr);
+  detail->setStateList(nullptr);
+  taskbar.setStateList(nullptr);
   return result;
 }

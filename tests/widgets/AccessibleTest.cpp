@@ -31,7 +31,7 @@ class AccessibleSummary : public ::testing::TestWithParam<SummaryCase> {};
 TEST_P(AccessibleSummary, IsAProgressBarWithTheTotalPercentAndASummary) {
   const SummaryCase& c = GetParam();
   KyProgressWidget widget;
-  if (!c.parts.empty()) FillParts(*widget.GetStateList(), c.partSize, c.parts);
+  if (!c.parts.empty()) FillParts(*widget.stateList(), c.partSize, c.parts);
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
   ASSERT_NE(accessible, nullptr);
   EXPECT_EQ(accessible->role(), QAccessible::ProgressBar);
@@ -90,13 +90,13 @@ protected:
 
 TEST(AccessibleValue, ChangesAreAnnouncedAtMostOncePerRepaint) {
   ListenedWidget widget;
-  FillParts(*widget.GetStateList(), 100, {{0, rsProcess}, {0, rsProcess}});
+  FillParts(*widget.stateList(), 100, {{0, rsProcess}, {0, rsProcess}});
   widget.resize(200, 20);
   widget.show();
   Settle();
   EXPECT_EQ(widget.announced, std::vector<int>{0});
 
-  TkyResourceStateList* list = widget.GetStateList();
+  TkyResourceStateList* list = widget.stateList();
   for (int i = 1; i <= 100; ++i) list->SetProcessed(list->Items(0), i);
   EXPECT_EQ(widget.announced, std::vector<int>{0}) << "announced outside a repaint";
   Settle();

@@ -4,6 +4,7 @@
 #include <QHelpEvent>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -51,14 +52,14 @@ struct Table {
     const QImage shown = Grab(*view.viewport());
     const double ratio = view.viewport()->devicePixelRatioF();
     const QRect bar =
-        KyDeviceRect(KyProgressItemDelegate::BarRect(view.visualRect(model.index(row, 1))), ratio);
+        KyDeviceRect(KyProgressItemDelegate::barRect(view.visualRect(model.index(row, 1))), ratio);
     return ToSurface(shown.copy(bar));
   }
 
   // What DrawProgress paints for a list with the delegate's look over the same pixels.
   TSurface Expected(TkyResourceStateList* list, QSize size) {
     KyProgressPainter painter;
-    const TSurface& picture = painter.Render(size, view.viewport()->devicePixelRatioF(), *delegate->Bar(),
+    const TSurface& picture = painter.Render(size, view.viewport()->devicePixelRatioF(), *delegate->bar(),
                                              list, view.palette().color(QPalette::Base));
     TSurface copy(picture.Width(), picture.Height());
     for (int y = 0; y < picture.Height(); ++y)
@@ -112,7 +113,7 @@ TEST(Delegate, SelectedRowsKeepTheBarReadable) {
 
 TEST(Delegate, ToolTipsComeThroughHelpEvent) {
   Table table;
-  const QRect bar = KyProgressItemDelegate::BarRect(table.view.visualRect(table.model.index(0, 1)));
+  const QRect bar = KyProgressItemDelegate::barRect(table.view.visualRect(table.model.index(0, 1)));
   // Three parts: the middle of the bar is the second, failed one.
   const QPoint middle(bar.center().x(), bar.bottom() - 2);
   QHelpEvent event(QEvent::ToolTip, middle, table.view.viewport()->mapToGlobal(middle));
@@ -122,9 +123,61 @@ TEST(Delegate, ToolTipsComeThroughHelpEvent) {
 
   // The name column keeps its ordinary tooltips (none here).
   const QRect name = table.view.visualRect(table.model.index(2, 0));
-  EXPECT_EQ(table.delegate->ToolTipAt(QStyleOptionViewItem(), table.model.index(2, 0), name.center(), 1.0)
+  EXPECT_EQ(table.delegate->toolTipAt(QStyleOptionViewItem(), table.model.index(2, 0), name.center(), 1.0)
                 .toStdString(),
             "");
+}
+
+// Cells follow their lists: a change of a list shown in a cell repaints that cell, with no
+// call to the model or the view.
+TEST(DelegateCells, AChangedListRepaintsItsCellAlone) {
+  Table table;
+  EXPECT_EQ(table.delegate->checkCells(), 0) << "nothing changed yet";
+  table.first.SetProcessed(table.first.Items(1), 1000);
+  table.first.SetStatus(table.first.Items(1), rsSuccess);
+  EXPECT_EQ(table.delegate->checkCells(), 1);
+  Settle();
+  const TSurface shown = table.BarPixels(0);
+  EXPECT_EQ(Differing(shown, table.Expected(&table.first, QSize(shown.Width(), shown.Height()))), 0);
+  EXPECT_EQ(table.delegate->checkCells(), 0) << "the repaint watched the cell afresh";
+}
+
+// The delegate's own timer does the looking: the cell shows the change within its interval.
+TEST(DelegateCells, TheTimerBringsTheChangeToTheScreen) {
+  Table table;
+  table.third->SetProcessed(table.third->Items(1), 250);
+  table.third->SetStatus(table.third->Items(1), rsErrors);
+  const TSurface before = table.BarPixels(2);
+  const TSurface expected = table.Expected(table.third.get(), QSize(before.Width(), before.Height()));
+  bool shown = false;
+  for (int round = 0; round < 100 && !shown; ++round) {
+    QTest::qWait(10);
+    shown = Differing(table.BarPixels(2), expected) == 0;
+  }
+  EXPECT_TRUE(shown);
+}
+
+// A hidden view is not looked at; shown again, it paints what the list holds now.
+TEST(DelegateCells, AHiddenViewCostsNothingAndCatchesUpWhenShown) {
+  Table table;
+  table.view.hide();
+  table.second.SetProcessed(table.second.Items(1), 500);
+  EXPECT_EQ(table.delegate->checkCells(), 0);
+  table.view.show();
+  Settle();
+  const TSurface shown = table.BarPixels(1);
+  EXPECT_EQ(Differing(shown, table.Expected(&table.second, QSize(shown.Width(), shown.Height()))), 0);
+}
+
+// Rows that go, and lists that the model hands out anew, are never read from the cells kept.
+TEST(DelegateCells, RowsThatGoAreForgotten) {
+  Table table;
+  table.model.removeRow(0);
+  Settle();
+  table.first.SetProcessed(table.first.Items(0), 0);  // no longer shown anywhere
+  EXPECT_EQ(table.delegate->checkCells(), 0);
+  table.second.SetProcessed(table.second.Items(1), 900);  // now in the first row
+  EXPECT_EQ(table.delegate->checkCells(), 1);
 }
 
 }  // namespace

@@ -33,17 +33,17 @@ class ToolTips : public ::testing::TestWithParam<TipCase> {};
 TEST_P(ToolTips, NameWhatLiesUnderThePointer) {
   const TipCase& c = GetParam();
   KyProgressWidget widget;
-  ApplyLook(*widget.Bar(), Classic3D, c.orientation);
-  widget.SetProgressSplit(40);
+  ApplyLook(*widget.bar(), Classic3D, c.orientation);
+  widget.setProgressSplit(40);
   // Parts of 1,000 each, 100 logical pixels long.
-  FillParts(*widget.GetStateList(), 1000,
+  FillParts(*widget.stateList(), 1000,
             {{1000, rsSuccess}, {1000, rsSuccess}, {310, rsFailed}, {420, rsProcess}, {0, rsUnknown}});
   widget.resize(c.orientation == doHorisontal ? QSize(502, 22) : QSize(22, 502));
   // The speed is whatever the list measured while it was filled.
   std::string expected = c.text;
   if (const auto at = expected.find("{speed}"); at != std::string::npos)
-    expected.replace(at, 7, KyGroupedNumber(std::llround(widget.GetStateList()->Speed())).toStdString());
-  EXPECT_EQ(widget.ToolTipAt(c.pos).toStdString(), expected);
+    expected.replace(at, 7, KyGroupedNumber(std::llround(widget.stateList()->Speed())).toStdString());
+  EXPECT_EQ(widget.toolTipAt(c.pos).toStdString(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
 // share the pixel.
 TEST(ToolTipsSubPixel, NameTheMostSevereOfThePartsSharingThePixel) {
   KyProgressWidget widget;
-  ApplyLook(*widget.Bar(), ClassicFlat, doHorisontal);
-  TkyResourceStateList* list = widget.GetStateList();
+  ApplyLook(*widget.bar(), ClassicFlat, doHorisontal);
+  TkyResourceStateList* list = widget.stateList();
   constexpr std::int64_t kParts = 100000;
   list->InitItems(kParts, kParts);
   widget.resize(502, 22);
@@ -94,7 +94,7 @@ TEST(ToolTipsSubPixel, NameTheMostSevereOfThePartsSharingThePixel) {
   list->SetStatus(list->Items(failed + 1), rsErrors);
   list->SetProcessed(list->Items(failed), 1);
 
-  const std::string text = widget.ToolTipAt(QPoint(151, 15)).toStdString();
+  const std::string text = widget.toolTipAt(QPoint(151, 15)).toStdString();
   const std::string expected = "Part " + KyGroupedNumber(failed + 1).toStdString() +
                                " of 100,000: failed, 1 of 1 (100 %); the most severe of ";
   EXPECT_EQ(text.rfind(expected, 0), 0u) << text;
@@ -102,13 +102,13 @@ TEST(ToolTipsSubPixel, NameTheMostSevereOfThePartsSharingThePixel) {
   const int sharing = std::stoi(text.substr(expected.size()));
   EXPECT_NEAR(sharing, 200 / ratio, 2) << text;
   // Away from them, only waiting parts.
-  EXPECT_NE(widget.ToolTipAt(QPoint(300, 15)).indexOf(QStringLiteral(": waiting, 0 of 1 (0 %); ")), -1);
+  EXPECT_NE(widget.toolTipAt(QPoint(300, 15)).indexOf(QStringLiteral(": waiting, 0 of 1 (0 %); ")), -1);
 }
 
 TEST(ToolTipsEvent, AToolTipEventShowsTheText) {
   KyProgressWidget widget;
-  ApplyLook(*widget.Bar(), ClassicFlat, doHorisontal);
-  FillParts(*widget.GetStateList(), 1000, {{500, rsProcess}, {0, rsUnknown}});
+  ApplyLook(*widget.bar(), ClassicFlat, doHorisontal);
+  FillParts(*widget.stateList(), 1000, {{500, rsProcess}, {0, rsUnknown}});
   widget.resize(402, 22);
   widget.show();
   Settle();

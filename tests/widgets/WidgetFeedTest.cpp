@@ -13,7 +13,7 @@ namespace {
 
 TEST(WidgetFeedTest, DrainsWhatWorkersSentIntoTheListShown) {
   KyProgressWidget widget;
-  TkyResourceStateList* list = widget.GetStateList();
+  TkyResourceStateList* list = widget.stateList();
   list->InitItems(4, 4000);
   TkyProgressFeed feed(list);
   int changes = 0;
@@ -36,7 +36,7 @@ TEST(WidgetFeedTest, DrainsWhatWorkersSentIntoTheListShown) {
 
 TEST(WidgetFeedTest, RefusesAFeedOfAnotherList) {
   KyProgressWidget widget;
-  widget.GetStateList()->InitItems(2, 100);
+  widget.stateList()->InitItems(2, 100);
   TkyResourceStateList other;
   other.InitItems(2, 100);
   TkyProgressFeed feed(&other);
@@ -49,7 +49,7 @@ TEST(WidgetFeedTest, RefusesAFeedOfAnotherList) {
 
 TEST(WidgetFeedTest, StopsDrainingWhenTheFeedOrTheListGoes) {
   KyProgressWidget widget;
-  TkyResourceStateList* own = widget.GetStateList();
+  TkyResourceStateList* own = widget.stateList();
   own->InitItems(2, 100);
   TkyProgressFeed feed(own);
   widget.setFeed(&feed, 1);
@@ -60,11 +60,11 @@ TEST(WidgetFeedTest, StopsDrainingWhenTheFeedOrTheListGoes) {
 
   widget.setFeed(&feed, 1);
   TkyResourceStateList shown;
-  widget.SetStateList(&shown);
+  widget.setStateList(&shown);
   EXPECT_EQ(widget.feed(), nullptr) << "the feed serves the list no longer shown";
   PumpUntil([] { return false; }, 30);
   EXPECT_EQ(own->Items(0)->Processed(), 0);
-  widget.SetStateList(nullptr);
+  widget.setStateList(nullptr);
 }
 
 }  // namespace

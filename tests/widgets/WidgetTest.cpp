@@ -1,11 +1,17 @@
 // KyProgressWidget as a Qt program uses it: its picture, live updates, a given list, its
 // properties and size hints.
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QMetaProperty>
+#include <QProgressBar>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <tuple>
 
 #include "tests/support/PixelTest.h"
@@ -42,8 +48,8 @@ class WidgetPicture : public ::testing::TestWithParam<std::tuple<Look, TkyDrawOr
 TEST_P(WidgetPicture, EqualsDrawProgressOfTheSameBar) {
   const auto [look, orientation] = GetParam();
   KyProgressWidget widget;
-  ApplyLook(*widget.Bar(), look, orientation);
-  FillParts(*widget.GetStateList(), 1000, kMixed);
+  ApplyLook(*widget.bar(), look, orientation);
+  FillParts(*widget.stateList(), 1000, kMixed);
   widget.resize(orientation == doHorisontal ? QSize(203, 21) : QSize(21, 127));
   widget.show();
   Settle();
@@ -59,7 +65,7 @@ TEST_P(WidgetPicture, EqualsDrawProgressOfTheSameBar) {
   expected.SetLineScale(KyLineScale(ratio));
   TSurface surface(device.width(), device.height());
   TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, device.width(), device.height()));
-  expected.DrawProgress(widget.GetStateList(), &canvas, Rect(0, 0, device.width(), device.height()));
+  expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, device.width(), device.height()));
 
   const TSurface shown = ToSurface(Grab(widget));
   ASSERT_EQ(shown.Width(), device.width()) << "ratio " << ratio;
@@ -78,13 +84,115 @@ INSTANTIATE_TEST_SUITE_P(Looks, WidgetPicture,
                                   (std::get<1>(p.param) == doHorisontal ? "Horizontal" : "Vertical");
                          });
 
+// A right-to-left layout mirrors a horizontal bar, as QProgressBar fills from the right there;
+// invertedAppearance turns the direction once more. What shows is DrawProgress of the bar
+// mirrored or not.
+struct DirectionCase {
+  const char* name;
+  TkyDrawOrientation orientation;
+  Qt::LayoutDirection direction;
+  bool inverted;
+  bool mirrored;
+};
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.name; }
+
+class WidgetDirection : public ::testing::TestWithParam<DirectionCase> {};
+
+TEST_P(WidgetDirection, MirrorsAsAQProgressBarFills) {
+  const DirectionCase& c = GetParam();
+  KyProgressWidget widget;
+  ApplyLook(*widget.bar(), Classic3D, c.orientation);
+  FillParts(*widget.stateList(), 1000, kMixed);
+  widget.setLayoutDirection(c.direction);
+  widget.setInvertedAppearance(c.inverted);
+  EXPECT_EQ(widget.isMirrored(), c.mirrored);
+  widget.resize(c.orientation == doHorisontal ? QSize(203, 21) : QSize(21, 127));
+  widget.show();
+  Settle();
+  const double ratio = widget.devicePixelRatioF();
+  const QSize device = KyDeviceRect(widget.rect(), ratio).size();
+  KyProgressPainter painter;
+  const TSurface& expected = painter.Render(device, ratio, *widget.bar(), widget.stateList(),
+                                            widget.palette().color(QPalette::Window), c.mirrored);
+  const TSurface shown = ToSurface(Grab(widget));
+  ASSERT_EQ(shown.Width(), expected.Width());
+  int differing = 0;
+  for (int y = 0; y < shown.Height(); ++y)
+    for (int x = 0; x < shown.Width(); ++x) differing += shown.Pixel(x, y) != expected.Pixel(x, y);
+  EXPECT_EQ(differing, 0);
+  // The tooltip follows the fills: the first part lies at the far end when mirrored.
+  const QPoint nearEnd = c.orientation == doHorisontal ? QPoint(8, 15) : QPoint(10, 120);
+  EXPECT_EQ(widget.toolTipAt(nearEnd).startsWith(QStringLiteral("Part 1 of 5")), !c.mirrored)
+      << widget.toolTipAt(nearEnd).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, WidgetDirection,
+    ::testing::Values(DirectionCase{"LeftToRight", doHorisontal, Qt::LeftToRight, false, false},
+                      DirectionCase{"RightToLeft", doHorisontal, Qt::RightToLeft, false, true},
+                      DirectionCase{"Inverted", doHorisontal, Qt::LeftToRight, true, true},
+                      DirectionCase{"RightToLeftInverted", doHorisontal, Qt::RightToLeft, true, false},
+                      DirectionCase{"VerticalRightToLeft", doVertical, Qt::RightToLeft, false, false},
+                      DirectionCase{"VerticalInverted", doVertical, Qt::LeftToRight, true, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Text on the bar: only in the total band, the palette's text colour over the trough and its
+// highlighted-text colour over the fill; everything else as without text.
+TEST(WidgetText, DrawnInTheTotalBandInThePalettesColours) {
+  KyProgressWidget widget;
+  ApplyLook(*widget.bar(), ClassicFlat, doHorisontal);
+  widget.setProgressSplit(60);
+  FillParts(*widget.stateList(), 1000,
+            {{1000, rsSuccess}, {1000, rsSuccess}, {0, rsUnknown}, {0, rsUnknown}});
+  widget.setFormat(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));  // wide, across the fill's edge at 50 %
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
+  palette.setColor(QPalette::HighlightedText, QColor(0xF0, 0xE0, 0xD0));
+  widget.setPalette(palette);
+  widget.resize(300, 40);
+  widget.show();
+  Settle();
+  const QImage plain = Grab(widget);
+  widget.setTextVisible(true);
+  Settle();
+  const QImage text = Grab(widget);
+  ASSERT_EQ(plain.size(), text.size());
+
+  const double ratio = widget.devicePixelRatioF();
+  TRect inner = Rect(0, 0, plain.width(), plain.height());
+  InflateRect(inner, -widget.bar()->ScaledLine(1), -widget.bar()->ScaledLine(1));
+  widget.bar()->SetLineScale(KyLineScale(ratio));
+  const TkyProgressBands bands = LayoutBands(inner, widget.bar()->Options(), doHorisontal, 60);
+  widget.bar()->SetLineScale(100);
+  const std::int32_t edge = TotalFillRect(bands.Total, doHorisontal, 2000, 4000).Right;
+  int dark = 0, light = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb before = plain.pixel(x, y), after = text.pixel(x, y);
+      if (before == after) continue;
+      ASSERT_TRUE(x >= bands.Total.Left && x < bands.Total.Right && y >= bands.Total.Top &&
+                  y < bands.Total.Bottom)
+          << "text outside the total band at " << x << ", " << y;
+      if (after == QColor(0x10, 0x20, 0x30).rgb()) {
+        ++dark;
+        EXPECT_GE(x, edge) << "the trough's colour over the fill";
+      }
+      if (after == QColor(0xF0, 0xE0, 0xD0).rgb()) {
+        ++light;
+        EXPECT_LT(x, edge) << "the fill's colour over the trough";
+      }
+    }
+  EXPECT_GT(dark, 0);
+  EXPECT_GT(light, 0);
+}
+
 // A bar in a widget has no parent control behind it: a see-through trough shows the
 // palette's window colour, as if the bar were painted over it, not the black of a new bitmap.
 TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
   for (const QColor window : {QColor(0x33, 0x66, 0x99), QColor(0xEE, 0x88, 0x22)}) {
     KyProgressWidget widget;
-    ApplyLook(*widget.Bar(), ThemedSeeThrough, doHorisontal);
-    FillParts(*widget.GetStateList(), 1000, kMixed);
+    ApplyLook(*widget.bar(), ThemedSeeThrough, doHorisontal);
+    FillParts(*widget.stateList(), 1000, kMixed);
     QPalette palette = widget.palette();
     palette.setColor(QPalette::Window, window);
     widget.setPalette(palette);
@@ -105,7 +213,7 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
         });
     TSurface surface(shown.Width(), shown.Height());
     TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, shown.Width(), shown.Height()));
-    expected.DrawProgress(widget.GetStateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()));
+    expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()));
     int differing = 0;
     for (int y = 0; y < shown.Height(); ++y)
       for (int x = 0; x < shown.Width(); ++x) differing += shown.Pixel(x, y) != surface.Pixel(x, y);
@@ -117,13 +225,13 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
 // one paint, while every change is still reported.
 TEST(WidgetUpdates, AStormOfChangesCostsOnePaint) {
   KyProgressWidget widget;
-  FillParts(*widget.GetStateList(), 1000, kMixed);
+  FillParts(*widget.stateList(), 1000, kMixed);
   widget.resize(200, 20);
   widget.show();
   Settle();
   PaintCounter counter(&widget);
   QSignalSpy changed(&widget, &KyProgressWidget::changed);
-  TkyResourceStateList* list = widget.GetStateList();
+  TkyResourceStateList* list = widget.stateList();
   for (int i = 0; i < 500; ++i) list->SetProcessed(list->Items(2), i);
   EXPECT_EQ(counter.paints, 0) << "painted inside the model's handler";
   EXPECT_EQ(changed.count(), 500);
@@ -138,8 +246,8 @@ TEST(WidgetUpdates, ALookChangeRepaintsAndReports) {
   Settle();
   PaintCounter counter(&widget);
   QSignalSpy changed(&widget, &KyProgressWidget::changed);
-  widget.Colors()->SetBackGround(clRed);
-  widget.SetProgressSplit(30);
+  widget.bar()->Colors()->SetBackGround(clRed);
+  widget.setProgressSplit(30);
   EXPECT_GE(changed.count(), 2);
   Settle();
   EXPECT_EQ(counter.paints, 1);
@@ -156,38 +264,143 @@ TEST(WidgetGivenList, ChainsAndGivesBackTheListsHandler) {
   {
     KyProgressWidget widget;
     QSignalSpy changed(&widget, &KyProgressWidget::changed);
-    widget.SetStateList(&list);
-    EXPECT_EQ(widget.GetStateList(), &list);
+    widget.setStateList(&list);
+    EXPECT_EQ(widget.stateList(), &list);
     list.SetProcessed(list.Items(1), 10);
     EXPECT_EQ(own, 1);
     EXPECT_EQ(changed.count(), 2);  // taking the list, then the change
 
-    widget.SetStateList(nullptr);
-    EXPECT_NE(widget.GetStateList(), &list);
+    widget.setStateList(nullptr);
+    EXPECT_NE(widget.stateList(), &list);
     list.SetProcessed(list.Items(1), 20);
     EXPECT_EQ(own, 2);
     EXPECT_EQ(changed.count(), 3);  // letting it go; the later change is not the widget's
 
-    widget.SetStateList(&list);
+    widget.setStateList(&list);
   }
   list.SetProcessed(list.Items(1), 30);  // the widget is gone: no call into it
   EXPECT_EQ(own, 3);
 }
 
-TEST(WidgetProperties, SimpleSettingsAreQtProperties) {
+// Every setting reads and writes as a Qt property, enumerations by their names, as a
+// QProgressBar's do.
+struct PropertyCase {
+  const char* name;
+  const char* property;
+  QVariant written;  // by name for an enumeration
+  std::function<bool(const KyProgressWidget&)> took;
+  QString read;  // what property() gives back, as text
+};
+void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.name; }
+
+class WidgetProperty : public ::testing::TestWithParam<PropertyCase> {};
+
+TEST_P(WidgetProperty, ReadsAndWritesByName) {
+  const PropertyCase& c = GetParam();
   KyProgressWidget widget;
   QSignalSpy changed(&widget, &KyProgressWidget::changed);
-  EXPECT_TRUE(widget.setProperty("ProgressSplit", 40));
-  EXPECT_EQ(widget.Bar()->ProgressSplit(), 40);
-  EXPECT_TRUE(widget.setProperty("UseWindowsThemes", false));
-  EXPECT_FALSE(widget.Bar()->UseWindowsThemes());
-  EXPECT_TRUE(widget.setProperty("DrawItems", false));
-  EXPECT_FALSE(widget.Bar()->Options().Contains(dpDrawItems));
-  EXPECT_TRUE(widget.Bar()->Options().Contains(dpDrawTotal));
-  EXPECT_TRUE(widget.setProperty("Style", QVariant::fromValue(dsFlat)));
-  EXPECT_EQ(widget.Bar()->Style(), dsFlat);
-  EXPECT_EQ(widget.property("DrawScheme").value<TkyDrawScheme>(), dsCustom);
-  EXPECT_GE(changed.count(), 4);
+  ASSERT_TRUE(widget.setProperty(c.property, c.written));
+  EXPECT_TRUE(c.took(widget));
+  EXPECT_EQ(widget.property(c.property).toString(), c.read);
+  const QMetaProperty meta = widget.metaObject()->property(widget.metaObject()->indexOfProperty(c.property));
+  if (meta.hasNotifySignal()) {
+    EXPECT_GE(changed.count(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WidgetProperty,
+    ::testing::Values(
+        PropertyCase{"Scheme", "drawScheme", QStringLiteral("dsWindowsXP_3"),
+                     [](const KyProgressWidget& w) { return w.bar()->DrawScheme() == ky::dsWindowsXP_3; },
+                     QStringLiteral("dsWindowsXP_3")},
+        PropertyCase{"Style", "drawStyle", QStringLiteral("dsFlat"),
+                     [](const KyProgressWidget& w) { return w.bar()->Style() == ky::dsFlat; },
+                     QStringLiteral("dsFlat")},
+        PropertyCase{"Border", "borderStyle", QStringLiteral("bsNone"),
+                     [](const KyProgressWidget& w) { return w.bar()->BorderStyle() == ky::bsNone; },
+                     QStringLiteral("bsNone")},
+        PropertyCase{"Orientation", "orientation", QVariant::fromValue(Qt::Vertical),
+                     [](const KyProgressWidget& w) { return w.bar()->Orientation() == doVertical; },
+                     QStringLiteral("Vertical")},
+        PropertyCase{"Split", "progressSplit", 40,
+                     [](const KyProgressWidget& w) { return w.bar()->ProgressSplit() == 40; },
+                     QStringLiteral("40")},
+        PropertyCase{"Themed", "themed", false,
+                     [](const KyProgressWidget& w) { return !w.bar()->UseWindowsThemes(); },
+                     QStringLiteral("false")},
+        PropertyCase{"Parts", "partsVisible", false,
+                     [](const KyProgressWidget& w) {
+                       return !w.bar()->Options().Contains(dpDrawItems) &&
+                              w.bar()->Options().Contains(dpDrawTotal);
+                     },
+                     QStringLiteral("false")},
+        PropertyCase{"Total", "totalVisible", false,
+                     [](const KyProgressWidget& w) { return !w.bar()->Options().Contains(dpDrawTotal); },
+                     QStringLiteral("false")},
+        PropertyCase{"Dense", "denseSummary", true,
+                     [](const KyProgressWidget& w) { return w.bar()->Options().Contains(dpDenseSummary); },
+                     QStringLiteral("true")},
+        PropertyCase{"Format", "format", QStringLiteral("%v of %m"),
+                     [](const KyProgressWidget& w) { return w.format() == QStringLiteral("%v of %m"); },
+                     QStringLiteral("%v of %m")},
+        PropertyCase{"Text", "textVisible", true, [](const KyProgressWidget& w) { return w.isTextVisible(); },
+                     QStringLiteral("true")},
+        PropertyCase{"Inverted", "invertedAppearance", true,
+                     [](const KyProgressWidget& w) { return w.invertedAppearance() && w.isMirrored(); },
+                     QStringLiteral("true")}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A bar of parts driven as a QProgressBar programmer would: value() and valueChanged follow the
+// whole percent, statusChanged the whole's status; bad indices change nothing.
+TEST(WidgetParts, DrivenWithoutTheModelsNames) {
+  KyProgressWidget widget;
+  QSignalSpy values(&widget, &KyProgressWidget::valueChanged);
+  QSignalSpy statuses(&widget, &KyProgressWidget::statusChanged);
+  widget.setPartCount(4, 4000);
+  EXPECT_EQ(widget.partCount(), 4);
+  EXPECT_EQ(widget.value(), 0);
+  widget.setPartStatus(0, KyProgressWidget::rsProcess);
+  ASSERT_EQ(statuses.count(), 1);
+  EXPECT_EQ(statuses.last().at(0).value<KyProgressWidget::Status>(), KyProgressWidget::rsProcess);
+  widget.setPartProgress(0, 5);  // 0.125 %: no whole percent yet
+  EXPECT_EQ(values.count(), 0);
+  widget.setPartProgress(0, 1000);
+  widget.setPartProgress(1, 700);
+  EXPECT_EQ(widget.value(), 42);
+  EXPECT_EQ(widget.property("value").toInt(), 42);
+  ASSERT_EQ(values.count(), 2);
+  EXPECT_EQ(values.at(0).at(0).toInt(), 25);
+  EXPECT_EQ(values.at(1).at(0).toInt(), 42);
+  widget.setPartStatus(2, KyProgressWidget::rsFailed);
+  EXPECT_EQ(widget.status(), KyProgressWidget::rsProcess) << "a part in process outranks a failed one";
+  EXPECT_EQ(statuses.count(), 1);
+
+  widget.setPartProgress(4, 10);
+  widget.setPartProgress(-1, 10);
+  widget.setPartStatus(9, KyProgressWidget::rsFailed);
+  EXPECT_EQ(widget.value(), 42);
+
+  widget.reset();
+  EXPECT_EQ(widget.value(), 0);
+  EXPECT_EQ(widget.status(), KyProgressWidget::rsUnknown);
+  EXPECT_EQ(widget.partCount(), 4);
+  widget.setPartCount(0, 0);
+  EXPECT_EQ(widget.partCount(), 0);
+  EXPECT_EQ(widget.value(), 0);
+}
+
+// The text as QProgressBar's placeholders and ours fill it in.
+TEST(WidgetText, FormatPlaceholders) {
+  TkyResourceStateList list;
+  FillParts(list, 1000, {{1000, rsSuccess}, {310, rsFailed}, {420, rsProcess}, {0, rsUnknown}});
+  const QLocale c = QLocale::c();
+  EXPECT_EQ(KyProgressText(QStringLiteral("%p%"), &list, c), QStringLiteral("43%"));
+  EXPECT_EQ(KyProgressText(QStringLiteral("%v of %m"), &list, c), QStringLiteral("1730 of 4000"));
+  EXPECT_EQ(KyProgressText(QStringLiteral("%d/%n done, %f failed"), &list, c),
+            QStringLiteral("1/4 done, 1 failed"));
+  EXPECT_EQ(KyProgressText(QStringLiteral("100%% %q %"), &list, c), QStringLiteral("100% %q %"));
+  EXPECT_EQ(KyProgressText(QStringLiteral("%p"), nullptr, c), QStringLiteral("0"));
 }
 
 TEST(WidgetSize, HintsAndPolicyFollowTheOrientation) {
@@ -197,11 +410,27 @@ TEST(WidgetSize, HintsAndPolicyFollowTheOrientation) {
   EXPECT_EQ(widget.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
   EXPECT_EQ(widget.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
 
-  widget.SetOrientation(doVertical);
+  widget.setOrientation(Qt::Vertical);
   EXPECT_EQ(widget.sizeHint(), horizontal.transposed());
   EXPECT_EQ(widget.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
   EXPECT_EQ(widget.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
   EXPECT_LE(widget.minimumSizeHint().height(), widget.sizeHint().height());
+}
+
+// Beside a QProgressBar of the same style and font, the bar stands level with it.
+TEST(WidgetSize, LevelWithAQProgressBar) {
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* ours = new KyProgressWidget;
+  auto* theirs = new QProgressBar;
+  layout->addWidget(theirs);
+  layout->addWidget(ours);
+  window.resize(500, 80);
+  window.show();
+  Settle();
+  EXPECT_EQ(ours->sizeHint().height(), theirs->sizeHint().height());
+  EXPECT_EQ(ours->height(), theirs->height());
+  EXPECT_EQ(ours->y(), theirs->y());
 }
 
 }  // namespace
