@@ -305,6 +305,16 @@ public:
     return mirrored_ ? MirrorAlong(band, Orientation(), fill) : fill;
   }
 
+  // The least thickness of the total band across the bar, in pixels, when both bands show:
+  // a painter that writes text in the total band sets it to the text's height. The band
+  // takes what it needs from the item band, leaving that at least a third of the inside. 0,
+  // the default, leaves ProgressSplit alone. Not stored and not reported, like LineScale.
+  std::int32_t MinTotalBand() const { return minTotalBand_; }
+  void SetMinTotalBand(std::int32_t pixels) { minTotalBand_ = pixels > 0 ? pixels : 0; }
+  // The bands inside `inner` as this bar paints them: LayoutBands with ProgressSplit, the
+  // total band widened to MinTotalBand.
+  TkyProgressBands Bands(const TRect& inner) const;
+
 protected:
   virtual TkyResourceStateList* CreateStateList();
   virtual void DoChanged();
@@ -353,6 +363,7 @@ private:
   std::int32_t lineScale_ = 100;
   TColor backdrop_ = clNone;
   bool mirrored_ = false;
+  std::int32_t minTotalBand_ = 0;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

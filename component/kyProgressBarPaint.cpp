@@ -21,6 +21,37 @@ namespace ky {
 
 namespace {
 
+// The themed trough's artwork draws its border one pixel wide. At a line scale above 100 the
+// border is made `lines` pixels wide by repeating its outer ring inwards: each pixel of ring i
+// takes the colour of the outer ring's pixel straight outwards, so that softened corners stay
+// at the outside. Only pixels inside the device's clip are read or written.
+void WidenBorder(TCanvas* canvas, const TRect& rect, std::int32_t lines) {
+  const TDeviceContext& dc = *canvas->Handle();
+  if (dc.Surface == nullptr || lines <= 1) return;
+  const TRect64 s = DeviceToSurface(dc, rect);
+  const TRect clip = ClipToDevice(dc, s);
+  if (clip.IsEmpty()) return;
+  TSurface& surface = *dc.Surface;
+  const auto inside = [&clip](std::int64_t x, std::int64_t y) {
+    return x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom;
+  };
+  const auto copy = [&](std::int64_t x, std::int64_t y, std::int64_t fromX, std::int64_t fromY) {
+    if (inside(x, y) && inside(fromX, fromY))
+      surface.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                       surface.Pixel(static_cast<std::int32_t>(fromX), static_cast<std::int32_t>(fromY)));
+  };
+  for (std::int64_t i = 1; i < lines && s.Left + i < s.Right - 1 - i && s.Top + i < s.Bottom - 1 - i; ++i) {
+    for (std::int64_t x = s.Left + i; x < s.Right - i; ++x) {
+      copy(x, s.Top + i, x, s.Top);
+      copy(x, s.Bottom - 1 - i, x, s.Bottom - 1);
+    }
+    for (std::int64_t y = s.Top + i; y < s.Bottom - i; ++y) {
+      copy(s.Left + i, y, s.Left, y);
+      copy(s.Right - 1 - i, y, s.Right - 1, y);
+    }
+  }
+}
+
 constexpr std::int32_t kShadeBand = 2;           // width of each shaded band, at a line scale of 100
 constexpr std::int32_t kStrongShift = 30;        // outer bands
 constexpr std::int32_t kWeakShift = 10;          // inner bands
@@ -365,7 +396,7 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   DrawBackground(canvas, r);
 
   if (AState != nullptr && AState->TotalSize() > 0) {
-    const TkyProgressBands bands = LayoutBands(r, Options(), Orientation(), ProgressSplit());
+    const TkyProgressBands bands = Bands(r);
     if (Options().Contains(dpDrawTotal)) DrawTotal(AState, canvas, bands.Total);
     // The total's hook may have changed Options; whether items are painted is read after it.
     if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
@@ -376,6 +407,27 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
 
 bool TkyProgressBar::PaintStepsObservable() const {
   return OnCustomDraw() || typeid(*this) != typeid(TkyProgressBar);
+}
+
+TkyProgressBands TkyProgressBar::Bands(const TRect& inner) const {
+  TkyProgressBands bands = LayoutBands(inner, Options(), Orientation(), ProgressSplit());
+  if (minTotalBand_ == 0 || bands.Total.IsEmpty() || bands.Item.IsEmpty()) return bands;
+  const bool vertical = Orientation() == doVertical;
+  const std::int64_t across =
+      vertical ? std::int64_t{inner.Right} - inner.Left : std::int64_t{inner.Bottom} - inner.Top;
+  const std::int64_t total = vertical ? std::int64_t{bands.Total.Right} - bands.Total.Left
+                                      : std::int64_t{bands.Total.Bottom} - bands.Total.Top;
+  const std::int64_t wanted = std::min<std::int64_t>(minTotalBand_, across - (across + 2) / 3);
+  if (wanted <= total) return bands;
+  const auto edge = static_cast<std::int32_t>((vertical ? inner.Left : inner.Top) + wanted);
+  if (vertical) {
+    bands.Total.Right = edge;
+    bands.Item.Left = edge;
+  } else {
+    bands.Total.Bottom = edge;
+    bands.Item.Top = edge;
+  }
+  return bands;
 }
 
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand) {
@@ -462,6 +514,8 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
   }
   DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), styles->Bar(), styles->BarState(),
                       &ARect, nullptr);
+  // The inside starts ScaledLine(1) pixels in, past a border as wide.
+  WidenBorder(ACanvas, ARect, ScaledLine(1));
 }
 
 void TkyProgressBar::DrawClassicFill(TCanvas* ACanvas, const TRect& ARect, TColor AColor) {

@@ -185,7 +185,7 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
   TRect inner = Rect(0, 0, deviceSize.width(), deviceSize.height());
   if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
   if (!Inside(inner, devicePoint)) return hit;
-  const TkyProgressBands bands = LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
+  const TkyProgressBands bands = bar.Bands(inner);
   const bool horizontal = bar.Orientation() != doVertical;
   if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) && list->TotalSize() > 0) {
     const TRect& band = bands.Item;
@@ -291,7 +291,7 @@ void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& ba
   ScopedMirrored direction(bar, mirrored);
   TRect inner = Rect(0, 0, pixels.width(), pixels.height());
   if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
-  const TkyProgressBands bands = LayoutBands(inner, bar.Options(), bar.Orientation(), bar.ProgressSplit());
+  const TkyProgressBands bands = bar.Bands(inner);
   const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
   const TRect band = inTotal ? bands.Total : inner;
   TRect fill{};

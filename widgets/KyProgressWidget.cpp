@@ -11,6 +11,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "widgets/KyProgressAccessible.h"
@@ -150,6 +151,7 @@ QString KyProgressWidget::text() const { return KyProgressText(format_, stateLis
 void KyProgressWidget::setTextVisible(bool visible) {
   if (visible == textVisible_) return;
   textVisible_ = visible;
+  updateGeometry();
   update();
 }
 
@@ -222,7 +224,10 @@ QSize KyProgressWidget::sizeHint() const {
   if (!vertical) option.state |= QStyle::State_Horizontal;
   const QFontMetrics metrics = fontMetrics();
   const int chunk = style()->pixelMetric(QStyle::PM_ProgressBarChunkWidth, &option, this);
-  QSize size(std::max(9, chunk) * 7 + metrics.horizontalAdvance(QLatin1Char('0')) * 4, metrics.height() + 8);
+  // With text, the parts get a band of their own below the text's.
+  const int parts = textVisible_ ? std::max(6, metrics.height() / 2) : 0;
+  QSize size(std::max(9, chunk) * 7 + metrics.horizontalAdvance(QLatin1Char('0')) * 4,
+             metrics.height() + 8 + parts);
   if (vertical) size.transpose();
   return style()->sizeFromContents(QStyle::CT_ProgressBar, &option, size, this);
 }
@@ -235,10 +240,35 @@ QSize KyProgressWidget::minimumSizeHint() const {
 
 // --- Painting ---------------------------------------------------------------------------
 
+namespace {
+
+// The total band as tall as the text for one paint or hit test, and as it was after.
+class ScopedTextBand {
+public:
+  ScopedTextBand(TkyProgressBar& bar, std::int32_t pixels) : bar_(bar), saved_(bar.MinTotalBand()) {
+    bar_.SetMinTotalBand(pixels);
+  }
+  ~ScopedTextBand() { bar_.SetMinTotalBand(saved_); }
+  ScopedTextBand(const ScopedTextBand&) = delete;
+  ScopedTextBand& operator=(const ScopedTextBand&) = delete;
+
+private:
+  TkyProgressBar& bar_;
+  std::int32_t saved_;
+};
+
+}  // namespace
+
+std::int32_t KyProgressWidget::TextBand() const {
+  if (!textVisible_) return 0;
+  return static_cast<std::int32_t>(std::ceil(fontMetrics().height() * devicePixelRatioF()));
+}
+
 void KyProgressWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   TkyResourceStateList* list = stateList();
   const bool mirrored = isMirrored();
+  const ScopedTextBand band(*bar_, TextBand());
   painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored);
   if (textVisible_) KyDrawProgressText(painter, rect(), *bar_, list, text(), palette(), mirrored);
   if (AccessibilityActive()) {
@@ -262,6 +292,7 @@ QString KyProgressWidget::toolTipAt(QPoint pos) {
   const QRect pixels = KyDeviceRect(rect(), ratio);
   const QPoint at(static_cast<int>(pos.x() * ratio), static_cast<int>(pos.y() * ratio));
   TkyResourceStateList* list = stateList();
+  const ScopedTextBand band(*bar_, TextBand());
   return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored()));
 }
 

@@ -185,6 +185,8 @@ private:
   void ApplySizePolicy();
   void SetOption(TkyDrawPaintOption option, bool on);
   bool CheckPart(int index, const char* what) const;
+  // The total band's least thickness at device pixels: the text's height when it shows.
+  std::int32_t TextBand() const;
 
   std::unique_ptr<TkyProgressBar> bar_;
   TkyResourceStateList* given_ = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "component/kyProgressBar.h"
 #include "component/kyProgressLayout.h"
 
 using namespace ky;
@@ -256,6 +257,53 @@ TEST_P(LayoutBandsCase, GivesBothBands) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutBandsCase, testing::ValuesIn(kBandCases),
                          RowName<LayoutBandsCase::ParamType>);
+
+// A bar's own bands: the split's, with the total band widened to MinTotalBand (a text's
+// height) at the item band's cost, which keeps at least a third of the inside.
+struct MinBandCase {
+  const char* name;
+  TkyDrawOrientation orientation;
+  TkyDrawPaintOptions options;
+  TRect inner;
+  std::int32_t minTotal;
+  TRect total, item;
+};
+void PrintTo(const MinBandCase& row, std::ostream* os) { *os << row.name; }
+
+class BarBands : public testing::TestWithParam<MinBandCase> {};
+
+TEST_P(BarBands, TotalBandWidensToItsLeast) {
+  const MinBandCase& c = GetParam();
+  TkyProgressBar bar(nullptr);
+  bar.SetOrientation(c.orientation);
+  bar.SetOptions(c.options);
+  bar.SetProgressSplit(20);
+  bar.SetMinTotalBand(c.minTotal);
+  const TkyProgressBands bands = bar.Bands(c.inner);
+  EXPECT_EQ(bands.Total, c.total) << ToString(bands.Total);
+  EXPECT_EQ(bands.Item, c.item) << ToString(bands.Item);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarBands,
+    testing::Values(
+        MinBandCase{
+            "NoneLeavesTheSplit", doHorisontal, kBoth, {1, 1, 149, 19}, 0, {1, 1, 149, 4}, {1, 4, 149, 19}},
+        MinBandCase{"NarrowerLeavesTheSplit",
+                    doHorisontal,
+                    kBoth,
+                    {1, 1, 149, 19},
+                    3,
+                    {1, 1, 149, 4},
+                    {1, 4, 149, 19}},
+        MinBandCase{"Widens", doHorisontal, kBoth, {1, 1, 149, 19}, 10, {1, 1, 149, 11}, {1, 11, 149, 19}},
+        // 18 pixels across: the items keep 6.
+        MinBandCase{
+            "ItemsKeepAThird", doHorisontal, kBoth, {1, 1, 149, 19}, 40, {1, 1, 149, 13}, {1, 13, 149, 19}},
+        MinBandCase{
+            "WidensVertical", doVertical, kBoth, {1, 1, 24, 180}, 10, {1, 1, 11, 180}, {11, 1, 24, 180}},
+        MinBandCase{"OnlyTotal", doHorisontal, {dpDrawTotal}, {1, 1, 149, 19}, 10, {1, 1, 149, 19}, {}}),
+    RowName<BarBands::ParamType>);
 
 // --- Whole bars ---------------------------------------------------------------------------
 

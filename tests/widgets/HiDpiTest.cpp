@@ -3,6 +3,8 @@
 // look does not define.
 #include <gtest/gtest.h>
 #include <QPainter>
+#include <QScreen>
+#include <QTest>
 
 #include <cmath>
 
@@ -12,6 +14,7 @@
 #include "tests/support/PixelTest.h"
 #include "tests/widgets/WidgetsTestSupport.h"
 #include "widgets/KyProgressPainter.h"
+#include "widgets/KyProgressWidget.h"
 
 using namespace ky;
 
@@ -165,5 +168,64 @@ INSTANTIATE_TEST_SUITE_P(
                       RatioCase{"OneAndAHalfVertical", 1.5, doVertical, QRect(1, 1, 17, 199),
                                 QRect(2, 2, 25, 298)}),
     [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A widget inside a window lies wherever the layout puts it, at half device pixels too at
+// 1.5: its frame is whole on every side.
+TEST(HiDpiWidget, FrameIsWholeWhereverTheWidgetLies) {
+  for (const QPoint at : {QPoint(3, 7), QPoint(4, 8), QPoint(5, 3)}) {
+    SCOPED_TRACE("at (" + std::to_string(at.x()) + ", " + std::to_string(at.y()) + ")");
+    QWidget window;
+    window.resize(160, 48);
+    auto* widget = new KyProgressWidget(&window);
+    ApplyLook(*widget->bar(), ClassicFlat, doHorisontal);
+    widget->setGeometry(QRect(at, QSize(101, 17)));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Settle();
+    const QRect device = KyDeviceRect(widget->geometry(), window.devicePixelRatioF());
+    const QRgb frame = ColorToPixel(widget->bar()->Colors()->Frame()) & 0xFFFFFFu;
+    const QImage picture = Grab(window);
+    ASSERT_GE(picture.width(), device.right() + 1);
+    ASSERT_GE(picture.height(), device.bottom() + 1);
+    for (int x = device.left(); x <= device.right(); ++x) {
+      ASSERT_EQ(picture.pixel(x, device.top()) & 0xFFFFFFu, frame) << "top, x " << x;
+      ASSERT_EQ(picture.pixel(x, device.bottom()) & 0xFFFFFFu, frame) << "bottom, x " << x;
+    }
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+      ASSERT_EQ(picture.pixel(device.left(), y) & 0xFFFFFFu, frame) << "left, y " << y;
+      ASSERT_EQ(picture.pixel(device.right(), y) & 0xFFFFFFu, frame) << "right, y " << y;
+    }
+  }
+}
+
+// The themed trough's border is as many device pixels wide as the classic frame's line at
+// the ratio, on every side, in the border's colour all along; its outer corners stay soft.
+TEST(HiDpiWidget, ThemedBorderIsScaledWithTheRatio) {
+  TkyProgressBar bar(nullptr);
+  ApplyLook(bar, ThemedSeeThrough, doHorisontal);
+  bar.SetBorderStyle(bsFrame);
+  for (const double ratio : {1.0, 1.5, 2.0, 3.0}) {
+    SCOPED_TRACE("ratio " + std::to_string(ratio));
+    KyProgressPainter painter;
+    const QSize size(static_cast<int>(120 * ratio), static_cast<int>(20 * ratio));
+    const TSurface& picture = painter.Render(size, ratio, bar, nullptr, Qt::white);
+    const int lines = static_cast<int>(std::lround(ratio));
+    const int w = size.width(), h = size.height();
+    const TPixel border = picture.Pixel(w / 2, 0);
+    for (int i = 0; i < lines; ++i) {
+      EXPECT_EQ(PixelText(picture.Pixel(w / 2, i)), PixelText(border)) << "top ring " << i;
+      EXPECT_EQ(PixelText(picture.Pixel(w / 2, h - 1 - i)), PixelText(border)) << "bottom ring " << i;
+      EXPECT_EQ(PixelText(picture.Pixel(i, h / 2)), PixelText(border)) << "left ring " << i;
+      EXPECT_EQ(PixelText(picture.Pixel(w - 1 - i, h / 2)), PixelText(border)) << "right ring " << i;
+    }
+    // Past the border, the trough's inside.
+    EXPECT_NE(PixelText(picture.Pixel(w / 2, lines)), PixelText(border));
+    EXPECT_NE(PixelText(picture.Pixel(0, 0)), PixelText(border)) << "the corner is softened";
+  }
+}
 
 }  // namespace
