@@ -111,7 +111,7 @@ def main():
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
     kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
-             "rates", "scale_value"]
+             "rates", "scale_value", "widget_text", "delegate_check"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
 
@@ -203,6 +203,11 @@ def main():
     goal("SetProcessed recorded/not", ratio("rates/set_processed_recorded/parts:1000000",
                                             "model/set_processed_hidden/518x25/parts:1000000"), 1.2)
 
+    for look in ("3d", "themed"):
+        goal(f"text on/off {look}", ratio(f"widget_text/{look}/518x25/parts:5/text:on",
+                                          f"widget_text/{look}/518x25/parts:5/text:off"), 1.2)
+    check = "delegate_check/rows:10000/changed:0"
+    goal("delegate check, us:", t[check] / 1000 if check in t else None, 5)
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
     parts = []
     for label, v, lim, at_most in goals:

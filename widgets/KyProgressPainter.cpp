@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QStaticText>
 
 #include <algorithm>
 #include <array>
@@ -279,8 +280,13 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
   return text;
 }
 
-void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                        const QString& text, const QPalette& palette, bool mirrored) {
+namespace {
+
+// Draws the text as KyDrawProgressText says. With a cache, the elided text and its layout are
+// kept between paints while the text, the room and the font stay the same.
+void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
+                      const QString& text, const QPalette& palette, bool mirrored,
+                      KyProgressTextCache* cache) {
   if (text.isEmpty()) return;
   const QPaintDevice* device = painter.device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
@@ -308,12 +314,23 @@ void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& ba
   // The text's own box: along the bar, turned a quarter up on a vertical one.
   const QRectF box = vertical ? QRectF(0, 0, bandRect.height(), bandRect.width())
                               : QRectF(0, 0, bandRect.width(), bandRect.height());
-  const QFontMetrics metrics(painter.font());
-  const QString shown = metrics.elidedText(text, Qt::ElideRight, static_cast<int>(box.width()) - 4);
-  const auto draw = [&](const QPainterPath& clip, const QColor& color) {
+  const int room = static_cast<int>(box.width()) - 4;
+  QString elided;
+  if (cache == nullptr || cache->text != text || cache->room != room || cache->font != painter.font()) {
+    elided = QFontMetrics(painter.font()).elidedText(text, Qt::ElideRight, room);
+    if (cache != nullptr) {
+      cache->text = text;
+      cache->room = room;
+      cache->font = painter.font();
+      cache->layout.setText(elided);
+      cache->layout.setTextFormat(Qt::PlainText);
+      cache->layout.prepare(QTransform(), painter.font());
+    }
+  }
+  const auto draw = [&](const QRectF& clip, const QColor& color) {
     if (clip.isEmpty()) return;
     painter.save();
-    painter.setClipPath(clip, Qt::IntersectClip);
+    painter.setClipRect(clip, Qt::IntersectClip);
     if (vertical) {
       painter.translate(bandRect.bottomLeft());
       painter.rotate(-90);
@@ -321,16 +338,56 @@ void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& ba
       painter.translate(bandRect.topLeft());
     }
     painter.setPen(color);
-    painter.drawText(box, Qt::AlignCenter, shown);
+    if (cache != nullptr) {
+      const QSizeF size = cache->layout.size();
+      painter.drawStaticText(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
+                             cache->layout);
+    } else {
+      painter.drawText(box, Qt::AlignCenter, elided);
+    }
     painter.restore();
   };
-  // The fill's edge lies on a device pixel: the clips, in logical units, keep it there.
-  QPainterPath bandPath, fillPath;
-  bandPath.addRect(bandRect);
-  if (!fill.IsEmpty()) fillPath.addRect(logical(fill));
-  fillPath = fillPath.intersected(bandPath);
-  draw(fillPath, palette.color(QPalette::HighlightedText));
-  draw(bandPath.subtracted(fillPath), palette.color(QPalette::Text));
+  // The fill's edge lies on a device pixel: the clips, in logical units, keep it there. The
+  // fill starts at one end of the band, so what it leaves is one rectangle too.
+  const QRectF fillRect = fill.IsEmpty() ? QRectF() : logical(fill).intersected(bandRect);
+  QRectF rest = bandRect;
+  if (!fillRect.isEmpty()) {
+    if (!vertical) {
+      if (fillRect.left() <= bandRect.left())
+        rest.setLeft(fillRect.right());
+      else
+        rest.setRight(fillRect.left());
+    } else {
+      if (fillRect.top() <= bandRect.top())
+        rest.setTop(fillRect.bottom());
+      else
+        rest.setBottom(fillRect.top());
+    }
+  }
+  // Text wholly on one side of the fill's edge (with two pixels to spare for glyphs that
+  // reach past their box) is drawn once.
+  if (cache != nullptr && !vertical) {
+    const QSizeF size = cache->layout.size();
+    const QRectF glyphs(bandRect.left() + (box.width() - size.width()) / 2 - 2, bandRect.top(),
+                        size.width() + 4, bandRect.height());
+    if (fillRect.contains(glyphs)) return draw(bandRect, palette.color(QPalette::HighlightedText));
+    if (!fillRect.intersects(glyphs)) return draw(bandRect, palette.color(QPalette::Text));
+  }
+  draw(fillRect, palette.color(QPalette::HighlightedText));
+  draw(rest, palette.color(QPalette::Text));
+}
+
+}  // namespace
+
+void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
+                        const QString& text, const QPalette& palette, bool mirrored) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, nullptr);
+}
+
+void KyProgressPainter::PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
+                                  TkyResourceStateList* list, const QString& text, const QPalette& palette,
+                                  bool mirrored) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, &text_);
 }
 
 QString KyProgressSummary(TkyResourceStateList* list) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QLocale>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 
 #include <cstdint>
@@ -21,7 +23,16 @@ class QPalette;
 
 namespace ky {
 
-// Paints into rectangles of QPainters, keeping one scratch surface between paints.
+// The text last drawn on a bar, elided to its room in a font, and its laid-out form.
+struct KyProgressTextCache {
+  QString text;
+  int room = -1;
+  QFont font;
+  QStaticText layout;
+};
+
+// Paints into rectangles of QPainters, keeping one scratch surface, and the text's layout,
+// between paints.
 class KY_WIDGETS_EXPORT KyProgressPainter {
 public:
   // Paints `list` (may be null: the empty bar) with `bar`'s look into the logical rectangle
@@ -39,8 +50,14 @@ public:
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
                          const QColor& backdrop, bool mirrored = false);
 
+  // KyDrawProgressText, with the elided text and its layout kept from the last paint while
+  // the text, its room and the painter's font stay the same.
+  void PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
+                 const QString& text, const QPalette& palette, bool mirrored = false);
+
 private:
   TSurface surface_;
+  KyProgressTextCache text_;
 };
 
 // A Qt program has no application manifest, so the toolkit's visual styles are declared

@@ -270,7 +270,7 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   const bool mirrored = isMirrored();
   const ScopedTextBand band(*bar_, TextBand());
   painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored);
-  if (textVisible_) KyDrawProgressText(painter, rect(), *bar_, list, text(), palette(), mirrored);
+  if (textVisible_) painter_.PaintText(painter, rect(), *bar_, list, text(), palette(), mirrored);
   if (AccessibilityActive()) {
     const int percent = KyProgressPercent(list);
     if (percent != announcedPercent_) {

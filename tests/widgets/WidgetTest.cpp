@@ -186,6 +186,38 @@ TEST(WidgetText, DrawnInTheTotalBandInThePalettesColours) {
   EXPECT_GT(light, 0);
 }
 
+// A short text wholly over the fill or wholly over the trough shows in that side's colour
+// alone, also where the painter draws it once.
+TEST(WidgetText, WhollyOnOneSideTakesThatSidesColour) {
+  struct Row {
+    std::int64_t done;  // of 4000
+    bool light, dark;
+  };
+  for (const Row row : {Row{0, false, true}, Row{4000, true, false}}) {
+    SCOPED_TRACE(row.done);
+    KyProgressWidget widget;
+    ApplyLook(*widget.bar(), ClassicFlat, doHorisontal);
+    widget.setProgressSplit(60);
+    FillParts(*widget.stateList(), 1000,
+              {{row.done / 4, rsProcess},
+               {row.done / 4, rsProcess},
+               {row.done / 4, rsProcess},
+               {row.done / 4, rsProcess}});
+    widget.setFormat(QStringLiteral("%p"));
+    widget.setTextVisible(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
+    palette.setColor(QPalette::HighlightedText, QColor(0xF0, 0xE0, 0xD0));
+    widget.setPalette(palette);
+    widget.resize(300, 40);
+    widget.show();
+    Settle();
+    const std::set<TPixel> colours = ColoursOf(ToSurface(Grab(widget)));
+    EXPECT_EQ(colours.count(0xFFF0E0D0u) == 1, row.light);
+    EXPECT_EQ(colours.count(0xFF102030u) == 1, row.dark);
+  }
+}
+
 // A bar in a widget has no parent control behind it: a see-through trough shows the
 // palette's window colour, as if the bar were painted over it, not the black of a new bitmap.
 TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
