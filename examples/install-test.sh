@@ -67,7 +67,7 @@ for internal in toolkit/graphics/PixelKernels.h toolkit/themes/ProgressArt.h wid
   [ ! -e "$work/prefix/include/kyProgress/$internal" ] || fail "$internal is installed"
 done
 
-for consumer in consumer-png consumer-widget; do
+for consumer in consumer-png consumer-widget qt-look; do
   step "build $consumer against the installed package"
   logged "$consumer.configure" cmake -S "examples/$consumer" -B "$work/$consumer" -G Ninja \
     -DCMAKE_PREFIX_PATH="$work/prefix"
@@ -79,6 +79,10 @@ step "run them"
 test -s "$work/bar.png"
 QT_QPA_PLATFORM=offscreen "$work/consumer-widget/consumer-widget" --screenshot "$work/widget.png"
 test -s "$work/widget.png"
+# The Qt face from the package: text, right to left, a dark palette, the taskbar entry.
+QT_QPA_PLATFORM=offscreen "$work/qt-look/kyprogress-qt-look" --dark --rtl --text --themed \
+  --screenshot "$work/qt-look.png"
+test -s "$work/qt-look.png"
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/consumer-widget/consumer-widget" \
   2> "$work/no-display.txt" || status=$?

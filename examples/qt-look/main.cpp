@@ -1,5 +1,6 @@
 // A window that shows KyProgressWidget beside Qt's QProgressBar in one form layout, moving on
-// with a timer: to compare the two under any style, palette, direction and scale factor.
+// with a timer, its total on the taskbar entry as well: to compare the two under any style,
+// palette, direction and scale factor.
 //
 //   kyprogress-qt-look [--dark] [--rtl] [--text] [--themed] [--screenshot FILE]
 //
@@ -19,6 +20,7 @@
 
 #include "widgets/KyDisplay.h"
 #include "widgets/KyProgressWidget.h"
+#include "widgets/KyTaskbarProgress.h"
 
 namespace {
 
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.kyprogress.QtLook"));
   QCommandLineParser options;
   options.addHelpOption();
   const QCommandLineOption dark("dark", "Fusion with a dark palette.");
@@ -78,6 +81,10 @@ int main(int argc, char** argv) {
   if (!options.isSet(themed)) ours->setDrawScheme(ky::KyProgressWidget::dsWindowsXP_3);
   ours->setTextVisible(options.isSet(text));
   form->addRow(QStringLiteral("KyProgressWidget"), ours);
+
+  // The total on the program's taskbar entry too.
+  ky::KyTaskbarProgress taskbar;
+  taskbar.setStateList(ours->stateList());
 
   // Eight ranges fetched side by side, one of which fails half way.
   constexpr int kParts = 8;
