@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "toolkit/core/SysUtils.h"
@@ -225,20 +226,60 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
   return hit;
 }
 
-QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit) {
+namespace {
+
+// "420 MB of 1.0 GB (41 %)".
+QString AmountText(std::int64_t processed, std::int64_t size, const KyAmountUnit& unit,
+                   const QLocale& locale) {
+  QString text =
+      KyAmountText(processed, unit, locale) + QStringLiteral(" of ") + KyAmountText(size, unit, locale);
+  if (size > 0) text += QStringLiteral(" (%1 %)").arg(PercentOf(processed, size));
+  return text;
+}
+
+// ", 12.3 MB/s, 47 s left" as far as the figures are known.
+QString Figures(double rate, bool rateKnown, const std::optional<double>& left, const KyAmountUnit& unit,
+                const QLocale& locale) {
+  QString text;
+  if (rateKnown) text += QStringLiteral(", ") + KyRateText(rate, unit, locale);
+  if (left && *left > 0)
+    text += QStringLiteral(", ") + KyDurationText(*left, locale) + QStringLiteral(" left");
+  return text;
+}
+
+}  // namespace
+
+QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit, const TkyProgressRates* rates,
+                          const KyAmountUnit& unit, const QLocale& locale) {
   if (list == nullptr) return {};
   if (hit.kind == KyProgressHit::Total) {
-    const double speed = list->Speed();
-    const std::int64_t perSecond = std::isfinite(speed) && std::fabs(speed) < 9e18 ? std::llround(speed) : 0;
-    return QStringLiteral("Total: ") + KyStatusText(list->GetStatus()) + QStringLiteral(", ") +
-           AmountText(list->GetTotalProcessed(), list->TotalSize()) + QStringLiteral(", ") +
-           KyGroupedNumber(perSecond) + QStringLiteral(" per second");
+    QString text = QStringLiteral("Total: ") + KyStatusText(list->GetStatus()) + QStringLiteral(", ");
+    if (rates == nullptr) {
+      const double speed = list->Speed();
+      const std::int64_t perSecond =
+          std::isfinite(speed) && std::fabs(speed) < 9e18 ? std::llround(speed) : 0;
+      return text + AmountText(list->GetTotalProcessed(), list->TotalSize()) + QStringLiteral(", ") +
+             KyGroupedNumber(perSecond) + QStringLiteral(" per second");
+    }
+    return text + AmountText(list->GetTotalProcessed(), list->TotalSize(), unit, locale) +
+           Figures(rates->TotalRate(), rates->Elapsed() >= 1.0, rates->TimeLeft(), unit, locale);
   }
   if (hit.kind != KyProgressHit::Part || hit.index < 0 || hit.index >= list->Count()) return {};
   const TkyResourceStateItem* item = list->Items(hit.index);
   QString text =
       QStringLiteral("Part %1 of %2: ").arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
-      KyStatusText(item->Status()) + QStringLiteral(", ") + AmountText(item->Processed(), item->Size());
+      KyStatusText(item->Status()) + QStringLiteral(", ");
+  if (rates == nullptr) {
+    text += AmountText(item->Processed(), item->Size());
+  } else {
+    text += AmountText(item->Processed(), item->Size(), unit, locale);
+    if (KnownStatus(item->Status()) == rsProcess && rates->Elapsed() >= 1.0) {
+      if (rates->Stalled(hit.index))
+        text += QStringLiteral(", stalled for ") + KyDurationText(rates->StalledFor(hit.index), locale);
+      else
+        text += Figures(rates->PartRate(hit.index), true, rates->PartTimeLeft(hit.index), unit, locale);
+    }
+  }
   if (hit.sharing > 1)
     text += QStringLiteral("; the most severe of %1 parts at this pixel").arg(KyGroupedNumber(hit.sharing));
   return text;
@@ -250,7 +291,8 @@ int KyProgressPercent(TkyResourceStateList* list) {
   return static_cast<int>(std::clamp<std::int64_t>(percent, 0, 100));
 }
 
-QString KyProgressText(const QString& format, TkyResourceStateList* list, const QLocale& locale) {
+QString KyProgressText(const QString& format, TkyResourceStateList* list, const QLocale& locale,
+                       const TkyProgressRates* rates, const KyAmountUnit& unit) {
   QString text;
   text.reserve(format.size() + 16);
   const auto number = [&locale](std::int64_t n) {
@@ -272,6 +314,15 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
       case 'n': text += number(list != nullptr ? list->Count() : 0); break;
       case 'd': text += number(list != nullptr ? list->StatusCount(rsSuccess) : 0); break;
       case 'f': text += number(list != nullptr ? list->StatusCount(rsFailed) : 0); break;
+      case 'r':
+        text += rates != nullptr && rates->Elapsed() >= 1.0 ? KyRateText(rates->TotalRate(), unit, locale)
+                                                         : QStringLiteral("\u2013");
+        break;
+      case 't': {
+        const std::optional<double> left = rates != nullptr ? rates->TimeLeft() : std::nullopt;
+        text += left ? KyDurationText(*left, locale) : QStringLiteral("\u2013");
+        break;
+      }
       case '%': text += QLatin1Char('%'); break;
       default: text += c; continue;  // the character after stands as it is
     }

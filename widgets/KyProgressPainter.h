@@ -17,6 +17,8 @@
 
 #include "component/kyProgressBar.h"
 #include "kyProgressWidgetsExport.h"
+#include "model/kyProgressRates.h"
+#include "widgets/KyProgressUnits.h"
 
 class QPainter;
 class QPalette;
@@ -87,17 +89,29 @@ KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResour
 
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
-// 1,250 per second" for the total; empty for nothing.
-KY_WIDGETS_EXPORT QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit);
+// 1,250 per second" for the total (the list's Speed); empty for nothing.
+//
+// With `rates` (sampled by the caller), amounts read in `unit` and the figures are the
+// rates': "Part 3 of 8: in process, 420 MB of 1.0 GB (41 %), 12.3 MB/s, 47 s left" for a part
+// in process, "..., stalled for 23 s" for one that has not moved for the rates' StallAfter;
+// "Total: in process, 2.3 GB of 5.0 GB (46 %), 25.1 MB/s, 1 min 47 s left" for the total. A
+// figure not known yet (less than a second of samples, as TkyProgressRates::TimeLeft counts)
+// is left out.
+KY_WIDGETS_EXPORT QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit,
+                                            const TkyProgressRates* rates = nullptr,
+                                            const KyAmountUnit& unit = {}, const QLocale& locale = QLocale());
 
 // The total percent of a list, 0..100 (0 for none or an empty list).
 KY_WIDGETS_EXPORT int KyProgressPercent(TkyResourceStateList* list);
 // A format filled in for a list: %p the percent, %v the amount processed, %m the whole's
 // size, %n the number of parts, %d the parts done, %f the parts failed, %% a percent sign;
-// anything else as it stands. Numbers in the locale's digits, without grouping (as
-// QProgressBar writes them).
+// with `rates`, %r the whole's rate in `unit` ("12.3 MB/s") and %t the time left ("47 s"),
+// "–" while not known (and without rates); anything else as it stands. Numbers in the
+// locale's digits, without grouping (as QProgressBar writes them).
 KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceStateList* list,
-                                         const QLocale& locale = QLocale());
+                                         const QLocale& locale = QLocale(),
+                                         const TkyProgressRates* rates = nullptr,
+                                         const KyAmountUnit& unit = {});
 // Draws text on a bar painted by KyProgressPainter::Paint into `rect` (the same bar, list and
 // direction): centred in the total band (or the whole bar when it shows no total), in the
 // palette's text colour over the trough and its highlighted-text colour over the total's

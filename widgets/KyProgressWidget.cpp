@@ -46,6 +46,9 @@ TkyResourceStateList* KyProgressWidget::stateList() const {
 void KyProgressWidget::setStateList(TkyResourceStateList* list) {
   if (list == bar_->GetStateList()) list = nullptr;
   if (list == given_) return;
+  // Rates of the old list go with it; those of the new one start at their first use.
+  const bool hadRates = rates_ != nullptr;
+  rates_.reset();
   ReleaseGivenList();
   if (list != nullptr) {
     given_ = list;
@@ -55,6 +58,7 @@ void KyProgressWidget::setStateList(TkyResourceStateList* list) {
       Changed();
     });
   }
+  if (hadRates) rates();
   Changed();
   if (feed_ != nullptr && feed_->List() != stateList()) setFeed(nullptr);
 }
@@ -146,7 +150,37 @@ void KyProgressWidget::reset() {
 
 // --- Text -------------------------------------------------------------------------------
 
-QString KyProgressWidget::text() const { return KyProgressText(format_, stateList(), locale()); }
+QString KyProgressWidget::text() const {
+  return KyProgressText(format_, stateList(), locale(), rates_.get(), unit_);
+}
+
+TkyProgressRates* KyProgressWidget::rates() {
+  if (rates_ == nullptr) {
+    rates_ = std::make_unique<TkyProgressRates>(stateList());
+    rates_->Sample();
+    if (ratesTimer_ == nullptr) {
+      ratesTimer_ = new QTimer(this);
+      connect(ratesTimer_, &QTimer::timeout, this, [this] {
+        if (!isVisible()) return;
+        SampleRates();
+        // The figures move with time even when the list does not.
+        if (textVisible_ && (format_.contains(QLatin1String("%r")) || format_.contains(QLatin1String("%t"))))
+          update();
+      });
+    }
+    ratesTimer_->start(1000);
+  }
+  return rates_.get();
+}
+
+void KyProgressWidget::SampleRates() {
+  if (rates_ != nullptr) rates_->Sample();
+}
+
+void KyProgressWidget::setAmountUnit(const KyAmountUnit& unit) {
+  unit_ = unit;
+  update();
+}
 
 void KyProgressWidget::setTextVisible(bool visible) {
   if (visible == textVisible_) return;
@@ -156,6 +190,7 @@ void KyProgressWidget::setTextVisible(bool visible) {
 }
 
 void KyProgressWidget::setFormat(const QString& format) {
+  if (format.contains(QLatin1String("%r")) || format.contains(QLatin1String("%t"))) rates();
   if (format == format_) return;
   format_ = format;
   if (textVisible_) update();
@@ -269,6 +304,7 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   TkyResourceStateList* list = stateList();
   const bool mirrored = isMirrored();
   const ScopedTextBand band(*bar_, TextBand());
+  rates()->Sample();
   painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored);
   if (textVisible_) painter_.PaintText(painter, rect(), *bar_, list, text(), palette(), mirrored);
   if (AccessibilityActive()) {
@@ -293,7 +329,10 @@ QString KyProgressWidget::toolTipAt(QPoint pos) {
   const QPoint at(static_cast<int>(pos.x() * ratio), static_cast<int>(pos.y() * ratio));
   TkyResourceStateList* list = stateList();
   const ScopedTextBand band(*bar_, TextBand());
-  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored()));
+  TkyProgressRates* figures = rates();
+  figures->Sample();
+  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored()),
+                           figures, unit_, locale());
 }
 
 bool KyProgressWidget::event(QEvent* event) {

@@ -125,6 +125,16 @@ public:
   void setFormat(const QString& format);
   void resetFormat();  // "%p%"
 
+  // --- Time: the rate and the time left, for the text (%r, %t) and the tooltips ("Part 3 of
+  // 8: in process, 420 MB of 1.0 GB (41 %), 12.3 MB/s, 47 s left", "stalled for 23 s"). The
+  // widget keeps a TkyProgressRates of the list shown, made at the first use (a paint, a
+  // format with %r or %t, a tooltip, a call here), and samples it at every paint and tooltip
+  // and once a second while the widget is visible; showing another list starts it afresh.
+  TkyProgressRates* rates();
+  // What the amounts count: bare numbers (the default), bytes or named items.
+  KyAmountUnit amountUnit() const { return unit_; }
+  void setAmountUnit(const KyAmountUnit& unit);
+
   // --- The look.
   Qt::Orientation orientation() const;
   void setOrientation(Qt::Orientation orientation);
@@ -185,10 +195,15 @@ private:
   void ApplySizePolicy();
   void SetOption(TkyDrawPaintOption option, bool on);
   bool CheckPart(int index, const char* what) const;
+  // Samples the rates, if the widget keeps them.
+  void SampleRates();
   // The total band's least thickness at device pixels: the text's height when it shows.
   std::int32_t TextBand() const;
 
   std::unique_ptr<TkyProgressBar> bar_;
+  std::unique_ptr<TkyProgressRates> rates_;  // after bar_: goes before the bar's own list
+  QTimer* ratesTimer_ = nullptr;
+  KyAmountUnit unit_;
   TkyResourceStateList* given_ = nullptr;
   TkyProgressFeed* feed_ = nullptr;
   QTimer* feedTimer_ = nullptr;

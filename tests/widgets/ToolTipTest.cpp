@@ -39,11 +39,8 @@ TEST_P(ToolTips, NameWhatLiesUnderThePointer) {
   FillParts(*widget.stateList(), 1000,
             {{1000, rsSuccess}, {1000, rsSuccess}, {310, rsFailed}, {420, rsProcess}, {0, rsUnknown}});
   widget.resize(c.orientation == doHorisontal ? QSize(502, 22) : QSize(22, 502));
-  // The speed is whatever the list measured while it was filled.
-  std::string expected = c.text;
-  if (const auto at = expected.find("{speed}"); at != std::string::npos)
-    expected.replace(at, 7, KyGroupedNumber(std::llround(widget.stateList()->Speed())).toStdString());
-  EXPECT_EQ(widget.toolTipAt(c.pos).toStdString(), expected);
+  // The widget's rates start at this first look: no figure is known yet.
+  EXPECT_EQ(widget.toolTipAt(c.pos).toStdString(), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,20 +50,14 @@ INSTANTIATE_TEST_SUITE_P(
         TipCase{"FirstPixelOfAPart", doHorisontal, {301, 15}, "Part 4 of 5: in process, 420 of 1,000 (42 %)"},
         TipCase{"LastPixelOfAPart", doHorisontal, {300, 15}, "Part 3 of 5: failed, 310 of 1,000 (31 %)"},
         TipCase{"UnfilledPartOfAPart", doHorisontal, {490, 15}, "Part 5 of 5: waiting, 0 of 1,000 (0 %)"},
-        TipCase{"TotalBand",
-                doHorisontal,
-                {250, 4},
-                "Total: in process, 2,730 of 5,000 (54 %), {speed} per second"},
+        TipCase{"TotalBand", doHorisontal, {250, 4}, "Total: in process, 2,730 of 5,000 (54 %)"},
         TipCase{"Frame", doHorisontal, {0, 10}, ""}, TipCase{"PastTheEnd", doHorisontal, {501, 15}, ""},
         TipCase{"VerticalFirstPartAtTheBottom",
                 doVertical,
                 {15, 480},
                 "Part 1 of 5: done, 1,000 of 1,000 (100 %)"},
         TipCase{"VerticalFourthPart", doVertical, {15, 150}, "Part 4 of 5: in process, 420 of 1,000 (42 %)"},
-        TipCase{"VerticalTotalBand",
-                doVertical,
-                {4, 150},
-                "Total: in process, 2,730 of 5,000 (54 %), {speed} per second"}),
+        TipCase{"VerticalTotalBand", doVertical, {4, 150}, "Total: in process, 2,730 of 5,000 (54 %)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // With many parts under each pixel the tooltip names the most severe one there and how many
@@ -116,6 +107,68 @@ TEST(ToolTipsEvent, AToolTipEventShowsTheText) {
   QApplication::sendEvent(&widget, &event);
   EXPECT_EQ(QToolTip::text().toStdString(), "Part 1 of 2: in process, 500 of 1,000 (50 %)");
   QToolTip::hideText();
+}
+
+}  // namespace
+
+namespace {
+
+// With rates, the tooltips carry the figures in the list's unit, and say which part is stuck.
+TEST(ToolTipsRates, FiguresInTheUnitAndStalledParts) {
+  TkyResourceStateList list;
+  list.InitItems(2, 2'000'000'000);  // two parts of 1 GB
+  list.SetStatus(list.Items(0), rsProcess);
+  list.SetStatus(list.Items(1), rsProcess);
+  double now = 0;
+  TkyProgressRates rates(&list, [&now] { return now; });
+  rates.SetStallAfter(10);
+  rates.Sample();
+  // Part 1 moves at 10 MB/s for 42 s; part 2 moves once and then stands still.
+  list.SetProcessed(list.Items(1), 100'000'000);
+  for (int second = 1; second <= 42; ++second) {
+    now = second;
+    list.SetProcessed(list.Items(0), std::int64_t{10'000'000} * second);
+    rates.Sample();
+  }
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  const KyAmountUnit bytes{KyAmountUnit::Bytes, {}};
+  const auto tip = [&](KyProgressHit::Kind kind, int index) {
+    return KyProgressToolTip(&list, KyProgressHit{kind, index, 1}, &rates, bytes, english).toStdString();
+  };
+  // 580 MB left at 10 MB/s.
+  EXPECT_EQ(tip(KyProgressHit::Part, 0),
+            "Part 1 of 2: in process, 420 MB of 1.0 GB (42 %), 10.0 MB/s, 58 s left");
+  EXPECT_EQ(tip(KyProgressHit::Part, 1),
+            "Part 2 of 2: in process, 100 MB of 1.0 GB (10 %), stalled for 41 s");
+  EXPECT_EQ(tip(KyProgressHit::Total, -1).rfind("Total: in process, 520 MB of 2.0 GB (26 %), ", 0), 0u)
+      << tip(KyProgressHit::Total, -1);
+  // A part done shows no figures; without rates the tooltip is as before.
+  list.SetStatus(list.Items(0), rsSuccess);
+  EXPECT_EQ(tip(KyProgressHit::Part, 0), "Part 1 of 2: done, 420 MB of 1.0 GB (42 %)");
+  EXPECT_EQ(KyProgressToolTip(&list, KyProgressHit{KyProgressHit::Part, 0, 1}).toStdString(),
+            "Part 1 of 2: done, 420,000,000 of 1,000,000,000 (42 %)");
+}
+
+// %r and %t in the text: the whole's rate and time left, a dash while they are not known.
+TEST(TextRates, RateAndTimeLeftPlaceholders) {
+  TkyResourceStateList list;
+  list.InitItems(1, 1000);
+  list.SetStatus(list.Items(0), rsProcess);
+  double now = 0;
+  TkyProgressRates rates(&list, [&now] { return now; });
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
+  const KyAmountUnit files{KyAmountUnit::Items, QStringLiteral("files")};
+  const QString format = QStringLiteral("%p% at %r, %t left");
+  EXPECT_EQ(KyProgressText(format, &list, english, nullptr, files).toStdString(),
+            "0% at \u2013, \u2013 left");
+  rates.Sample();
+  for (int second = 1; second <= 5; ++second) {
+    now = second;
+    list.SetProcessed(list.Items(0), 20 * second);
+    rates.Sample();
+  }
+  EXPECT_EQ(KyProgressText(format, &list, english, &rates, files).toStdString(),
+            "10% at 20.0 files/s, 45 s left");
 }
 
 }  // namespace
