@@ -470,15 +470,17 @@ TColor TkyProgressBar::PaintFrame() const {
 }
 
 void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
+  // A themed bar without a frame on a dark window shows the window: its light window colour
+  // would glare. Read again after the handler, which may change the look.
+  const auto color = [this] {
+    return UseWindowsThemes() && Dark() && Backdrop() != clNone ? Backdrop() : PaintBackGround();
+  };
   bool handled = false;
-  DoCustomDraw(gitBackGround, ACanvas, ARect, PaintBackGround(), handled);
+  DoCustomDraw(gitBackGround, ACanvas, ARect, color(), handled);
   if (handled) return;
   // With visual styles and a frame, the trough that DrawFrame painted over the whole
   // surface is the background.
-  if (UseWindowsThemes() && BorderStyle() != bsNone) return;
-  // A themed bar without a frame on a dark window: its light window colour would glare.
-  const bool darkWindow = UseWindowsThemes() && Dark() && Backdrop() != clNone;
-  FillWith(ACanvas, ARect, darkWindow ? Backdrop() : PaintBackGround());
+  if (!UseWindowsThemes() || BorderStyle() == bsNone) FillWith(ACanvas, ARect, color());
 }
 
 void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
