@@ -31,6 +31,9 @@ enum TkyDrawScheme : std::uint8_t {
   dsWindowsThemeVert_2,
   dsWindowsThemeXP,
   dsWindowsThemeXPVert,
+  // Classic, in six status colours that stay apart for the common colour-vision deficiencies.
+  // Last, so that the values before it keep their numbers.
+  dsColorSafe,
 };
 enum TkyProgressBarItemType : std::uint8_t { gitFrame, gitBackGround, gitProcessTotal, gitProcessItem };
 
@@ -315,6 +318,24 @@ public:
   // total band widened to MinTotalBand.
   TkyProgressBands Bands(const TRect& inner) const;
 
+  // Whether the bar paints on a dark window: the themed look paints the dark twin of its
+  // trough and frame (DarkTroughPart), and a themed bar without a frame shows the Backdrop
+  // (when one is set) instead of its light background. Fills keep their colours; the classic
+  // look is unchanged. False by default. Not stored and not reported, like Mirrored.
+  bool Dark() const { return dark_; }
+  void SetDark(bool dark) { dark_ = dark; }
+
+  // Colours a painter puts in place of Colors()->BackGround() and Colors()->Frame() for one
+  // paint, as a widget that follows its palette does; clNone (the default) keeps the stored
+  // one. Not stored and not reported, like LineScale, so the scheme stays as it is.
+  TColor BackGroundOverride() const { return backGroundOverride_; }
+  void SetBackGroundOverride(TColor color) { backGroundOverride_ = color; }
+  TColor FrameOverride() const { return frameOverride_; }
+  void SetFrameOverride(TColor color) { frameOverride_ = color; }
+  // The background and frame colours a paint uses: the override, or the stored colour.
+  TColor PaintBackGround() const;
+  TColor PaintFrame() const;
+
 protected:
   virtual TkyResourceStateList* CreateStateList();
   virtual void DoChanged();
@@ -362,8 +383,11 @@ private:
   TkyDenseSummary denseSummary_;
   std::int32_t lineScale_ = 100;
   TColor backdrop_ = clNone;
+  TColor backGroundOverride_ = clNone;
+  TColor frameOverride_ = clNone;
   bool mirrored_ = false;
   std::int32_t minTotalBand_ = 0;
+  bool dark_ = false;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

@@ -167,6 +167,37 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
   ACanvas->SetBrushColor(AColor);  // as the bands, the middle last, would leave it
 }
 
+// The hatching of dpStatusPatterns over a fill: failed crossed, with errors rising lines
+// only; other statuses, and bars without the option, are left alone. A line darkens what lies
+// under it to half, so it shows on every fill colour, classic or themed. Lines are placed on
+// the device's own grid, so that they run on unbroken from one part into the next, and grow
+// with the line scale.
+void HatchFill(const TkyProgressBar& bar, TCanvas* canvas, const TRect& fill, TkyResourceStatus status) {
+  if (!bar.Options().Contains(dpStatusPatterns)) return;
+  const TkyResourceStatus known = KnownStatus(status);
+  if (known != rsFailed && known != rsErrors) return;
+  TDeviceContext& dc = *canvas->Handle();
+  if (dc.Surface == nullptr) return;
+  const TRect r = ClipToDevice(dc, DeviceToSurface(dc, fill));
+  if (r.IsEmpty()) return;
+  const std::int64_t period = bar.ScaledLine(6), width = bar.ScaledLine(1);
+  const bool falling = known == rsFailed;
+  const auto onLine = [&](std::int64_t v) {
+    const std::int64_t m = v % period;
+    return (m < 0 ? m + period : m) < width;
+  };
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+    TPixel* row = dc.Surface->Row(y);
+    const std::int64_t dy = std::int64_t{y} - dc.Origin.Y;
+    for (std::int32_t x = r.Left; x < r.Right; ++x) {
+      const std::int64_t dx = std::int64_t{x} - dc.Origin.X;
+      if (onLine(dx + dy) || (falling && onLine(dx - dy)))
+        row[x] = (row[x] & 0xFF000000u) | ((row[x] >> 1) & 0x007F7F7Fu);
+    }
+  }
+  if (dc.Changed) dc.Changed(r);
+}
+
 // One item: its fill rectangle, the hook (DoCustomDraw, through hook) and the fill. Shared by
 // DrawItem and the loop of DrawItems, which keeps one scaler for all items of a band.
 template <typename Hook>
@@ -189,6 +220,7 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   } else {
     bar.DrawClassicFill(ACanvas, fill, (*bar.Colors()->ItemColors())[status]);
   }
+  HatchFill(bar, ACanvas, fill, status);
 }
 
 // The hook of a paint whose steps nothing outside can observe (PaintStepsObservable).
@@ -276,7 +308,8 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     for (std::int32_t i = first; i < count; i = next(i + 1)) paint(AState->Items(i));
   };
   if constexpr (kSkips) {
-    if (bar.UseWindowsThemes()) {
+    // Patterns go over each fill before the next one overlaps it, so the batch is left out.
+    if (bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
       if (first >= count) return;
       TThemedFillBatch batch(bar, ACanvas);
       const TkyDrawOrientation orientation = bar.Orientation();
@@ -314,7 +347,7 @@ void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<Tk
     return bar.PlaceFill(ABand, fill);
   };
   if constexpr (std::is_same_v<Hook, TNoHook>) {
-    if (bar.UseWindowsThemes()) {
+    if (bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
       TThemedFillBatch batch(bar, ACanvas);
       for (const TkyDenseRun& run : runs) batch.Add(runFill(run), run.Status);
       batch.Flush();
@@ -334,6 +367,7 @@ void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<Tk
     } else {
       bar.DrawClassicFill(ACanvas, fill, (*bar.Colors()->ItemColors())[run.Status]);
     }
+    HatchFill(bar, ACanvas, fill, run.Status);
   }
 }
 
@@ -445,6 +479,7 @@ void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, c
   } else {
     DrawClassicFill(ACanvas, fill, (*Colors()->TotalColors())[status]);
   }
+  HatchFill(*this, ACanvas, fill, status);
 }
 
 void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand) {
@@ -478,21 +513,34 @@ void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem
 
 // --- Classic look ----------------------------------------------------------------------
 
+TColor TkyProgressBar::PaintBackGround() const {
+  return backGroundOverride_ != clNone ? backGroundOverride_ : Colors()->BackGround();
+}
+
+TColor TkyProgressBar::PaintFrame() const {
+  return frameOverride_ != clNone ? frameOverride_ : Colors()->Frame();
+}
+
 void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
+  // A themed bar without a frame on a dark window shows the window: its light window colour
+  // would glare. Read again after the handler, which may change the look.
+  const auto color = [this] {
+    return UseWindowsThemes() && Dark() && Backdrop() != clNone ? Backdrop() : PaintBackGround();
+  };
   bool handled = false;
-  DoCustomDraw(gitBackGround, ACanvas, ARect, Colors()->BackGround(), handled);
+  DoCustomDraw(gitBackGround, ACanvas, ARect, color(), handled);
   if (handled) return;
   // With visual styles and a frame, the trough that DrawFrame painted over the whole
   // surface is the background.
-  if (!UseWindowsThemes() || BorderStyle() == bsNone) FillWith(ACanvas, ARect, Colors()->BackGround());
+  if (!UseWindowsThemes() || BorderStyle() == bsNone) FillWith(ACanvas, ARect, color());
 }
 
 void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
   bool handled = false;
-  DoCustomDraw(gitFrame, ACanvas, ARect, Colors()->Frame(), handled);
+  DoCustomDraw(gitFrame, ACanvas, ARect, PaintFrame(), handled);
   if (handled) return;
   if (!UseWindowsThemes()) {
-    ACanvas->SetBrushColor(Colors()->Frame());
+    ACanvas->SetBrushColor(PaintFrame());
     // A scaled frame is as many one-pixel rings, from the outside in.
     TRect ring = ARect;
     for (std::int32_t i = 0; i < ScaledLine(1) && !ring.IsEmpty(); ++i) {
@@ -503,17 +551,17 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
   }
 
   const TkyThemedDrawStyles* styles = ThemedStyles();
+  const std::int32_t part = Dark() ? DarkTroughPart(styles->Bar()) : styles->Bar();
   if (TWinControl* parent = Parent()) {
-    if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), styles->Bar(),
-                                              styles->BarState()) != 0)
+    if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
+        0)
       DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
-  } else if (Backdrop() != clNone &&
-             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), styles->Bar(),
-                                                   styles->BarState()) != 0) {
+  } else if (Backdrop() != clNone && IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress),
+                                                                           part, styles->BarState()) != 0) {
     FillWith(ACanvas, ARect, Backdrop());
   }
-  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), styles->Bar(), styles->BarState(),
-                      &ARect, nullptr);
+  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), part, styles->BarState(), &ARect,
+                      nullptr);
   // The inside starts ScaledLine(1) pixels in, past a border as wide.
   WidenBorder(ACanvas, ARect, ScaledLine(1));
 }

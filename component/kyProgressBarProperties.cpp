@@ -79,11 +79,12 @@ TPropInfo ThemedValue(const char* name, void (TkyThemedDrawStyles::*set)(std::in
 void RegisterProgressBarClasses() {
   RegisterEnum<TkyDrawScheme>({"dsCustom", "dsWindowsXP_1", "dsWindowsXP_2", "dsWindowsXP_3",
                                "dsWindowsTheme_1", "dsWindowsThemeVert_1", "dsWindowsTheme_2",
-                               "dsWindowsThemeVert_2", "dsWindowsThemeXP", "dsWindowsThemeXPVert"});
+                               "dsWindowsThemeVert_2", "dsWindowsThemeXP", "dsWindowsThemeXPVert",
+                               "dsColorSafe"});
   RegisterEnum<TkyDrawStyle>({"ds3D", "dsFlat"});
   RegisterEnum<TkyBorderStyle>({"bsNone", "bsFrame"});
   RegisterEnum<TkyDrawOrientation>({"doHorisontal", "doVertical"});
-  RegisterEnum<TkyDrawPaintOption>({"dpDrawTotal", "dpDrawItems", "dpDenseSummary"});
+  RegisterEnum<TkyDrawPaintOption>({"dpDrawTotal", "dpDrawItems", "dpDenseSummary", "dpStatusPatterns"});
   RegisterEnum<TkyProgressBarItemType>({"gitFrame", "gitBackGround", "gitProcessTotal", "gitProcessItem"});
 
   Register<TkyStatusColors, TPersistent>(StatusProperties<TkyStatusColors>(true, StatusColorsStored));

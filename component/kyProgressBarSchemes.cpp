@@ -18,6 +18,9 @@ constexpr TkyThemedStatusStates::Values kNoStates{0, 0, 0, 0, 0, 0};
 // not finished, the total shows normal unless it failed or has errors.
 constexpr TkyThemedStatusStates::Values kFillItemStates{4, 1, 2, 3, 4, 4};
 constexpr TkyThemedStatusStates::Values kFillTotalStates{1, 1, 2, 3, 1, 1};
+// In status order, as TColor (0x00BBGGRR).
+constexpr TkyStatusColors::Values kColorSafe{0x00808080, 0x00B27200, 0x00005ED5,
+                                             0x0042E4F0, 0x00E9B456, 0x00000000};
 
 // One row per TkyDrawScheme, in the order of its values.
 constexpr TkyDrawSchemeValues kSchemes[] = {
@@ -94,9 +97,15 @@ constexpr TkyDrawSchemeValues kSchemes[] = {
     // dsWindowsThemeXPVert
     {ds3D, bsNone, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors, PP_CHUNKVERT, kNoStates,
      PP_CHUNKVERT, kNoStates, 0, 0, 0, 0},
+    // dsColorSafe: colours of Okabe and Ito's palette for colour universal design (grey,
+    // blue, vermillion, yellow, sky blue, black in status order), picked so that every pair
+    // stays at least CIEDE2000 15 apart under simulated protanopia, deuteranopia and
+    // tritanopia and under normal vision, and apart from the white trough too.
+    {ds3D, bsFrame, 25, false, 0x00FFFFFF, 0x00505050, kColorSafe, kColorSafe, 0, kNoStates, 0, kNoStates, 0,
+     0, 0, 0},
 };
 constexpr std::size_t kSchemeCount = std::size(kSchemes);
-static_assert(kSchemeCount == dsWindowsThemeXPVert + 1, "one row per scheme");
+static_assert(kSchemeCount == dsColorSafe + 1, "one row per scheme");
 
 bool IsScheme(TkyDrawScheme scheme) { return static_cast<std::size_t>(scheme) < kSchemeCount; }
 

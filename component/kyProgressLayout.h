@@ -15,7 +15,10 @@ namespace ky {
 // dpDenseSummary: a list with more parts than the item band has pixels along the bar is
 // painted as a summary per pixel (SummarizeParts), so that parts narrower than a pixel,
 // and above all failed ones, still show.
-enum TkyDrawPaintOption : std::uint8_t { dpDrawTotal, dpDrawItems, dpDenseSummary };
+// dpStatusPatterns: a failed fill is cross-hatched and a fill with errors hatched one way,
+// so that the two statuses read apart without their colours (for a reader who cannot tell
+// them, or a print in grey).
+enum TkyDrawPaintOption : std::uint8_t { dpDrawTotal, dpDrawItems, dpDenseSummary, dpStatusPatterns };
 using TkyDrawPaintOptions = TSet<TkyDrawPaintOption, std::uint8_t>;
 
 // doHorisontal fills left to right, doVertical bottom to top; any other value reads as

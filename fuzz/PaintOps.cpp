@@ -164,7 +164,7 @@ void Tweak(TFuzzInput& in, TkyProgressBar& bar) {
   const std::uint8_t kind = in.Byte();
   const std::uint8_t b = in.Byte();
   switch (kind % 12) {
-    case 0: bar.SetOptions(TkyDrawPaintOptions::FromBits(b & 3)); break;
+    case 0: bar.SetOptions(TkyDrawPaintOptions::FromBits(b & 0x0B)); break;  // total, items, patterns
     case 1: bar.SetOrientation((b & 1) ? doVertical : doHorisontal); break;
     case 2: bar.SetBorderStyle((b & 1) ? bsFrame : bsNone); break;
     case 3:
@@ -172,9 +172,22 @@ void Tweak(TFuzzInput& in, TkyProgressBar& bar) {
       Check(bar.ProgressSplit() >= 0 && bar.ProgressSplit() <= 100, "ProgressSplit stays in 0..100");
       break;
     case 4: bar.SetStyle((b & 1) ? dsFlat : ds3D); break;
-    case 5: bar.SetUseWindowsThemes((b & 1) != 0); break;
-    case 6: bar.Colors()->SetBackGround(AnyColor(in)); break;
-    case 7: bar.Colors()->SetFrame(AnyColor(in)); break;
+    case 5:
+      bar.SetUseWindowsThemes((b & 1) != 0);
+      bar.SetDark((b & 2) != 0);  // a per-paint value, kept from here on
+      break;
+    case 6:
+      if (b & 1)
+        bar.SetBackGroundOverride(AnyColor(in));
+      else
+        bar.Colors()->SetBackGround(AnyColor(in));
+      break;
+    case 7:
+      if (b & 1)
+        bar.SetFrameOverride(AnyColor(in));
+      else
+        bar.Colors()->SetFrame(AnyColor(in));
+      break;
     case 8:
       SetStatusValue((b & 0x80) ? bar.Colors()->TotalColors() : bar.Colors()->ItemColors(), b, AnyColor(in));
       break;
@@ -356,10 +369,10 @@ private:
     TRect r{0, 0, w, h};
     const TkyDrawColors& colors = *bar_->Colors();
     if (bar_->BorderStyle() == bsFrame) {
-      calls.push_back({gitFrame, r, colors.Frame()});
+      calls.push_back({gitFrame, r, bar_->PaintFrame()});
       r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
     }
-    calls.push_back({gitBackGround, r, colors.BackGround()});
+    calls.push_back({gitBackGround, r, bar_->PaintBackGround()});
     if (list_ == nullptr || list_->TotalSize() <= 0) return calls;
     const TkyDrawOrientation orientation = bar_->Orientation();
     const TkyProgressBands bands = RefBands(r, bar_->Options(), orientation, bar_->ProgressSplit());

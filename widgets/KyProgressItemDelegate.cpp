@@ -43,6 +43,17 @@ bool KyProgressItemDelegate::Mirrored(const QStyleOptionViewItem& option) const 
   return option.direction == Qt::RightToLeft && bar_->Orientation() != doVertical;
 }
 
+bool KyProgressItemDelegate::hasStatusPatterns() const { return bar_->Options().Contains(dpStatusPatterns); }
+
+void KyProgressItemDelegate::setStatusPatterns(bool on) {
+  TkyDrawPaintOptions options = bar_->Options();
+  if (on)
+    options.Include(dpStatusPatterns);
+  else
+    options.Exclude(dpStatusPatterns);
+  bar_->SetOptions(options);
+}
+
 QRect KyProgressItemDelegate::barRect(const QRect& cell) {
   return cell.adjusted(kMargin, kMargin, -kMargin, -kMargin);
 }
@@ -63,7 +74,8 @@ void KyProgressItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
   const QColor backdrop = option.palette.color(QPalette::Base);
-  painter_.Paint(*painter, barRect(option.rect), *bar_, list, backdrop, Mirrored(option));
+  painter_.Paint(*painter, barRect(option.rect), *bar_, list, backdrop, Mirrored(option),
+                 KyPaletteLookOf(option.palette, paletteColors_));
   Watch(option, index, list);
 }
 

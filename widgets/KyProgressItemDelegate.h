@@ -40,6 +40,8 @@ using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 // are forgotten until they are painted again.
 class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
+  Q_PROPERTY(bool statusPatterns READ hasStatusPatterns WRITE setStatusPatterns)
+  Q_PROPERTY(bool paletteColors READ hasPaletteColors WRITE setPaletteColors)
 
 public:
   // The role the lists are read from, unless another is given.
@@ -52,6 +54,15 @@ public:
   // (the view repaints its cells as it needs to; call viewport()->update() after a change).
   TkyProgressBar* bar() const { return bar_.get(); }
   int role() const { return role_; }
+
+  // As KyProgressWidget's: failed and with-errors parts hatched (the bar's dpStatusPatterns),
+  // and the classic look's trough and frame from each cell's palette (option.palette). A cell
+  // of a dark palette gets the themed look's dark trough either way. Like a change of bar(),
+  // these repaint nothing by themselves.
+  bool hasStatusPatterns() const;
+  void setStatusPatterns(bool on);
+  bool hasPaletteColors() const { return paletteColors_; }
+  void setPaletteColors(bool on) { paletteColors_ = on; }
 
   // The list of a cell, or nullptr for a cell without one.
   TkyResourceStateList* listOf(const QModelIndex& index) const;
@@ -92,6 +103,7 @@ private:
   mutable std::vector<TWatchedCell> watched_;
   QTimer* watchTimer_ = nullptr;
   int watchInterval_ = 33;
+  bool paletteColors_ = false;
 };
 
 }  // namespace ky

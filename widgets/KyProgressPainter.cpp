@@ -71,6 +71,29 @@ private:
   bool saved_;
 };
 
+// What one paint takes from the palette, likewise.
+class ScopedPaletteLook {
+public:
+  ScopedPaletteLook(TkyProgressBar& bar, bool dark, TColor background, TColor frame)
+      : bar_(bar), dark_(bar.Dark()), background_(bar.BackGroundOverride()), frame_(bar.FrameOverride()) {
+    bar_.SetDark(dark);
+    bar_.SetBackGroundOverride(background);
+    bar_.SetFrameOverride(frame);
+  }
+  ~ScopedPaletteLook() {
+    bar_.SetDark(dark_);
+    bar_.SetBackGroundOverride(background_);
+    bar_.SetFrameOverride(frame_);
+  }
+  ScopedPaletteLook(const ScopedPaletteLook&) = delete;
+  ScopedPaletteLook& operator=(const ScopedPaletteLook&) = delete;
+
+private:
+  TkyProgressBar& bar_;
+  bool dark_;
+  TColor background_, frame_;
+};
+
 TColor ToColor(const QColor& color) {
   const QRgb rgb = color.rgb();
   return static_cast<TColor>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
@@ -116,7 +139,21 @@ QString AmountText(std::int64_t processed, std::int64_t size) {
   return text;
 }
 
+TColor OverrideOf(const QColor& color) { return color.isValid() ? ToColor(color) : clNone; }
+
 }  // namespace
+
+bool KyIsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Window).value() < 128; }
+
+KyPaletteLook KyPaletteLookOf(const QPalette& palette, bool paletteColors) {
+  KyPaletteLook look;
+  look.dark = KyIsDarkPalette(palette);
+  if (paletteColors) {
+    look.background = palette.color(QPalette::Base);
+    look.frame = palette.color(QPalette::Dark);
+  }
+  return look;
+}
 
 void KyDeclareVisualStylesOnce() {
   static const bool declared = [] {
@@ -140,7 +177,8 @@ std::int32_t KyLineScale(double ratio) {
 }
 
 const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
-                                          TkyResourceStateList* list, const QColor& backdrop, bool mirrored) {
+                                          TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
+                                          const KyPaletteLook& look) {
   const int w = deviceSize.width(), h = deviceSize.height();
   if (surface_.Width() != w || surface_.Height() != h)
     surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
@@ -149,12 +187,14 @@ const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyPro
   ScopedLineScale scale(bar, KyLineScale(ratio));
   ScopedBackdrop behind(bar, ToColor(backdrop));
   ScopedMirrored direction(bar, mirrored);
+  ScopedPaletteLook palette(bar, look.dark, OverrideOf(look.background), OverrideOf(look.frame));
   bar.DrawProgress(list, &canvas, Rect(0, 0, w, h));
   return surface_;
 }
 
 void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
-                              TkyResourceStateList* list, const QColor& backdrop, bool mirrored) {
+                              TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
+                              const KyPaletteLook& look) {
   const QPaintDevice* device = painter.device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
@@ -163,7 +203,7 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   // toolkit's surface limits shows the backdrop instead.
   const TSurface* rendered = nullptr;
   try {
-    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored);
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look);
   } catch (const EOutOfResources&) {
     surface_ = TSurface();
     painter.fillRect(rect, backdrop);

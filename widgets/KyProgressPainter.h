@@ -25,6 +25,24 @@ class QPalette;
 
 namespace ky {
 
+// What one paint takes from the palette of the widget or cell it paints for.
+struct KyPaletteLook {
+  // A dark window: the themed look paints its dark trough and frame (TkyProgressBar::SetDark).
+  bool dark = false;
+  // The classic look's background and frame for this paint in place of the bar's stored
+  // colours (TkyProgressBar::SetBackGroundOverride); invalid colours keep the bar's own.
+  QColor background;
+  QColor frame;
+};
+
+// Whether a palette's window colour is dark: no channel reaches 128 (an HSV value below
+// 128), as in every dark palette, while a mid-tone coloured window still counts as light.
+KY_WIDGETS_EXPORT bool KyIsDarkPalette(const QPalette& palette);
+// The look of a palette: dark as KyIsDarkPalette says; with `paletteColors`, the background
+// of QPalette::Base and the frame of QPalette::Dark (text already follows QPalette::Text and
+// QPalette::HighlightedText, see KyDrawProgressText).
+KY_WIDGETS_EXPORT KyPaletteLook KyPaletteLookOf(const QPalette& palette, bool paletteColors);
+
 // The text last drawn on a bar, elided to its room in a font, and its laid-out form.
 struct KyProgressTextCache {
   QString text;
@@ -43,14 +61,15 @@ public:
   // the device one pixel for one. `backdrop` shows through a see-through themed trough, and
   // fills a rectangle past the toolkit's surface limits, which has no picture. `mirrored`
   // places every fill from the bar's far end (TkyProgressBar::SetMirrored), for a
-  // right-to-left layout or an inverted appearance.
+  // right-to-left layout or an inverted appearance. `look` is what this paint takes from the
+  // palette; the bar's settings stay as they are.
   void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-             const QColor& backdrop, bool mirrored = false);
+             const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
-                         const QColor& backdrop, bool mirrored = false);
+                         const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
 
   // KyDrawProgressText, with the elided text and its layout kept from the last paint while
   // the text, its room and the painter's font stay the same.

@@ -214,6 +214,13 @@ void KyProgressWidget::setInvertedAppearance(bool inverted) {
   update();
 }
 
+void KyProgressWidget::setPaletteColors(bool on) {
+  if (on == paletteColors_) return;
+  paletteColors_ = on;
+  update();
+  Q_EMIT changed();
+}
+
 bool KyProgressWidget::isMirrored() const {
   if (bar_->Orientation() == doVertical) return inverted_;
   return (layoutDirection() == Qt::RightToLeft) != inverted_;
@@ -305,7 +312,8 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   const bool mirrored = isMirrored();
   const ScopedTextBand band(*bar_, TextBand());
   rates()->Sample();
-  painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored);
+  painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored,
+                 KyPaletteLookOf(palette(), paletteColors_));
   if (textVisible_) painter_.PaintText(painter, rect(), *bar_, list, text(), palette(), mirrored);
   if (AccessibilityActive()) {
     const int percent = KyProgressPercent(list);

@@ -46,6 +46,8 @@ class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_PROPERTY(bool totalVisible READ isTotalVisible WRITE setTotalVisible NOTIFY changed)
   Q_PROPERTY(bool partsVisible READ arePartsVisible WRITE setPartsVisible NOTIFY changed)
   Q_PROPERTY(bool denseSummary READ isDenseSummary WRITE setDenseSummary NOTIFY changed)
+  Q_PROPERTY(bool statusPatterns READ hasStatusPatterns WRITE setStatusPatterns NOTIFY changed)
+  Q_PROPERTY(bool paletteColors READ hasPaletteColors WRITE setPaletteColors NOTIFY changed)
   Q_PROPERTY(int partCount READ partCount NOTIFY changed)
 
 public:
@@ -62,6 +64,7 @@ public:
     dsWindowsThemeVert_2 = ky::dsWindowsThemeVert_2,
     dsWindowsThemeXP = ky::dsWindowsThemeXP,
     dsWindowsThemeXPVert = ky::dsWindowsThemeXPVert,
+    dsColorSafe = ky::dsColorSafe,
   };
   Q_ENUM(DrawScheme)
   enum DrawStyle : std::uint8_t { ds3D = ky::ds3D, dsFlat = ky::dsFlat };
@@ -158,6 +161,14 @@ public:
   void setPartsVisible(bool visible) { SetOption(dpDrawItems, visible); }
   bool isDenseSummary() const { return bar_->Options().Contains(dpDenseSummary); }
   void setDenseSummary(bool on) { SetOption(dpDenseSummary, on); }
+  // Failed parts cross-hatched, parts with errors hatched one way (dpStatusPatterns).
+  bool hasStatusPatterns() const { return bar_->Options().Contains(dpStatusPatterns); }
+  void setStatusPatterns(bool on) { SetOption(dpStatusPatterns, on); }
+  // The classic look takes its trough and frame from the palette (QPalette::Base, Dark) at
+  // every paint, over the scheme's colours, which stay as they are. Off by default. A dark
+  // palette (KyIsDarkPalette) gives the themed look its dark trough either way.
+  bool hasPaletteColors() const { return paletteColors_; }
+  void setPaletteColors(bool on);
 
   // Whether the bar fills from the right: a horizontal bar under a right-to-left layout
   // direction, unless inverted; or a vertical bar that is inverted (top to bottom).
@@ -216,6 +227,7 @@ private:
   QString format_;
   bool textVisible_ = false;
   bool inverted_ = false;
+  bool paletteColors_ = false;
 };
 
 }  // namespace ky

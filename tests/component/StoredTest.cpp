@@ -184,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                     b.SetOptions({dpDrawItems});
                     b.ThemedStyles()->SetMoveOverlay(8);
                   }},
+        RoundTrip{"ColorSafe", [](TkyProgressBar& b) { b.SetDrawScheme(dsColorSafe); }},
+        RoundTrip{"StatusPatterns",
+                  [](TkyProgressBar& b) {
+                    b.SetOptions({dpDrawItems, dpStatusPatterns});
+                  }},
         RoundTrip{"VerticalCustomWithoutThemes",
                   [](TkyProgressBar& b) {
                     b.SetOrientation(doVertical);

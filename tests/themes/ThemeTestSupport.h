@@ -86,5 +86,13 @@ inline std::vector<PartState> AllPartStates() {
           {PP_TRANSPARENTBAR, 1},
           {PP_TRANSPARENTBAR, 2},
           {PP_TRANSPARENTBARVERT, 1},
-          {PP_TRANSPARENTBARVERT, 2}};
+          {PP_TRANSPARENTBARVERT, 2},
+          {PP_DARKBAR, 1},
+          {PP_DARKBAR, 2},
+          {PP_DARKBARVERT, 1},
+          {PP_DARKBARVERT, 2},
+          {PP_DARKTRANSPARENTBAR, 1},
+          {PP_DARKTRANSPARENTBAR, 2},
+          {PP_DARKTRANSPARENTBARVERT, 1},
+          {PP_DARKTRANSPARENTBARVERT, 2}};
 }

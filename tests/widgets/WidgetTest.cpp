@@ -373,6 +373,17 @@ INSTANTIATE_TEST_SUITE_P(
         PropertyCase{"Dense", "denseSummary", true,
                      [](const KyProgressWidget& w) { return w.bar()->Options().Contains(dpDenseSummary); },
                      QStringLiteral("true")},
+        PropertyCase{"ColorSafe", "drawScheme", QStringLiteral("dsColorSafe"),
+                     [](const KyProgressWidget& w) { return w.bar()->DrawScheme() == ky::dsColorSafe; },
+                     QStringLiteral("dsColorSafe")},
+        PropertyCase{"Patterns", "statusPatterns", true,
+                     [](const KyProgressWidget& w) { return w.bar()->Options().Contains(dpStatusPatterns); },
+                     QStringLiteral("true")},
+        PropertyCase{"PaletteColors", "paletteColors", true,
+                     [](const KyProgressWidget& w) {
+                       return w.hasPaletteColors() && w.bar()->DrawScheme() == ky::dsWindowsTheme_1;
+                     },
+                     QStringLiteral("true")},
         PropertyCase{"Format", "format", QStringLiteral("%v of %m"),
                      [](const KyProgressWidget& w) { return w.format() == QStringLiteral("%v of %m"); },
                      QStringLiteral("%v of %m")},

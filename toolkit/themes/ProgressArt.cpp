@@ -92,10 +92,27 @@ std::int64_t CrossPos(std::int64_t c, std::int64_t t) { return (2 * c + 1) * kOn
 
 // --- Colours of the artwork -------------------------------------------------------------
 
-constexpr Argb kTroughBorder = Rgb(172, 176, 182);
-constexpr Argb kTroughShade = Rgb(92, 98, 108);
-constexpr std::array<Stop, 2> kTroughNormal{{{0, Rgb(222, 224, 228)}, {kOne, Rgb(244, 245, 247)}}};
-constexpr std::array<Stop, 2> kTroughPartial{{{0, Rgb(230, 233, 238)}, {kOne, Rgb(249, 250, 252)}}};
+// A trough's colours: border, the shade along its inner edges, the inside in the normal and
+// the partial state, and how much white lights its lower inner edge (of 256).
+struct TroughColors {
+  Argb border;
+  Argb shade;
+  std::array<Stop, 2> normal;
+  std::array<Stop, 2> partial;
+  unsigned highlight;
+};
+constexpr TroughColors kLightTrough{Rgb(172, 176, 182),
+                                    Rgb(92, 98, 108),
+                                    {{{0, Rgb(222, 224, 228)}, {kOne, Rgb(244, 245, 247)}}},
+                                    {{{0, Rgb(230, 233, 238)}, {kOne, Rgb(249, 250, 252)}}},
+                                    64};
+// Beside a dark window (Fusion's dark groove: a base darker than the window, an outline
+// darker still): dark enough that every fill colour stands out from it at least 3:1.
+constexpr TroughColors kDarkTrough{Rgb(18, 19, 22),
+                                   Rgb(0, 0, 0),
+                                   {{{0, Rgb(30, 31, 35)}, {kOne, Rgb(42, 43, 48)}}},
+                                   {{{0, Rgb(33, 34, 38)}, {kOne, Rgb(45, 46, 51)}}},
+                                   20};
 
 // Fills: a light top that turns into the full colour a little above the middle (a soft
 // glass edge), darker towards the bottom.
@@ -127,7 +144,16 @@ constexpr unsigned kPartialFillAlpha = 140;
 // --- The table of parts -----------------------------------------------------------------
 
 // The drawings the parts are made with; a vertical part has the drawing of its horizontal twin.
-enum class Art : std::uint8_t { kTrough, kClearTrough, kChunks, kFill, kPulse, kMove };
+enum class Art : std::uint8_t {
+  kTrough,
+  kClearTrough,
+  kChunks,
+  kFill,
+  kPulse,
+  kMove,
+  kDarkTrough,
+  kDarkClearTrough
+};
 
 enum class SeeThrough : std::uint8_t {
   kNever,
@@ -143,7 +169,7 @@ struct PartRow {
   SeeThrough seeThrough = SeeThrough::kNever;
 };
 
-constexpr std::int32_t kLastPart = PP_TRANSPARENTBARVERT;
+constexpr std::int32_t kLastPart = PP_DARKTRANSPARENTBARVERT;
 
 // Every part the artwork draws, and everything each use needs to know of it. Indexed by part
 // number; a part not listed is unknown to every use alike.
@@ -165,6 +191,10 @@ constexpr std::array<PartRow, kLastPart + 1> kParts = [] {
       {PP_PULSEOVERLAYVERT, {true, Art::kPulse, true, 1, SeeThrough::kAlways}},
       {PP_MOVEOVERLAY, {true, Art::kMove, false, 1, SeeThrough::kAlways}},
       {PP_MOVEOVERLAYVERT, {true, Art::kMove, true, 1, SeeThrough::kAlways}},
+      {PP_DARKBAR, {true, Art::kDarkTrough, false, PBBS_PARTIAL, SeeThrough::kNever}},
+      {PP_DARKBARVERT, {true, Art::kDarkTrough, true, PBBS_PARTIAL, SeeThrough::kNever}},
+      {PP_DARKTRANSPARENTBAR, {true, Art::kDarkClearTrough, false, PBBS_PARTIAL, SeeThrough::kAlways}},
+      {PP_DARKTRANSPARENTBARVERT, {true, Art::kDarkClearTrough, true, PBBS_PARTIAL, SeeThrough::kAlways}},
   };
   std::array<PartRow, kLastPart + 1> table{};
   for (const Entry& e : entries) table[static_cast<std::size_t>(e.part)] = e.row;
@@ -278,21 +308,22 @@ void SetProfile(Across& out, const AcrossKey& k, int kind, F colorAt) {
 // shade along the inner edges. The transparent bar blends its inside over what is there.
 enum { kTroughEnd, kTroughInner, kTroughMiddle };
 
-void TroughAcross(Across& out, const AcrossKey& k, bool transparent, bool partial) {
-  const auto& stops = partial ? kTroughPartial : kTroughNormal;
+void TroughAcross(Across& out, const AcrossKey& k, const TroughColors& colors, bool transparent,
+                  bool partial) {
+  const auto& stops = partial ? colors.partial : colors.normal;
   const std::int64_t t = k.thickness;
   const unsigned inside = !transparent ? 255u : partial ? kTransparentPartialAlpha : kTransparentNormalAlpha;
-  const Argb border = WithAlpha(kTroughBorder, transparent ? kTransparentBorderAlpha : 255u);
-  const Argb corner = transparent ? WithAlpha(kTroughBorder, kTransparentCornerAlpha)
-                                  : Mix(kTroughBorder, stops[0].color, 128);
+  const Argb border = WithAlpha(colors.border, transparent ? kTransparentBorderAlpha : 255u);
+  const Argb corner = transparent ? WithAlpha(colors.border, kTransparentCornerAlpha)
+                                  : Mix(colors.border, stops[0].color, 128);
   auto interior = [&](std::int64_t c) {
     Argb color = Gradient(stops, CrossPos(c, t));
     if (c == 1) {
-      color = Mix(color, kTroughShade, 60);
+      color = Mix(color, colors.shade, 60);
     } else if (c == 2 && t >= 6) {
-      color = Mix(color, kTroughShade, 22);
+      color = Mix(color, colors.shade, 22);
     } else if (c == t - 2 && t >= 5) {
-      color = Mix(color, kWhite, 64);
+      color = Mix(color, kWhite, colors.highlight);
     }
     return color;
   };
@@ -302,7 +333,7 @@ void TroughAcross(Across& out, const AcrossKey& k, bool transparent, bool partia
       if (kind == kTroughEnd) return edgeRow ? corner : border;
       if (edgeRow) return border;
       Argb color = interior(c);
-      if (kind == kTroughInner) color = Mix(color, kTroughShade, 26);
+      if (kind == kTroughInner) color = Mix(color, colors.shade, 26);
       return WithAlpha(color, inside);
     });
   }
@@ -356,8 +387,10 @@ void BuildAcross(const AcrossKey& k, Across& out) {
   out.opaque = {};
   out.someClear = {};
   switch (k.art) {
-    case Art::kTrough: return TroughAcross(out, k, false, k.state == PBBS_PARTIAL);
-    case Art::kClearTrough: return TroughAcross(out, k, true, k.state == PBBS_PARTIAL);
+    case Art::kTrough: return TroughAcross(out, k, kLightTrough, false, k.state == PBBS_PARTIAL);
+    case Art::kClearTrough: return TroughAcross(out, k, kLightTrough, true, k.state == PBBS_PARTIAL);
+    case Art::kDarkTrough: return TroughAcross(out, k, kDarkTrough, false, k.state == PBBS_PARTIAL);
+    case Art::kDarkClearTrough: return TroughAcross(out, k, kDarkTrough, true, k.state == PBBS_PARTIAL);
     case Art::kChunks: return ChunksAcross(out, k);
     case Art::kFill: return FillAcross(out, k);
     case Art::kPulse: return OverlayAcross(out, k, kPulseSheen);
@@ -487,7 +520,9 @@ void BuildAlong(const AlongKey& k, Along& out) {
   out.scale.clear();
   switch (k.art) {
     case Art::kTrough:
-    case Art::kClearTrough: AddEndRuns(out, k, kTroughEnd, kTroughInner, kTroughMiddle); break;
+    case Art::kClearTrough:
+    case Art::kDarkTrough:
+    case Art::kDarkClearTrough: AddEndRuns(out, k, kTroughEnd, kTroughInner, kTroughMiddle); break;
     case Art::kFill:
       // A fill of one or two pixels is all colour; darker ends would be all there is of it.
       if (k.length <= 2) {

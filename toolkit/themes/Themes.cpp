@@ -299,6 +299,16 @@ const TThemeServices::ParentBackgroundPainter& TThemeServices::ParentPainter() c
   return parentPainter_;
 }
 
+std::int32_t DarkTroughPart(std::int32_t part) {
+  switch (part) {
+    case PP_BAR: return PP_DARKBAR;
+    case PP_BARVERT: return PP_DARKBARVERT;
+    case PP_TRANSPARENTBAR: return PP_DARKTRANSPARENTBAR;
+    case PP_TRANSPARENTBARVERT: return PP_DARKTRANSPARENTBARVERT;
+    default: return part;
+  }
+}
+
 // --- Drawing calls -------------------------------------------------------------------------
 
 std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,

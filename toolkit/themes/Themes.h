@@ -31,6 +31,12 @@ enum : std::int32_t {
   PP_MOVEOVERLAYVERT = 10,
   PP_TRANSPARENTBAR = 11,
   PP_TRANSPARENTBARVERT = 12,
+  // The toolkit's own dark twins of the troughs, for a window of a dark palette: the same
+  // shapes and states, numbered apart from the class's parts.
+  PP_DARKBAR = 21,
+  PP_DARKBARVERT = 22,
+  PP_DARKTRANSPARENTBAR = 23,
+  PP_DARKTRANSPARENTBARVERT = 24,
 };
 enum : std::int32_t { PBFS_NORMAL = 1, PBFS_ERROR = 2, PBFS_PAUSED = 3, PBFS_PARTIAL = 4 };
 enum : std::int32_t { PBBS_NORMAL = 1, PBBS_PARTIAL = 2 };
@@ -38,6 +44,9 @@ enum : std::int32_t { PBBVS_NORMAL = 1, PBBVS_PARTIAL = 2 };
 enum : std::int32_t { PBTS_NORMAL = 1 };  // transparent bar states share PBBS_* numbers
 
 enum TThemedElement : std::uint8_t { teProgress };
+
+// The dark twin of a trough part (PP_BAR to PP_DARKBAR, ...); any other part as it is.
+KY_EXPORT std::int32_t DarkTroughPart(std::int32_t part);
 
 // One shared object, made on first request (ThemeServices()).
 class KY_EXPORT TThemeServices {
