@@ -2,6 +2,7 @@
 #include "widgets/KyProgressItemDelegate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
@@ -12,12 +13,30 @@
 #include <algorithm>
 
 #include "toolkit/controls/Controls.h"
+#include "widgets/KyProgressProxyModel.h"
 
 namespace ky {
 
 namespace {
 
 constexpr int kMargin = 2;  // logical pixels of selection left visible around the bar
+
+// Tells the KyProgressProxyModel under a view's cell, if there is one, that the cell's list
+// changed: the view's model itself, or the first one down a chain of proxies.
+void TellProxy(const QModelIndex& index) {
+  QModelIndex at = index;
+  const QAbstractItemModel* model = at.model();
+  while (model != nullptr && at.isValid()) {
+    if (auto* progress = qobject_cast<KyProgressProxyModel*>(const_cast<QAbstractItemModel*>(model))) {
+      progress->listChanged(at);
+      return;
+    }
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model);
+    if (proxy == nullptr) return;
+    at = proxy->mapToSource(at);
+    model = proxy->sourceModel();
+  }
+}
 
 }  // namespace
 
@@ -30,13 +49,16 @@ KyProgressItemDelegate::KyProgressItemDelegate(QObject* parent, int role)
 
 KyProgressItemDelegate::~KyProgressItemDelegate() = default;
 
-TkyResourceStateList* KyProgressItemDelegate::listOf(const QModelIndex& index) const {
-  const QVariant data = index.data(role_);
+TkyResourceStateList* KyProgressListFrom(const QVariant& data) {
   if (data.metaType() == QMetaType::fromType<KyProgressListPointer>())
     return data.value<KyProgressListPointer>();
   if (data.metaType() == QMetaType::fromType<KyProgressSharedList>())
     return data.value<KyProgressSharedList>().get();
   return nullptr;
+}
+
+TkyResourceStateList* KyProgressItemDelegate::listOf(const QModelIndex& index) const {
+  return KyProgressListFrom(index.data(role_));
 }
 
 bool KyProgressItemDelegate::Mirrored(const QStyleOptionViewItem& option) const {
@@ -91,6 +113,9 @@ void KyProgressItemDelegate::setWatchInterval(int milliseconds) {
 
 int KyProgressItemDelegate::checkCells() {
   int repainted = 0;
+  // Told after the walk: a receiver of dataChanged may paint at once, and a paint adds to
+  // watched_.
+  std::vector<QPersistentModelIndex> changed;
   bool anyShown = false;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < watched_.size(); ++i) {
@@ -107,6 +132,7 @@ int KyProgressItemDelegate::checkCells() {
       if (list != cell.list || (list != nullptr && list->ChangeStamp() != cell.stamp)) {
         // The paint that follows watches the cell afresh; until then it is not looked at again.
         view->viewport()->update(rect);
+        changed.push_back(cell.index);
         ++repainted;
         continue;
       }
@@ -118,6 +144,7 @@ int KyProgressItemDelegate::checkCells() {
   // Views that are all hidden need no looks: shown again, they paint their cells, and the
   // first paint starts the timer.
   if (watched_.empty() || !anyShown) watchTimer_->stop();
+  for (const QPersistentModelIndex& index : changed) TellProxy(index);
   return repainted;
 }
 
@@ -150,6 +177,8 @@ bool KyProgressItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vie
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   const QString text = toolTipAt(option, index, event->pos(), view->viewport()->devicePixelRatioF());
   if (text.isEmpty()) {
+    // Off the bar (its margin or frame): the cell's own tooltip, if the model gives one.
+    if (QStyledItemDelegate::helpEvent(event, view, option, index)) return true;
     QToolTip::hideText();
   } else {
     QToolTip::showText(event->globalPos(), text, view->viewport(), QRect(event->pos(), QSize(1, 1)));

@@ -23,13 +23,17 @@ namespace ky {
 using KyProgressListPointer = TkyResourceStateList*;
 using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 
+// The list a model's data holds (either form above), or nullptr.
+KY_WIDGETS_EXPORT TkyResourceStateList* KyProgressListFrom(const QVariant& data);
+
 // Paints the cells whose model data under role() holds a list, either a
 // `TkyResourceStateList*` or a `std::shared_ptr<TkyResourceStateList>` (through
 // QVariant::fromValue), with the look of its own bar (bar()); other cells are painted as
 // QStyledItemDelegate paints them. The bar is painted at device pixels, a margin inside the
 // cell, so that the view's selection shows around it while the bar keeps its own colours; a
 // horizontal bar in a right-to-left cell (the option's direction) fills from the right.
-// Tooltips over a bar name the part or the total under the pointer.
+// Tooltips over a bar name the part or the total under the pointer; elsewhere in the cell the
+// model's own Qt::ToolTipRole shows, as QStyledItemDelegate shows it.
 //
 // Cells follow their lists: the delegate keeps, for each cell it painted in a view, the list
 // it showed and that list's ChangeStamp, and looks at them every WatchInterval() milliseconds
@@ -37,7 +41,10 @@ using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 // hands out another list, is repainted (QAbstractItemView::update), with no call to the model
 // or the view by the program. A look asks the model for the cell's list again (a data() call
 // a cell), so a list the model has let go is never read; cells scrolled out of the viewport
-// are forgotten until they are painted again.
+// are forgotten until they are painted again. When the view's model is a KyProgressProxyModel,
+// or a chain of QAbstractProxyModels standing on one, the proxy is also told of the repainted
+// cell (KyProgressProxyModel::listChanged), so that the cell's accessible text, description and
+// tooltip are reported as changed.
 class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
