@@ -95,14 +95,19 @@ void KyProgressItemDelegate::Watch(const QStyleOptionViewItem& option, const QMo
   auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
   if (view == nullptr) return;
   const std::uint64_t stamp = list->ChangeStamp();
+  std::pair<QString, QString> texts;
+  if (AccessibilityActive()) texts = AccessibleTexts(index);
   for (TWatchedCell& cell : watched_) {
     if (cell.view == view && cell.index == index) {
       cell.list = list;
       cell.stamp = stamp;
+      cell.name = std::move(texts.first);
+      cell.description = std::move(texts.second);
       return;
     }
   }
-  watched_.push_back({view, QPersistentModelIndex(index), list, stamp});
+  watched_.push_back(
+      {view, QPersistentModelIndex(index), list, stamp, std::move(texts.first), std::move(texts.second)});
   if (!watchTimer_->isActive()) watchTimer_->start(watchInterval_);
 }
 
@@ -115,7 +120,7 @@ int KyProgressItemDelegate::checkCells() {
   int repainted = 0;
   // Told after the walk: a receiver of dataChanged may paint at once, and a paint adds to
   // watched_.
-  std::vector<QPersistentModelIndex> changed;
+  std::vector<TWatchedCell> changed;
   bool anyShown = false;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < watched_.size(); ++i) {
@@ -132,7 +137,7 @@ int KyProgressItemDelegate::checkCells() {
       if (list != cell.list || (list != nullptr && list->ChangeStamp() != cell.stamp)) {
         // The paint that follows watches the cell afresh; until then it is not looked at again.
         view->viewport()->update(rect);
-        changed.push_back(cell.index);
+        changed.push_back(std::move(cell));
         ++repainted;
         continue;
       }
@@ -144,8 +149,38 @@ int KyProgressItemDelegate::checkCells() {
   // Views that are all hidden need no looks: shown again, they paint their cells, and the
   // first paint starts the timer.
   if (watched_.empty() || !anyShown) watchTimer_->stop();
-  for (const QPersistentModelIndex& index : changed) TellProxy(index);
+  const bool listened = !changed.empty() && AccessibilityActive();
+  for (const TWatchedCell& cell : changed) {
+    TellProxy(cell.index);
+    // The view or the row may have gone with a receiver of dataChanged.
+    if (!listened || cell.view == nullptr || !cell.index.isValid()) continue;
+    const auto [name, description] = AccessibleTexts(cell.index);
+    if (name != cell.name) AnnounceCell(cell.view, cell.index, QAccessible::NameChanged);
+    if (description != cell.description) AnnounceCell(cell.view, cell.index, QAccessible::DescriptionChanged);
+  }
   return repainted;
+}
+
+std::pair<QString, QString> KyProgressItemDelegate::AccessibleTexts(const QModelIndex& index) {
+  QString name = index.data(Qt::AccessibleTextRole).toString();
+  if (name.isEmpty()) name = index.data(Qt::DisplayRole).toString();
+  return {std::move(name), index.data(Qt::AccessibleDescriptionRole).toString()};
+}
+
+bool KyProgressItemDelegate::AccessibilityActive() const { return QAccessible::isActive(); }
+
+void KyProgressItemDelegate::AnnounceCell(QAbstractItemView* view, const QModelIndex& index,
+                                          QAccessible::Event change) {
+  // A table's and a list's cells are found by row and column under the root; a tree's by
+  // their place among the expanded rows, which only the tree knows.
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+  if (table == nullptr || table->role() == QAccessible::Tree || table->tableInterface() == nullptr ||
+      index.model() != view->model() || index.parent() != view->rootIndex())
+    return;
+  QAccessibleInterface* cell = table->tableInterface()->cellAt(index.row(), index.column());
+  if (cell == nullptr) return;
+  QAccessibleEvent event(cell, change);
+  QAccessible::updateAccessibility(&event);
 }
 
 QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

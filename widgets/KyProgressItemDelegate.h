@@ -1,12 +1,14 @@
 // KyProgressItemDelegate: paints a progress cell in any QAbstractItemView.
 #pragma once
 
+#include <QAccessible>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "component/kyProgressBar.h"
@@ -44,7 +46,11 @@ KY_WIDGETS_EXPORT TkyResourceStateList* KyProgressListFrom(const QVariant& data)
 // are forgotten until they are painted again. When the view's model is a KyProgressProxyModel,
 // or a chain of QAbstractProxyModels standing on one, the proxy is also told of the repainted
 // cell (KyProgressProxyModel::listChanged), so that the cell's accessible text, description and
-// tooltip are reported as changed.
+// tooltip are reported as changed. While assistive technology listens, a shown cell whose list
+// changed is also announced to it when its accessible name or description (the model's
+// Qt::AccessibleTextRole or Qt::DisplayRole, and Qt::AccessibleDescriptionRole, which
+// KyProgressProxyModel answers) differs from the one at its last paint: the platform's bridge
+// passes on no model changes, only events of a cell.
 class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
@@ -80,6 +86,17 @@ public:
   // how many it repainted. The delegate's own timer calls it.
   int checkCells();
 
+protected:
+  // Whether assistive technology listens, so that cells keep their accessible texts only then.
+  // QAccessible::isActive() by default.
+  virtual bool AccessibilityActive() const;
+  // Announces that a cell's accessible name or description changed (a QAccessibleEvent of
+  // `change` for the cell of the view's table interface), so that a client that keeps them
+  // reads them again. checkCells calls it at most once per change and cell, for a cell whose
+  // list changed and whose text differs from the one it showed at its last paint; only for
+  // cells of a table or list (not a tree) while assistive technology listens.
+  virtual void AnnounceCell(QAbstractItemView* view, const QModelIndex& index, QAccessible::Event change);
+
 private:
   // A cell as it was painted: where, which list, and the list's stamp then.
   struct TWatchedCell {
@@ -87,7 +104,12 @@ private:
     QPersistentModelIndex index;
     const TkyResourceStateList* list;
     std::uint64_t stamp;
+    // The cell's accessible texts then, when assistive technology listened.
+    QString name;
+    QString description;
   };
+  // A cell's accessible name and description, as Qt's item view accessibility reads them.
+  static std::pair<QString, QString> AccessibleTexts(const QModelIndex& index);
   void Watch(const QStyleOptionViewItem& option, const QModelIndex& index,
              const TkyResourceStateList* list) const;
   // Whether a cell's bar fills from the right.

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/widgets/WidgetsTestSupport.h"
 #include "widgets/KyProgressItemDelegate.h"
@@ -28,7 +29,7 @@ using namespace kytest;
 // A name column and a progress column; the third row's progress cell brings its own
 // accessible text, description and tooltip from the source model.
 struct Cells {
-  explicit Cells(bool sorted = false) {
+  explicit Cells(bool sorted = false, KyProgressItemDelegate* cellDelegate = nullptr) {
     FillParts(first, 1000, {{1000, rsSuccess}, {310, rsFailed}, {420, rsProcess}});
     FillParts(second, 1000, {{700, rsErrors}, {0, rsUnknown}});
     FillParts(third, 1000, {{1000, rsSuccess}});
@@ -53,7 +54,8 @@ struct Cells {
     } else {
       view.setModel(&proxy);
     }
-    delegate = new KyProgressItemDelegate(&view);
+    delegate = cellDelegate != nullptr ? cellDelegate : new KyProgressItemDelegate(&view);
+    delegate->setParent(&view);
     view.setItemDelegateForColumn(1, delegate);
     view.setColumnWidth(1, 300);
     view.resize(480, 200);
@@ -166,6 +168,65 @@ TEST(AccessibleCells, TheMarginShowsTheCellsTooltip) {
   QApplication::sendEvent(cells.view.viewport(), &event);
   EXPECT_EQ(QToolTip::text().toStdString(), cells.ToolTip(1));
   QToolTip::hideText();
+}
+
+// The offscreen platform has no accessibility bridge, so QAccessible is never active there:
+// a delegate that listens as assistive technology would records what it announces.
+class ListenedDelegate : public KyProgressItemDelegate {
+public:
+  struct Told {
+    int row, column;
+    QAccessible::Event change;
+    bool operator==(const Told&) const = default;
+  };
+  std::vector<Told> told;
+
+protected:
+  bool AccessibilityActive() const override { return true; }
+  void AnnounceCell(QAbstractItemView* view, const QModelIndex& index, QAccessible::Event change) override {
+    told.push_back({index.row(), index.column(), change});
+    KyProgressItemDelegate::AnnounceCell(view, index, change);
+  }
+};
+void PrintTo(const ListenedDelegate::Told& t, std::ostream* os) {
+  *os << "(" << t.row << ", " << t.column << ", " << static_cast<int>(t.change) << ")";
+}
+
+// The bridge passes on events of cells only: a cell whose texts moved is announced once per
+// look, with the text that moved, and a change that leaves its texts as they were is silent.
+TEST(AccessibleCells, AChangedCellIsAnnouncedForTheTextsThatMoved) {
+  auto* listened = new ListenedDelegate;
+  Cells cells(true, listened);  // under a sorting proxy: rows of the view, not of the source
+  using Told = ListenedDelegate::Told;
+  using Tolds = std::vector<Told>;
+
+  // The percent and the summary move, many times before one look.
+  for (int amount = 0; amount <= 1000; amount += 100)
+    cells.second.SetProcessed(cells.second.Items(1), amount);
+  EXPECT_EQ(cells.delegate->checkCells(), 1);
+  EXPECT_EQ(listened->told,
+            (Tolds{{1, 1, QAccessible::NameChanged}, {1, 1, QAccessible::DescriptionChanged}}));
+  Settle();  // the repaint keeps the texts it shows
+
+  // Only the summary moves.
+  listened->told.clear();
+  cells.second.SetStatus(cells.second.Items(1), rsSuccess);
+  EXPECT_EQ(cells.delegate->checkCells(), 1);
+  EXPECT_EQ(listened->told, (Tolds{{1, 1, QAccessible::DescriptionChanged}}));
+  Settle();
+
+  // The list moves, its texts stay: repainted, nothing to announce.
+  listened->told.clear();
+  cells.second.SetProcessed(cells.second.Items(1), 1001);
+  EXPECT_EQ(cells.delegate->checkCells(), 1);
+  EXPECT_EQ(listened->told, Tolds{});
+  Settle();
+
+  // A hidden view announces nothing.
+  cells.view.hide();
+  cells.second.SetStatus(cells.second.Items(0), rsFailed);
+  EXPECT_EQ(cells.delegate->checkCells(), 0);
+  EXPECT_EQ(listened->told, Tolds{});
 }
 
 }  // namespace

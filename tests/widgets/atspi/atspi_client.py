@@ -4,8 +4,9 @@
 Usage: atspi_client.py PROGRAM
 
 Starts PROGRAM (the test window), finds it on the accessibility bus, reads the progress bar and
-the progress cell of its table, makes a part fail and waits for the bar's description-changed
-event, then ends the program. Runs inside Atspi's own main loop, as a caching client does, so
+the progress cell of its table, makes a part of the bar fail and waits for the bar's
+description-changed event, changes the cell's list and waits for the cell's name- and
+description-changed events, then ends the program. Runs inside Atspi's own main loop, as a caching client does, so
 that a description read before a change is only read again when the program says it changed.
 Exits 0 when everything read as expected, 1 otherwise, 77 when pyatspi is missing.
 """
@@ -27,6 +28,9 @@ APP = "kyprogress-atspi-window"
 FIND_TIMEOUT = 20.0   # seconds for the program to show up on the bus
 EVENT_TIMEOUT = 5.0   # seconds for an event after a change
 POLL = 0.05
+DESCRIPTION = "object:property-change:accessible-description"
+NAME = "object:property-change:accessible-name"
+EVENTS = (DESCRIPTION, NAME)
 
 
 def log(text):
@@ -41,8 +45,8 @@ class Client:
         self.failures = []
         self.bar = None
         self.cell = None
-        self.described = []
-        self.waiting_since = None
+        self.stage = "bar"
+        self.cell_events = set()
         self.fails_sent = 0
 
     def expect(self, what, got, wanted):
@@ -106,7 +110,9 @@ class Client:
         self.expect("cell description", cell.description,
                     "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed")
 
-        pyatspi.Registry.registerEventListener(self.on_description, "object:property-change:accessible-description")
+        # Both listeners before any change, so that the program knows of them by the time the
+        # cell changes.
+        pyatspi.Registry.registerEventListener(self.on_property, *EVENTS)
         self.fail_next()
 
     def fail_next(self):
@@ -120,38 +126,34 @@ class Client:
         self.timer = GLib.timeout_add(int(EVENT_TIMEOUT * 1000), self.fail_next)
         return False
 
-    def on_description(self, event):
-        if self.bar is None or event.source != self.bar:
-            return
-        GLib.source_remove(self.timer)
-        pyatspi.Registry.deregisterEventListener(self.on_description,
-                                                 "object:property-change:accessible-description")
-        description = event.source.description
-        log(f"event {event.type} from {event.source.getRoleName()} {event.source.name!r}; "
-            f"description now {description!r}")
-        failed = self.fails_sent
-        self.expect("bar description after the failure", description,
-                    f"8 %; 10 parts: {10 - failed} in process, {failed} failed")
-        self.check_cell()
-
-    def check_cell(self):
-        before = self.cell.description
-        self.send("cell")
-        deadline = time.monotonic() + EVENT_TIMEOUT
-
-        def look():
-            description = self.cell.description
-            if description != before:
-                log(f"table cell after the change name={self.cell.name!r} desc={description!r}")
+    def on_property(self, event):
+        if self.stage == "bar" and event.source == self.bar and event.type == DESCRIPTION:
+            GLib.source_remove(self.timer)
+            description = event.source.description
+            log(f"event {event.type} from {event.source.getRoleName()} {event.source.name!r}; "
+                f"description now {description!r}")
+            failed = self.fails_sent
+            self.expect("bar description after the failure", description,
+                        f"8 %; 10 parts: {10 - failed} in process, {failed} failed")
+            self.stage = "cell"
+            self.send("cell")
+            self.timer = GLib.timeout_add(int(EVENT_TIMEOUT * 1000), self.cell_timeout)
+        elif self.stage == "cell" and event.source == self.cell:
+            log(f"event {event.type} from {event.source.getRoleName()}")
+            self.cell_events.add(event.type)
+            if self.cell_events == set(EVENTS):
+                GLib.source_remove(self.timer)
+                self.stage = "done"
+                log(f"table cell after the change name={self.cell.name!r} desc={self.cell.description!r}")
                 self.expect("cell name after the change", self.cell.name, "62 %")
-                self.expect("cell description after the change", description,
+                self.expect("cell description after the change", self.cell.description,
                             "62 %; 5 parts: 3 done, 1 in process, 1 failed")
-                return self.stop(None)
-            if time.monotonic() > deadline:
-                return self.stop(f"the cell still read {description!r} {EVENT_TIMEOUT} s after its list changed")
-            return True
+                self.stop(None)
 
-        GLib.timeout_add(int(POLL * 1000), look)
+    def cell_timeout(self):
+        return self.stop(f"the cell announced only {sorted(self.cell_events)} within {EVENT_TIMEOUT} s "
+                         f"of its list's change; it reads name={self.cell.name!r} "
+                         f"desc={self.cell.description!r}")
 
     def stop(self, failure):
         if failure:
