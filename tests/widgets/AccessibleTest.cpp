@@ -62,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {{250, rsSuccess}, {100, rsTerminated}},
                     100,
                     "100 %; 2 parts: 1 done, 1 terminated"},
+        // A status outside the six is counted by no status of the list, and reads as waiting.
+        SummaryCase{"StrayStatusReadsAsWaiting",
+                    100,
+                    {{50, rsSuccess}, {0, static_cast<TkyResourceStatus>(9)}},
+                    25,
+                    "25 %; 2 parts: 1 done, 1 waiting"},
         SummaryCase{"ThousandsGrouped", 1, std::vector<PartState>(1200, PartState{1, rsSuccess}), 100,
                     "100 %; 1,200 parts: 1,200 done"}),
     [](const auto& p) { return std::string(p.param.name); });
