@@ -31,5 +31,14 @@ if [ -z "$python" ]; then
   exit 77
 fi
 
+# A runtime folder of its own, where the accessibility bus puts its socket: runs side by side
+# never meet there.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+
 # The whole run is bounded; the buses, the X server and the program end with it.
-exec timeout 100 dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" "$python" "$client" "$program"
+status=0
+timeout 100 dbus-run-session -- xvfb-run -a -s "-screen 0 1024x768x24" "$python" "$client" "$program" || status=$?
+exit "$status"

@@ -39,9 +39,8 @@ def log(text):
 
 class Client:
     def __init__(self, program):
-        env = dict(os.environ)
-        env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
-        self.program = subprocess.Popen([program], stdin=subprocess.PIPE, env=env, text=True)
+        self.path = program
+        self.program = None
         self.failures = []
         self.bar = None
         self.cell = None
@@ -74,6 +73,13 @@ class Client:
     # --- The steps, run from Atspi's main loop ----------------------------------------------
 
     def start(self):
+        # The accessibility bus and its registry come up for the client first: a registry
+        # started by the program's own registration can wait on the program while the program
+        # waits on it, until D-Bus gives up.
+        log(f"applications on the accessibility bus before the program: {pyatspi.Registry.getDesktop(0).childCount}")
+        env = dict(os.environ)
+        env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1", QT_QPA_PLATFORM="xcb")
+        self.program = subprocess.Popen([self.path], stdin=subprocess.PIPE, env=env, text=True)
         self.deadline = time.monotonic() + FIND_TIMEOUT
         GLib.timeout_add(int(POLL * 1000), self.look_for_window)
 
@@ -163,6 +169,8 @@ class Client:
         return False
 
     def finish(self):
+        if self.program is None:
+            return 1
         if self.program.poll() is None:
             try:
                 self.send("quit")
