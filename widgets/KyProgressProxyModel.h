@@ -23,8 +23,8 @@ namespace ky {
 // listChanged(index) emits dataChanged for the three roles. KyProgressItemDelegate calls it for
 // every cell it repaints because the cell's list changed, when the view's model is this proxy or
 // a chain of QAbstractProxyModels standing on it: cells on screen follow their lists at no cost
-// while nothing changes and none while their view is hidden. A cell that is not on screen sends
-// nothing, and answers what its list holds whenever it is asked.
+// beyond the delegate's own looks, and none while their view is hidden. A cell that is not on
+// screen sends nothing, and answers what its list holds whenever it is asked.
 class KY_WIDGETS_EXPORT KyProgressProxyModel : public QIdentityProxyModel {
   Q_OBJECT
 
