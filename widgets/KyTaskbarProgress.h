@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 
+#include "kyProgressWidgetsExport.h"
 #include "model/kyResourceState.h"
 
 class QTimer;
@@ -23,7 +24,7 @@ namespace ky {
 // operation runs while a part is in process, or while some progress is made and not all of
 // it, no part having ended badly; it has ended otherwise, and the progress is hidden. Without
 // a session bus nothing is sent and nothing fails.
-class KyTaskbarProgress : public QObject {
+class KY_WIDGETS_EXPORT KyTaskbarProgress : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString desktopFileName READ desktopFileName CONSTANT)
   Q_PROPERTY(double progress READ progress NOTIFY sent)
