@@ -3,7 +3,7 @@
 
 KY_PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
              libbenchmark-dev libpng-dev qt6-base-dev xvfb xauth xdotool imagemagick libx11-dev
-             fonts-dejavu-extra lintian dbus)
+             fonts-dejavu-extra lintian dbus at-spi2-core python3-pyatspi)
 
 ky_missing_packages() {
   local p missing=()

@@ -26,10 +26,11 @@ public:
         const QString name = QAccessibleWidget::text(type);
         return name.isEmpty() ? QStringLiteral("Progress") : name;
       }
-      case QAccessible::Description: {
-        const QString description = QAccessibleWidget::text(type);
-        return description.isEmpty() ? KyProgressSummary(Progress()->stateList()) : description;
-      }
+      // The programmer's description is kept and the summary follows it, so that a description
+      // given for the bar's purpose never hides its progress.
+      case QAccessible::Description:
+        return KyProgressDescription(QAccessibleWidget::text(type),
+                                     KyProgressSummary(Progress()->stateList()));
       default: return QAccessibleWidget::text(type);
     }
   }

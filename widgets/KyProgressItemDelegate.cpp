@@ -2,6 +2,7 @@
 #include "widgets/KyProgressItemDelegate.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
@@ -12,12 +13,30 @@
 #include <algorithm>
 
 #include "toolkit/controls/Controls.h"
+#include "widgets/KyProgressProxyModel.h"
 
 namespace ky {
 
 namespace {
 
 constexpr int kMargin = 2;  // logical pixels of selection left visible around the bar
+
+// Tells the KyProgressProxyModel under a view's cell, if there is one, that the cell's list
+// changed: the view's model itself, or the first one down a chain of proxies.
+void TellProxy(const QModelIndex& index) {
+  QModelIndex at = index;
+  const QAbstractItemModel* model = at.model();
+  while (model != nullptr && at.isValid()) {
+    if (auto* progress = qobject_cast<KyProgressProxyModel*>(const_cast<QAbstractItemModel*>(model))) {
+      progress->listChanged(at);
+      return;
+    }
+    const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model);
+    if (proxy == nullptr) return;
+    at = proxy->mapToSource(at);
+    model = proxy->sourceModel();
+  }
+}
 
 }  // namespace
 
@@ -30,13 +49,16 @@ KyProgressItemDelegate::KyProgressItemDelegate(QObject* parent, int role)
 
 KyProgressItemDelegate::~KyProgressItemDelegate() = default;
 
-TkyResourceStateList* KyProgressItemDelegate::listOf(const QModelIndex& index) const {
-  const QVariant data = index.data(role_);
+TkyResourceStateList* KyProgressListFrom(const QVariant& data) {
   if (data.metaType() == QMetaType::fromType<KyProgressListPointer>())
     return data.value<KyProgressListPointer>();
   if (data.metaType() == QMetaType::fromType<KyProgressSharedList>())
     return data.value<KyProgressSharedList>().get();
   return nullptr;
+}
+
+TkyResourceStateList* KyProgressItemDelegate::listOf(const QModelIndex& index) const {
+  return KyProgressListFrom(index.data(role_));
 }
 
 bool KyProgressItemDelegate::Mirrored(const QStyleOptionViewItem& option) const {
@@ -85,14 +107,19 @@ void KyProgressItemDelegate::Watch(const QStyleOptionViewItem& option, const QMo
   auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
   if (view == nullptr) return;
   const std::uint64_t stamp = list->ChangeStamp();
+  std::pair<QString, QString> texts;
+  if (AccessibilityActive()) texts = AccessibleTexts(index);
   for (TWatchedCell& cell : watched_) {
     if (cell.view == view && cell.index == index) {
       cell.list = list;
       cell.stamp = stamp;
+      cell.name = std::move(texts.first);
+      cell.description = std::move(texts.second);
       return;
     }
   }
-  watched_.push_back({view, QPersistentModelIndex(index), list, stamp});
+  watched_.push_back(
+      {view, QPersistentModelIndex(index), list, stamp, std::move(texts.first), std::move(texts.second)});
   if (!watchTimer_->isActive()) watchTimer_->start(watchInterval_);
 }
 
@@ -103,6 +130,9 @@ void KyProgressItemDelegate::setWatchInterval(int milliseconds) {
 
 int KyProgressItemDelegate::checkCells() {
   int repainted = 0;
+  // Told after the walk: a receiver of dataChanged may paint at once, and a paint adds to
+  // watched_.
+  std::vector<TWatchedCell> changed;
   bool anyShown = false;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < watched_.size(); ++i) {
@@ -119,6 +149,7 @@ int KyProgressItemDelegate::checkCells() {
       if (list != cell.list || (list != nullptr && list->ChangeStamp() != cell.stamp)) {
         // The paint that follows watches the cell afresh; until then it is not looked at again.
         view->viewport()->update(rect);
+        changed.push_back(std::move(cell));
         ++repainted;
         continue;
       }
@@ -130,7 +161,38 @@ int KyProgressItemDelegate::checkCells() {
   // Views that are all hidden need no looks: shown again, they paint their cells, and the
   // first paint starts the timer.
   if (watched_.empty() || !anyShown) watchTimer_->stop();
+  const bool listened = !changed.empty() && AccessibilityActive();
+  for (const TWatchedCell& cell : changed) {
+    TellProxy(cell.index);
+    // The view or the row may have gone with a receiver of dataChanged.
+    if (!listened || cell.view == nullptr || !cell.index.isValid()) continue;
+    const auto [name, description] = AccessibleTexts(cell.index);
+    if (name != cell.name) AnnounceCell(cell.view, cell.index, QAccessible::NameChanged);
+    if (description != cell.description) AnnounceCell(cell.view, cell.index, QAccessible::DescriptionChanged);
+  }
   return repainted;
+}
+
+std::pair<QString, QString> KyProgressItemDelegate::AccessibleTexts(const QModelIndex& index) {
+  QString name = index.data(Qt::AccessibleTextRole).toString();
+  if (name.isEmpty()) name = index.data(Qt::DisplayRole).toString();
+  return {std::move(name), index.data(Qt::AccessibleDescriptionRole).toString()};
+}
+
+bool KyProgressItemDelegate::AccessibilityActive() const { return QAccessible::isActive(); }
+
+void KyProgressItemDelegate::AnnounceCell(QAbstractItemView* view, const QModelIndex& index,
+                                          QAccessible::Event change) {
+  // A table's and a list's cells are found by row and column under the root; a tree's by
+  // their place among the expanded rows, which only the tree knows.
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+  if (table == nullptr || table->role() == QAccessible::Tree || table->tableInterface() == nullptr ||
+      index.model() != view->model() || index.parent() != view->rootIndex())
+    return;
+  QAccessibleInterface* cell = table->tableInterface()->cellAt(index.row(), index.column());
+  if (cell == nullptr) return;
+  QAccessibleEvent event(cell, change);
+  QAccessible::updateAccessibility(&event);
 }
 
 QSize KyProgressItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -162,6 +224,8 @@ bool KyProgressItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vie
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   const QString text = toolTipAt(option, index, event->pos(), view->viewport()->devicePixelRatioF());
   if (text.isEmpty()) {
+    // Off the bar (its margin or frame): the cell's own tooltip, if the model gives one.
+    if (QStyledItemDelegate::helpEvent(event, view, option, index)) return true;
     QToolTip::hideText();
   } else {
     QToolTip::showText(event->globalPos(), text, view->viewport(), QRect(event->pos(), QSize(1, 1)));

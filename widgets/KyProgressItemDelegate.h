@@ -1,12 +1,14 @@
 // KyProgressItemDelegate: paints a progress cell in any QAbstractItemView.
 #pragma once
 
+#include <QAccessible>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "component/kyProgressBar.h"
@@ -23,13 +25,17 @@ namespace ky {
 using KyProgressListPointer = TkyResourceStateList*;
 using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 
+// The list a model's data holds (either form above), or nullptr.
+KY_WIDGETS_EXPORT TkyResourceStateList* KyProgressListFrom(const QVariant& data);
+
 // Paints the cells whose model data under role() holds a list, either a
 // `TkyResourceStateList*` or a `std::shared_ptr<TkyResourceStateList>` (through
 // QVariant::fromValue), with the look of its own bar (bar()); other cells are painted as
 // QStyledItemDelegate paints them. The bar is painted at device pixels, a margin inside the
 // cell, so that the view's selection shows around it while the bar keeps its own colours; a
 // horizontal bar in a right-to-left cell (the option's direction) fills from the right.
-// Tooltips over a bar name the part or the total under the pointer.
+// Tooltips over a bar name the part or the total under the pointer; elsewhere in the cell the
+// model's own Qt::ToolTipRole shows, as QStyledItemDelegate shows it.
 //
 // Cells follow their lists: the delegate keeps, for each cell it painted in a view, the list
 // it showed and that list's ChangeStamp, and looks at them every WatchInterval() milliseconds
@@ -37,7 +43,14 @@ using KyProgressSharedList = std::shared_ptr<TkyResourceStateList>;
 // hands out another list, is repainted (QAbstractItemView::update), with no call to the model
 // or the view by the program. A look asks the model for the cell's list again (a data() call
 // a cell), so a list the model has let go is never read; cells scrolled out of the viewport
-// are forgotten until they are painted again.
+// are forgotten until they are painted again. When the view's model is a KyProgressProxyModel,
+// or a chain of QAbstractProxyModels standing on one, the proxy is also told of the repainted
+// cell (KyProgressProxyModel::listChanged), so that the cell's accessible text, description and
+// tooltip are reported as changed. While assistive technology listens, a shown cell whose list
+// changed is also announced to it when its accessible name or description (the model's
+// Qt::AccessibleTextRole or Qt::DisplayRole, and Qt::AccessibleDescriptionRole, which
+// KyProgressProxyModel answers) differs from the one at its last paint: the platform's bridge
+// passes on no model changes, only events of a cell.
 class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
   Q_PROPERTY(bool statusPatterns READ hasStatusPatterns WRITE setStatusPatterns)
@@ -84,6 +97,17 @@ public:
   // how many it repainted. The delegate's own timer calls it.
   int checkCells();
 
+protected:
+  // Whether assistive technology listens, so that cells keep their accessible texts only then.
+  // QAccessible::isActive() by default.
+  virtual bool AccessibilityActive() const;
+  // Announces that a cell's accessible name or description changed (a QAccessibleEvent of
+  // `change` for the cell of the view's table interface), so that a client that keeps them
+  // reads them again. checkCells calls it at most once per change and cell, for a cell whose
+  // list changed and whose text differs from the one it showed at its last paint; only for
+  // cells of a table or list (not a tree) while assistive technology listens.
+  virtual void AnnounceCell(QAbstractItemView* view, const QModelIndex& index, QAccessible::Event change);
+
 private:
   // A cell as it was painted: where, which list, and the list's stamp then.
   struct TWatchedCell {
@@ -91,7 +115,12 @@ private:
     QPersistentModelIndex index;
     const TkyResourceStateList* list;
     std::uint64_t stamp;
+    // The cell's accessible texts then, when assistive technology listened.
+    QString name;
+    QString description;
   };
+  // A cell's accessible name and description, as Qt's item view accessibility reads them.
+  static std::pair<QString, QString> AccessibleTexts(const QModelIndex& index);
   void Watch(const QStyleOptionViewItem& option, const QModelIndex& index,
              const TkyResourceStateList* list) const;
   // Whether a cell's bar fills from the right.

@@ -485,8 +485,16 @@ QString KyProgressSummary(TkyResourceStateList* list) {
   QString text = QStringLiteral("%1 %").arg(KyProgressPercent(list));
   const int count = list != nullptr ? list->Count() : 0;
   if (count == 0) return text + QStringLiteral("; no parts");
+  // From the list's counts per status, so that a paint that compares the summary with the one
+  // it announced last costs the same for a million parts as for ten. Parts with a status outside
+  // the six are counted nowhere and read as waiting.
   std::array<int, 6> counts{};
-  for (int i = 0; i < count; ++i) ++counts[KnownStatus(list->Items(i)->Status())];
+  int known = 0;
+  for (TkyResourceStatus status : {rsSuccess, rsFailed, rsErrors, rsProcess, rsTerminated}) {
+    counts[status] = list->StatusCount(status);
+    known += counts[status];
+  }
+  counts[rsUnknown] = count - known;
   text += QStringLiteral("; %1 %2:")
               .arg(KyGroupedNumber(count), count == 1 ? QStringLiteral("part") : QStringLiteral("parts"));
   // Good news first, then what needs attention, then what has not begun.
@@ -500,6 +508,14 @@ QString KyProgressSummary(TkyResourceStateList* list) {
     first = false;
   }
   return text;
+}
+
+QString KyProgressDescription(const QString& own, const QString& summary) {
+  const QString mine = own.trimmed();
+  if (mine.isEmpty()) return summary;
+  // Two sentences, so that a screen reader pauses between them.
+  static const QString kEnds = QStringLiteral(".!?:;");
+  return mine + (kEnds.contains(mine.back()) ? QStringLiteral(" ") : QStringLiteral(". ")) + summary;
 }
 
 QString KyStatusText(TkyResourceStatus status) {

@@ -140,7 +140,12 @@ KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, 
                                           TkyResourceStateList* list, const QString& text,
                                           const QPalette& palette, bool mirrored = false);
 // "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
+// Reads the list's counts per status: the same cost for any number of parts.
 KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);
+// The description assistive technology reads: a programmer's own description (trimmed), then
+// the summary as a sentence of its own ("Nightly image. 42 %; 5 parts: ..."); the summary alone
+// when there is no own description.
+KY_WIDGETS_EXPORT QString KyProgressDescription(const QString& own, const QString& summary);
 // "done", "in process", "with errors", "failed", "terminated", "waiting".
 KY_WIDGETS_EXPORT QString KyStatusText(TkyResourceStatus status);
 // A whole number with its thousands grouped by commas: "1,000,000".

@@ -321,6 +321,11 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
       announcedPercent_ = percent;
       AnnounceValue(percent);
     }
+    QString summary = KyProgressSummary(list);
+    if (summary != announcedSummary_) {
+      announcedSummary_ = std::move(summary);
+      AnnounceDescription(announcedSummary_);
+    }
   }
 }
 
@@ -328,6 +333,11 @@ bool KyProgressWidget::AccessibilityActive() const { return QAccessible::isActiv
 
 void KyProgressWidget::AnnounceValue(int percent) {
   QAccessibleValueChangeEvent event(this, percent);
+  QAccessible::updateAccessibility(&event);
+}
+
+void KyProgressWidget::AnnounceDescription(const QString&) {
+  QAccessibleEvent event(this, QAccessible::DescriptionChanged);
   QAccessible::updateAccessibility(&event);
 }
 

@@ -29,6 +29,13 @@ namespace ky {
 // names: setPartCount(count, size), setPartProgress(index, amount), setPartStatus(index,
 // status). The enumerations are registered with Qt, so that properties read and write by
 // name (setProperty("drawScheme", "dsWindowsXP_3")).
+//
+// Assistive technology sees a progress bar whose value is the total percent and whose
+// description is the summary ("42 %; 5 parts: 2 done, 1 in process, ..."). A description the
+// program sets (setAccessibleDescription) is kept, and the summary follows it as a sentence of
+// its own ("Nightly image. 42 %; 5 parts: ..."); the summary alone is also the accessible Value
+// text. A paint announces a changed percent (value changed) and a changed summary (description
+// changed), each at most once.
 class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int value READ value NOTIFY valueChanged)
@@ -52,7 +59,12 @@ class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
 
 public:
   // The bar's looks, styles and borders, and the statuses, by the names the stored
-  // descriptions use.
+  // descriptions use. Qt reads and writes properties by these names, so they are the
+  // namespace's own on purpose; clang's -Wshadow, which would flag each, is quiet here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow"
+#endif
   enum DrawScheme : std::uint8_t {
     dsCustom = ky::dsCustom,
     dsWindowsXP_1 = ky::dsWindowsXP_1,
@@ -80,6 +92,9 @@ public:
     rsTerminated = ky::rsTerminated,
   };
   Q_ENUM(Status)
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
   explicit KyProgressWidget(QWidget* parent = nullptr);
   ~KyProgressWidget() override;
@@ -199,6 +214,10 @@ protected:
   // Announces a new total percent (a QAccessibleValueChangeEvent). A paint calls it at most
   // once, and only when the percent differs from the one announced last.
   virtual void AnnounceValue(int percent);
+  // Announces a new summary (a QAccessibleEvent DescriptionChanged), so that a client that keeps
+  // the description reads it again. A paint calls it at most once, and only when the summary
+  // differs from the one announced last.
+  virtual void AnnounceDescription(const QString& summary);
 
 private:
   void Changed();
@@ -222,6 +241,7 @@ private:
   KyProgressPainter painter_;
   TkyDrawOrientation policyOrientation_ = doHorisontal;
   int announcedPercent_ = -1;  // the value last announced to accessibility
+  QString announcedSummary_;   // the summary last announced to accessibility
   int value_ = 0;              // the value last reported by valueChanged
   Status status_ = rsUnknown;  // the status last reported by statusChanged
   QString format_;

@@ -19,6 +19,7 @@
 
 #include "widgets/KyDisplay.h"
 #include "widgets/KyProgressItemDelegate.h"
+#include "widgets/KyProgressProxyModel.h"
 #include "widgets/KyProgressWidget.h"
 #include "widgets/KyTaskbarProgress.h"
 
@@ -141,12 +142,15 @@ int main(int argc, char** argv) {
   options.process(app);
 
   TransferModel model;
+  // The progress cells read out by screen readers: percent, summary and tooltip.
+  KyProgressProxyModel cells;
+  cells.setSourceModel(&model);
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Transfers"));
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
   auto* table = new QTableView;
-  table->setModel(&model);
+  table->setModel(&cells);
   auto* delegate = new KyProgressItemDelegate(table);
   table->setItemDelegateForColumn(TransferModel::Progress, delegate);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
