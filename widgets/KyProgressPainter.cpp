@@ -335,11 +335,9 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
                        const TkyProgressRates* rates, const KyAmountUnit& unit) {
   QString text;
   text.reserve(format.size() + 16);
-  const auto number = [&locale](std::int64_t n) {
-    QLocale plain = locale;
-    plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-    return plain.toString(static_cast<qlonglong>(n));
-  };
+  QLocale plain = locale;
+  plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
+  const auto number = [&plain](std::int64_t n) { return plain.toString(static_cast<qlonglong>(n)); };
   for (qsizetype i = 0; i < format.size(); ++i) {
     const QChar c = format[i];
     if (c != QLatin1Char('%') || i + 1 == format.size()) {
@@ -356,7 +354,7 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
       case 'f': text += number(list != nullptr ? list->StatusCount(rsFailed) : 0); break;
       case 'r':
         text += rates != nullptr && rates->Elapsed() >= 1.0 ? KyRateText(rates->TotalRate(), unit, locale)
-                                                         : QStringLiteral("\u2013");
+                                                            : QStringLiteral("\u2013");
         break;
       case 't': {
         const std::optional<double> left = rates != nullptr ? rates->TimeLeft() : std::nullopt;

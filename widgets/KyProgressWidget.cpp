@@ -232,6 +232,7 @@ void KyProgressWidget::changeEvent(QEvent* event) {
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
     case QEvent::FontChange:
+      fontHeight_ = -1;
       update();
       updateGeometry();
       break;
@@ -303,7 +304,8 @@ private:
 
 std::int32_t KyProgressWidget::TextBand() const {
   if (!textVisible_) return 0;
-  return static_cast<std::int32_t>(std::ceil(fontMetrics().height() * devicePixelRatioF()));
+  if (fontHeight_ < 0) fontHeight_ = fontMetrics().height();
+  return static_cast<std::int32_t>(std::ceil(fontHeight_ * devicePixelRatioF()));
 }
 
 void KyProgressWidget::paintEvent(QPaintEvent*) {

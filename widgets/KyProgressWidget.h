@@ -246,6 +246,7 @@ private:
   Status status_ = rsUnknown;  // the status last reported by statusChanged
   QString format_;
   bool textVisible_ = false;
+  mutable int fontHeight_ = -1;  // the font's line height, read at the first paint after a change
   bool inverted_ = false;
   bool paletteColors_ = false;
 };
