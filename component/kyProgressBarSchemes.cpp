@@ -22,88 +22,58 @@ constexpr TkyThemedStatusStates::Values kFillTotalStates{1, 1, 2, 3, 1, 1};
 constexpr TkyStatusColors::Values kColorSafe{0x00808080, 0x00B27200, 0x00005ED5,
                                              0x0042E4F0, 0x00E9B456, 0x00000000};
 
-// One row per TkyDrawScheme, in the order of its values.
+// One row per TkyDrawScheme, in the order of its values, its fields in the order of
+// TkyDrawSchemeValues (kept by hand: a row a scheme reads better than a field a line).
+// clang-format off
 constexpr TkyDrawSchemeValues kSchemes[] = {
     // dsCustom
-    {ds3D, bsFrame, 25, false, 0x00000000, 0x00000000, kNoColors, kNoColors, 0, kNoStates, 0, kNoStates, 0, 0,
-     0, 0},
+    {ds3D, bsFrame, 25, false, 0x00000000, 0x00000000, kNoColors, kNoColors,
+     0, kNoStates, 0, kNoStates, 0, 0, 0, 0},
     // dsWindowsXP_1
-    {ds3D,
-     bsFrame,
-     25,
-     false,
-     0x00FFFFFF,
-     0x00FF0000,
+    {ds3D, bsFrame, 25, false, 0x00FFFFFF, 0x00FF0000,
      {0x00FF0000, 0x00FF0000, 0x000000FF, 0x0000FFFF, 0x00FF0000, 0x00FF0000},
      {0x00008000, 0x00008000, 0x000000FF, 0x0000FFFF, 0x00008000, 0x00008000},
-     0,
-     kNoStates,
-     0,
-     kNoStates,
-     0,
-     0,
-     0,
-     0},
+     0, kNoStates, 0, kNoStates, 0, 0, 0, 0},
     // dsWindowsXP_2
-    {ds3D,
-     bsFrame,
-     25,
-     false,
-     0x00F0FBFF,
-     0x00F0CAA6,
+    {ds3D, bsFrame, 25, false, 0x00F0FBFF, 0x00F0CAA6,
      {0x00F0CAA6, 0x00F0CAA6, 0x00C0C0C0, 0x00C0C0C0, 0x00F0CAA6, 0x00F0CAA6},
      {0x00F0CAA6, 0x00F0CAA6, 0x00C0C0C0, 0x00C0C0C0, 0x00F0CAA6, 0x00F0CAA6},
-     0,
-     kNoStates,
-     0,
-     kNoStates,
-     0,
-     0,
-     0,
-     0},
+     0, kNoStates, 0, kNoStates, 0, 0, 0, 0},
     // dsWindowsXP_3
-    {ds3D,
-     bsFrame,
-     25,
-     false,
-     0x00E55500,
-     0x00298514,
+    {ds3D, bsFrame, 25, false, 0x00E55500, 0x00298514,
      {0x00298514, 0x00298514, 0x00170DD6, 0x000BC5F4, 0x00298514, 0x00298514},
      {0x00296514, 0x00296514, 0x00170DD6, 0x000BC5F4, 0x00296514, 0x00296514},
-     0,
-     kNoStates,
-     0,
-     kNoStates,
-     0,
-     0,
-     0,
-     0},
+     0, kNoStates, 0, kNoStates, 0, 0, 0, 0},
     // dsWindowsTheme_1
-    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors, PP_FILL, kFillItemStates,
-     PP_FILL, kFillTotalStates, PP_TRANSPARENTBAR, PBBS_PARTIAL, 0, PP_PULSEOVERLAY},
+    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors,
+     PP_FILL, kFillItemStates, PP_FILL, kFillTotalStates, PP_TRANSPARENTBAR, PBBS_PARTIAL, 0,
+     PP_PULSEOVERLAY},
     // dsWindowsThemeVert_1
-    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors, PP_FILLVERT,
-     kFillItemStates, PP_FILLVERT, kFillTotalStates, PP_TRANSPARENTBARVERT, PBBS_PARTIAL, 0,
-     PP_PULSEOVERLAYVERT},
+    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors,
+     PP_FILLVERT, kFillItemStates, PP_FILLVERT, kFillTotalStates, PP_TRANSPARENTBARVERT,
+     PBBS_PARTIAL, 0, PP_PULSEOVERLAYVERT},
     // dsWindowsTheme_2
-    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors, PP_CHUNK, kNoStates,
-     PP_CHUNK, kNoStates, PP_TRANSPARENTBAR, PBBS_PARTIAL, 0, PP_PULSEOVERLAY},
+    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors,
+     PP_CHUNK, kNoStates, PP_CHUNK, kNoStates, PP_TRANSPARENTBAR, PBBS_PARTIAL, 0,
+     PP_PULSEOVERLAY},
     // dsWindowsThemeVert_2
-    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors, PP_CHUNKVERT, kNoStates,
-     PP_CHUNKVERT, kNoStates, PP_TRANSPARENTBARVERT, PBBS_PARTIAL, 0, PP_PULSEOVERLAYVERT},
+    {ds3D, bsFrame, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors,
+     PP_CHUNKVERT, kNoStates, PP_CHUNKVERT, kNoStates, PP_TRANSPARENTBARVERT, PBBS_PARTIAL, 0,
+     PP_PULSEOVERLAYVERT},
     // dsWindowsThemeXP: no frame, so its bar part is never painted.
-    {ds3D, bsNone, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors, PP_CHUNK, kNoStates,
-     PP_CHUNK, kNoStates, 0, 0, 0, 0},
+    {ds3D, bsNone, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors,
+     PP_CHUNK, kNoStates, PP_CHUNK, kNoStates, 0, 0, 0, 0},
     // dsWindowsThemeXPVert
-    {ds3D, bsNone, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors, PP_CHUNKVERT, kNoStates,
-     PP_CHUNKVERT, kNoStates, 0, 0, 0, 0},
+    {ds3D, bsNone, 80, true, clWindowBackground, 0x00000000, kNoColors, kNoColors,
+     PP_CHUNKVERT, kNoStates, PP_CHUNKVERT, kNoStates, 0, 0, 0, 0},
     // dsColorSafe: colours of Okabe and Ito's palette for colour universal design (grey,
     // blue, vermillion, yellow, sky blue, black in status order), picked so that every pair
     // stays at least CIEDE2000 15 apart under simulated protanopia, deuteranopia and
     // tritanopia and under normal vision, and apart from the white trough too.
-    {ds3D, bsFrame, 25, false, 0x00FFFFFF, 0x00505050, kColorSafe, kColorSafe, 0, kNoStates, 0, kNoStates, 0,
-     0, 0, 0},
+    {ds3D, bsFrame, 25, false, 0x00FFFFFF, 0x00505050, kColorSafe, kColorSafe,
+     0, kNoStates, 0, kNoStates, 0, 0, 0, 0},
 };
+// clang-format on
 constexpr std::size_t kSchemeCount = std::size(kSchemes);
 static_assert(kSchemeCount == dsColorSafe + 1, "one row per scheme");
 
