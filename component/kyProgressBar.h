@@ -276,6 +276,9 @@ public:
   void DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart, std::int32_t AState,
                       std::int32_t AMoveOverlay, std::int32_t APulseOverlay);
   TColor ShiftColor(TColor AColor, std::int32_t ADelta) const;
+  // A busy place: the process fill of the total (total) or of the items over the whole place,
+  // and the stripe over it at BusyPhase, classic or themed.
+  void DrawBusyPlace(TCanvas* ACanvas, const TRect& ABand, const TRect& APlace, bool total);
 
   // How thick the frame and the bands of the 3D shading are painted, in percent of their
   // one-pixel and two-pixel thickness: a painter at a device pixel ratio of 2 sets 200, so
@@ -336,6 +339,21 @@ public:
   TColor PaintBackGround() const;
   TColor PaintFrame() const;
 
+  // Where the moving stripe of work of unknown size lies in its place: 0 puts it just before
+  // the place's start, kBusyPhases just past its end, moving along the bar as the fills grow.
+  // A busy list (TkyResourceStateList::Busy) shows the process fill over the whole total band
+  // (the item band when no total shows, under the parts) and the stripe over it; a busy part
+  // its whole place. 0 by default; a painter that animates sets it just before it paints. Not
+  // stored and not reported, like Mirrored.
+  static constexpr std::int32_t kBusyPhases = 65536;
+  std::int32_t BusyPhase() const { return busyPhase_; }
+  void SetBusyPhase(std::int32_t phase) { busyPhase_ = phase >= 0 && phase <= kBusyPhases ? phase : 0; }
+  // The places a paint of AState into ARect shows busy, in ARect's coordinates: the busy
+  // list's band, then each busy part's place. More than maxPlaces of them give one rectangle,
+  // the bounds of all. Empty when nothing is busy. Lets a painter repaint only what moves.
+  std::vector<TRect> BusyPlaces(const TkyResourceStateList* AState, const TRect& ARect,
+                                std::size_t maxPlaces = 32) const;
+
 protected:
   virtual TkyResourceStateList* CreateStateList();
   virtual void DoChanged();
@@ -386,6 +404,7 @@ private:
   TColor backGroundOverride_ = clNone;
   TColor frameOverride_ = clNone;
   bool mirrored_ = false;
+  std::int32_t busyPhase_ = 0;
   std::int32_t minTotalBand_ = 0;
   bool dark_ = false;
 };

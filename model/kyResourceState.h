@@ -55,6 +55,10 @@ public:
   TkyResourceStatus Status() const { return status_; }
   // Amount processed so far, counted from the part's own start; not bounded by Size.
   std::int64_t Processed() const { return processed_; }
+  // Whether the part's amount is not known: it is at work but cannot say how far it got.
+  // A bar shows a moving stripe over the part's whole place instead of its fill, whatever its
+  // status. Changes only through the owning list (SetBusy); false for a new item.
+  bool Busy() const { return busy_; }
 
   // A negative value is ignored without a report; nothing is notified.
   void SetOffset(std::int64_t value);
@@ -67,12 +71,15 @@ public:
 
 private:
   friend class TkyResourceStateList;
-  // Status sits beside the collection's index in the base's padding: 48 bytes an item.
+  // Status and the busy mark sit beside the collection's index in the base's padding: 48
+  // bytes an item.
   TkyResourceStatus status_ = rsUnknown;
+  bool busy_ = false;
   std::int64_t offset_ = 0;
   std::int64_t size_ = 0;
   std::int64_t processed_ = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TkyResourceStateItem) == 48);
 
 // The ordered parts of one operation, the size of the whole, a status for the whole and
 // the statistics since the last reset. Every change of the model calls OnChanged once,
@@ -113,6 +120,22 @@ public:
   // Stores the item's Status, or CommonStatus when there is no item; notifies (outside a
   // batch).
   void SetStatus(TkyResourceStateItem* item, TkyResourceStatus status);
+
+  // Marks a part as busy or not (TkyResourceStateItem::Busy); an unchanged mark does
+  // nothing. A new mark gives the list a new ChangeStamp, recorded as a change of the part
+  // that leaves its Processed and Status as they were, and notifies (outside a batch).
+  void SetBusy(TkyResourceStateItem* item, bool busy);
+  // How many parts are busy: 0 lets a paint pass over the busy marks with one check.
+  int BusyCount() const { return busyCount_; }
+
+  // Whether the size of the whole is not known yet, as a QProgressBar with minimum and maximum
+  // both 0 shows it: a bar shows a moving stripe over the whole total band instead of the
+  // total's fill, and its parts as they are. False for a new list; ResetStatistics, Assign and
+  // InitItems leave it as it is, so that a program marks a list busy before it knows what to
+  // make of it and clears it once it does. An unchanged value does nothing; a new one gives the
+  // list a new ChangeStamp and notifies (outside a batch).
+  bool Busy() const { return busy_; }
+  void SetBusy(bool busy);
 
   // The status of the whole: a part in process outranks everything, then terminated,
   // failed, errors and success; CommonStatus shows while the parts say only unknown or
@@ -191,6 +214,7 @@ private:
   // Store one field of an item of this list, keeping the total and the counts.
   void StoreProcessed(TkyResourceStateItem* item, std::int64_t value);
   void StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status);
+  void StoreBusy(TkyResourceStateItem* item, bool busy);
   void Tally(const TkyResourceStateItem* item, int sign);
 
   // The bucket of a processed amount: the bit width of its magnitude, 0 to 64.
@@ -222,6 +246,8 @@ private:
   std::uint64_t stamp_;
   std::uint64_t totalProcessed_ = 0;  // wraps, as the signed sum it stands for
   int statusCounts_[kStatusCount] = {};
+  int busyCount_ = 0;
+  bool busy_ = false;
   // Parts per bit width of |Processed| (bucket 0 holds the zeros, which need no bit), and
   // one bit per non-empty bucket 1..64 (bit w - 1 for width w).
   int widthCounts_[65] = {};
