@@ -176,6 +176,13 @@ void TkyResourceStateList::SetBusy(TkyResourceStateItem* item, bool busy) {
   if (UpdateCount() == 0) DoChanged();
 }
 
+void TkyResourceStateList::SetTotalSize(std::int64_t totalSize) {
+  if (totalSize < 0 || totalSize == totalSize_) return;
+  totalSize_ = totalSize;
+  Touch();
+  if (UpdateCount() == 0) DoChanged();
+}
+
 void TkyResourceStateList::SetBusy(bool busy) {
   if (busy_ == busy) return;
   busy_ = busy;

@@ -180,6 +180,11 @@ public:
   void UpdateStatistics();
 
   std::int64_t TotalSize() const { return totalSize_; }
+  // Stores a new size of the whole, as for a list whose size becomes known or grows while its
+  // parts stay as they are; a negative value is ignored, an unchanged one does nothing. A new
+  // size gives the list a new ChangeStamp and notifies (outside a batch), so that a bar is
+  // laid out again in one paint.
+  void SetTotalSize(std::int64_t totalSize);
   TkyResourceStatus CommonStatus() const { return commonStatus_; }
   std::int64_t LastTick() const { return lastTick_; }
   std::int64_t StartTick() const { return startTick_; }

@@ -293,6 +293,13 @@ QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit, 
                           const KyAmountUnit& unit, const QLocale& locale) {
   if (list == nullptr) return {};
   if (hit.kind == KyProgressHit::Total) {
+    // A size not known yet has no share to give: the amount so far and its rate.
+    if (list->Busy())
+      return QStringLiteral("Total: busy, ") + KyAmountText(list->GetTotalProcessed(), unit, locale) +
+             QStringLiteral(" so far") +
+             (rates != nullptr
+                  ? Figures(rates->TotalRate(), rates->Elapsed() >= 1.0, std::nullopt, unit, locale)
+                  : QString());
     QString text = QStringLiteral("Total: ") + KyStatusText(list->GetStatus()) + QStringLiteral(", ");
     if (rates == nullptr) {
       const double speed = list->Speed();
@@ -308,8 +315,17 @@ QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit, 
   const TkyResourceStateItem* item = list->Items(hit.index);
   QString text =
       QStringLiteral("Part %1 of %2: ").arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
-      KyStatusText(item->Status()) + QStringLiteral(", ");
-  if (rates == nullptr) {
+      (item->Busy() ? QStringLiteral("busy") : KyStatusText(item->Status())) + QStringLiteral(", ");
+  if (item->Busy()) {
+    // Its amount is not known: what it did so far, and whether it still moves.
+    text += KyAmountText(item->Processed(), unit, locale) + QStringLiteral(" so far");
+    if (rates != nullptr && rates->Elapsed() >= 1.0) {
+      if (rates->Stalled(hit.index))
+        text += QStringLiteral(", stalled for ") + KyDurationText(rates->StalledFor(hit.index), locale);
+      else
+        text += Figures(rates->PartRate(hit.index), true, std::nullopt, unit, locale);
+    }
+  } else if (rates == nullptr) {
     text += AmountText(item->Processed(), item->Size());
   } else {
     text += AmountText(item->Processed(), item->Size(), unit, locale);
@@ -479,8 +495,34 @@ void KyProgressPainter::PaintText(QPainter& painter, const QRect& rect, TkyProgr
   DrawProgressText(painter, rect, bar, list, text, palette, mirrored, &text_);
 }
 
-QString KyProgressSummary(TkyResourceStateList* list) {
-  QString text = QStringLiteral("%1 %").arg(KyProgressPercent(list));
+namespace {
+
+// A time left as people say it: rounded, in one unit. "a few seconds", "about 40 seconds",
+// "about 2 minutes", "about 1 hour", "about 3 days".
+QString SpokenDuration(double seconds, const QLocale& locale) {
+  const auto about = [&locale](double n, const char* one, const char* many) {
+    const auto whole = static_cast<qlonglong>(std::max(1.0, std::round(n)));
+    return QStringLiteral("about ") + locale.toString(whole) + QLatin1Char(' ') +
+           QLatin1String(whole == 1 ? one : many);
+  };
+  if (seconds < 10) return QStringLiteral("a few seconds");
+  if (seconds < 50) return about(std::round(seconds / 10) * 10, "second", "seconds");
+  if (seconds < 90 * 60) return about(seconds / 60, "minute", "minutes");
+  if (seconds < 36 * 3600) return about(seconds / 3600, "hour", "hours");
+  return about(std::min(seconds / 86400, 1e6), "day", "days");
+}
+
+}  // namespace
+
+QString KyProgressSummary(TkyResourceStateList* list, const TkyProgressRates* rates, const QLocale& locale) {
+  // A busy list has no share done to tell: screen readers hear "busy", never "0 %".
+  QString text = list != nullptr && list->Busy() ? QStringLiteral("busy")
+                                                 : QStringLiteral("%1 %").arg(KyProgressPercent(list));
+  if (rates != nullptr && list != nullptr && !list->Busy()) {
+    const std::optional<double> left = rates->TimeLeft();
+    if (left && std::isfinite(*left) && *left > 0)
+      text += QStringLiteral(", ") + SpokenDuration(*left, locale) + QStringLiteral(" left");
+  }
   const int count = list != nullptr ? list->Count() : 0;
   if (count == 0) return text + QStringLiteral("; no parts");
   // From the list's counts per status, so that a paint that compares the summary with the one

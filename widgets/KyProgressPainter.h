@@ -115,7 +115,8 @@ KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResour
 // in process, "..., stalled for 23 s" for one that has not moved for the rates' StallAfter;
 // "Total: in process, 2.3 GB of 5.0 GB (46 %), 25.1 MB/s, 1 min 47 s left" for the total. A
 // figure not known yet (less than a second of samples, as TkyProgressRates::TimeLeft counts)
-// is left out.
+// is left out. A busy list's total reads "Total: busy, 2.3 GB so far, 25.1 MB/s", a busy part
+// "Part 3 of 8: busy, 420 MB so far, 12.3 MB/s" (or "stalled for 23 s"): no share, no time left.
 KY_WIDGETS_EXPORT QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit,
                                             const TkyProgressRates* rates = nullptr,
                                             const KyAmountUnit& unit = {}, const QLocale& locale = QLocale());
@@ -139,9 +140,13 @@ KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceState
 KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                           TkyResourceStateList* list, const QString& text,
                                           const QPalette& palette, bool mirrored = false);
-// "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
+// "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed"; "busy; ..." for a busy list
+// (TkyResourceStateList::Busy). With `rates` (sampled by the caller), the time left as people
+// say it follows the percent once it is known: "41 %, about 2 minutes left; 8 parts: ...".
 // Reads the list's counts per status: the same cost for any number of parts.
-KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);
+KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list,
+                                            const TkyProgressRates* rates = nullptr,
+                                            const QLocale& locale = QLocale());
 // The description assistive technology reads: a programmer's own description (trimmed), then
 // the summary as a sentence of its own ("Nightly image. 42 %; 5 parts: ..."); the summary alone
 // when there is no own description.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "widgets/KyProgressAccessible.h"
 
@@ -21,6 +22,21 @@ namespace ky {
 namespace {
 
 const QString kDefaultFormat = QStringLiteral("%p%");
+
+// The total band as tall as the text for one paint or hit test, and as it was after.
+class ScopedTextBand {
+public:
+  ScopedTextBand(TkyProgressBar& bar, std::int32_t pixels) : bar_(bar), saved_(bar.MinTotalBand()) {
+    bar_.SetMinTotalBand(pixels);
+  }
+  ~ScopedTextBand() { bar_.SetMinTotalBand(saved_); }
+  ScopedTextBand(const ScopedTextBand&) = delete;
+  ScopedTextBand& operator=(const ScopedTextBand&) = delete;
+
+private:
+  TkyProgressBar& bar_;
+  std::int32_t saved_;
+};
 
 }  // namespace
 
@@ -32,6 +48,8 @@ KyProgressWidget::KyProgressWidget(QWidget* parent)
   bar_->SetOnChanged([this](TObject*) { Changed(); });
   setAttribute(Qt::WA_OpaquePaintEvent);
   ApplySizePolicy();
+  reducedMotion_ = qEnvironmentVariable("KY_REDUCED_MOTION") == QLatin1String("1");
+  busyClock_.start();
 }
 
 KyProgressWidget::~KyProgressWidget() {
@@ -84,6 +102,7 @@ void KyProgressWidget::SetOption(TkyDrawPaintOption option, bool on) {
 void KyProgressWidget::Changed() {
   if (bar_->Orientation() != policyOrientation_) ApplySizePolicy();
   update();
+  UpdateBusyAnimation();
   Q_EMIT changed();
   const int now = value();
   if (now != value_) {
@@ -148,9 +167,75 @@ void KyProgressWidget::reset() {
   list->EndUpdate();
 }
 
+// --- Work of unknown size ---------------------------------------------------------------
+
+bool KyProgressWidget::isBusy() const { return stateList()->Busy(); }
+
+void KyProgressWidget::setBusy(bool busy) { stateList()->SetBusy(busy); }
+
+void KyProgressWidget::setReducedMotion(bool on) {
+  if (on == reducedMotion_) return;
+  reducedMotion_ = on;
+  UpdateBusyAnimation();
+  // The stripe stands still, or starts moving, from the next paint on.
+  if (isBusy() || stateList()->BusyCount() > 0) update();
+}
+
+bool KyProgressWidget::isAnimating() const { return busyTimer_ != nullptr && busyTimer_->isActive(); }
+
+std::int32_t KyProgressWidget::busyPhase() const {
+  if (reducedMotion_) return TkyProgressBar::kBusyPhases / 2;
+  const qint64 at = busyClock_.elapsed() % kBusyCycle;
+  return static_cast<std::int32_t>(at * TkyProgressBar::kBusyPhases / kBusyCycle);
+}
+
+void KyProgressWidget::UpdateBusyAnimation() {
+  const TkyResourceStateList* list = stateList();
+  const bool wanted = isVisible() && !reducedMotion_ && (list->Busy() || list->BusyCount() > 0);
+  if (wanted == isAnimating()) return;
+  if (!wanted) {
+    busyTimer_->stop();
+    return;
+  }
+  if (busyTimer_ == nullptr) {
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setTimerType(Qt::PreciseTimer);
+    connect(busyTimer_, &QTimer::timeout, this, &KyProgressWidget::BusyFrame);
+  }
+  busyTimer_->start(kBusyFrame);
+}
+
+void KyProgressWidget::BusyFrame() {
+  // Hidden, or nothing busy any more, since the last look: a change would have said so, but a
+  // window hidden with its parent tells no widget.
+  if (!isVisible()) {
+    UpdateBusyAnimation();
+    return;
+  }
+  const double ratio = devicePixelRatioF();
+  const QRect pixels = KyDeviceRect(rect(), ratio);
+  const ScopedTextBand band(*bar_, TextBand());
+  const std::vector<TRect> places =
+      bar_->BusyPlaces(stateList(), Rect(0, 0, pixels.width(), pixels.height()));
+  if (places.empty()) {
+    UpdateBusyAnimation();
+    return;
+  }
+  for (const TRect& place : places) {
+    // Device pixels back to logical ones, rounded outwards.
+    const int left = static_cast<int>(std::floor(place.Left / ratio));
+    const int top = static_cast<int>(std::floor(place.Top / ratio));
+    const int right = static_cast<int>(std::ceil(place.Right / ratio));
+    const int bottom = static_cast<int>(std::ceil(place.Bottom / ratio));
+    update(QRect(left, top, right - left, bottom - top));
+  }
+}
+
 // --- Text -------------------------------------------------------------------------------
 
 QString KyProgressWidget::text() const {
+  // As a busy QProgressBar's: no share to show.
+  if (isBusy()) return {};
   return KyProgressText(format_, stateList(), locale(), rates_.get(), unit_);
 }
 
@@ -283,25 +368,6 @@ QSize KyProgressWidget::minimumSizeHint() const {
 
 // --- Painting ---------------------------------------------------------------------------
 
-namespace {
-
-// The total band as tall as the text for one paint or hit test, and as it was after.
-class ScopedTextBand {
-public:
-  ScopedTextBand(TkyProgressBar& bar, std::int32_t pixels) : bar_(bar), saved_(bar.MinTotalBand()) {
-    bar_.SetMinTotalBand(pixels);
-  }
-  ~ScopedTextBand() { bar_.SetMinTotalBand(saved_); }
-  ScopedTextBand(const ScopedTextBand&) = delete;
-  ScopedTextBand& operator=(const ScopedTextBand&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  std::int32_t saved_;
-};
-
-}  // namespace
-
 std::int32_t KyProgressWidget::TextBand() const {
   if (!textVisible_) return 0;
   if (fontHeight_ < 0) fontHeight_ = fontMetrics().height();
@@ -314,6 +380,7 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   const bool mirrored = isMirrored();
   const ScopedTextBand band(*bar_, TextBand());
   rates()->Sample();
+  bar_->SetBusyPhase(busyPhase());
   painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored,
                  KyPaletteLookOf(palette(), paletteColors_));
   if (textVisible_) painter_.PaintText(painter, rect(), *bar_, list, text(), palette(), mirrored);
@@ -356,6 +423,11 @@ QString KyProgressWidget::toolTipAt(QPoint pos) {
 }
 
 bool KyProgressWidget::event(QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+    const bool handled = QWidget::event(event);
+    UpdateBusyAnimation();
+    return handled;
+  }
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = toolTipAt(help->pos());

@@ -64,6 +64,25 @@ TEST_F(BusyTest, TheListsFlagOutlivesWhatRestartsTheParts) {
   EXPECT_FALSE(other.Busy());
 }
 
+// A size that becomes known, or grows, while the parts stay: one notification, a new stamp, and
+// the record of changes ends there (every part's place scales anew).
+TEST_F(BusyTest, ASizeSetOnceKnownNotifiesOnceAndEndsTheRecord) {
+  const std::uint64_t since = list.ChangeStamp();
+  ASSERT_TRUE(list.ChangesSince(since, [](const TkyPartChange&) {}));
+  list.SetTotalSize(800);
+  EXPECT_EQ(list.TotalSize(), 800);
+  EXPECT_EQ(notifications, 1);
+  EXPECT_FALSE(list.ChangesSince(since, [](const TkyPartChange&) {}));
+  const std::uint64_t stamp = list.ChangeStamp();
+  for (std::int64_t ignored : {std::int64_t{800}, std::int64_t{-1}}) {
+    list.SetTotalSize(ignored);
+    EXPECT_EQ(list.TotalSize(), 800);
+  }
+  EXPECT_EQ(notifications, 1);
+  EXPECT_EQ(list.ChangeStamp(), stamp);
+  EXPECT_EQ(list.Items(3)->Size(), 100) << "the parts stay as they are";
+}
+
 TEST_F(BusyTest, APartsMarkIsCountedAndRecordedAsAChangeThatMovesNothing) {
   TkyResourceStateItem* part = list.Items(2);
   list.SetProcessed(part, 17);
