@@ -219,6 +219,23 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   painter.drawImage(target, image);
 }
 
+std::vector<QRect> KyBusyRects(TkyProgressBar& bar, const TkyResourceStateList* list, const QRect& logical,
+                               double ratio, bool mirrored) {
+  std::vector<QRect> rects;
+  if (list == nullptr || (!list->Busy() && list->BusyCount() == 0) || ratio <= 0) return rects;
+  const QRect pixels = KyDeviceRect(logical, ratio);
+  ScopedLineScale scale(bar, KyLineScale(ratio));
+  ScopedMirrored direction(bar, mirrored);
+  for (const TRect& place : bar.BusyPlaces(list, Rect(0, 0, pixels.width(), pixels.height()))) {
+    const int left = static_cast<int>(std::floor((pixels.x() + place.Left) / ratio));
+    const int top = static_cast<int>(std::floor((pixels.y() + place.Top) / ratio));
+    const int right = static_cast<int>(std::ceil((pixels.x() + place.Right) / ratio));
+    const int bottom = static_cast<int>(std::ceil((pixels.y() + place.Bottom) / ratio));
+    rects.emplace_back(left, top, right - left, bottom - top);
+  }
+  return rects;
+}
+
 KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list, QSize deviceSize,
                                 QPoint devicePoint, double ratio, bool mirrored) {
   KyProgressHit hit;

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 #include "component/kyProgressBar.h"
 #include "kyProgressWidgetsExport.h"
@@ -105,6 +106,12 @@ struct KyProgressHit {
 KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
                                                   QSize deviceSize, QPoint devicePoint, double ratio,
                                                   bool mirrored = false);
+
+// The places a bar painted into `logical` at `ratio` (mirrored or not, as Paint) shows busy
+// (TkyProgressBar::BusyPlaces), in the same logical coordinates, each rounded outwards to
+// whole logical pixels: what a frame of the busy stripe repaints. The bar is read, not changed.
+KY_WIDGETS_EXPORT std::vector<QRect> KyBusyRects(TkyProgressBar& bar, const TkyResourceStateList* list,
+                                                 const QRect& logical, double ratio, bool mirrored = false);
 
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),

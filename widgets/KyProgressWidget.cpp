@@ -212,23 +212,14 @@ void KyProgressWidget::BusyFrame() {
     UpdateBusyAnimation();
     return;
   }
-  const double ratio = devicePixelRatioF();
-  const QRect pixels = KyDeviceRect(rect(), ratio);
   const ScopedTextBand band(*bar_, TextBand());
-  const std::vector<TRect> places =
-      bar_->BusyPlaces(stateList(), Rect(0, 0, pixels.width(), pixels.height()));
+  const std::vector<QRect> places =
+      KyBusyRects(*bar_, stateList(), rect(), devicePixelRatioF(), isMirrored());
   if (places.empty()) {
     UpdateBusyAnimation();
     return;
   }
-  for (const TRect& place : places) {
-    // Device pixels back to logical ones, rounded outwards.
-    const int left = static_cast<int>(std::floor(place.Left / ratio));
-    const int top = static_cast<int>(std::floor(place.Top / ratio));
-    const int right = static_cast<int>(std::ceil(place.Right / ratio));
-    const int bottom = static_cast<int>(std::ceil(place.Bottom / ratio));
-    update(QRect(left, top, right - left, bottom - top));
-  }
+  for (const QRect& place : places) update(place);
 }
 
 // --- Text -------------------------------------------------------------------------------

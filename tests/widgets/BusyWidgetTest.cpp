@@ -114,10 +114,15 @@ TEST(BusyAnimation, ReducedMotionFollowsTheEnvironmentAndStandsStill) {
   EXPECT_EQ(Grab(reduced), first);
 }
 
-// The frames of a busy part repaint its place and nothing else, at most 30 a second.
-TEST(BusyAnimation, FramesRepaintOnlyTheBusyPlaceAtMostThirtyASecond) {
+// The frames of a busy part repaint its place and nothing else, at most 30 a second, in
+// either direction.
+class BusyFrames : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BusyFrames, RepaintOnlyTheBusyPlaceAtMostThirtyASecond) {
+  const bool rightToLeft = GetParam();
   WatchedWidget widget;
   FourParts(widget);
+  if (rightToLeft) widget.setLayoutDirection(Qt::RightToLeft);
   widget.show();
   Settle();
   widget.stateList()->SetBusy(widget.stateList()->Items(1), true);
@@ -128,7 +133,7 @@ TEST(BusyAnimation, FramesRepaintOnlyTheBusyPlaceAtMostThirtyASecond) {
   while (widget.paints.size() < 4 && clock.elapsed() < 5000) QTest::qWait(10);
   const qint64 elapsed = clock.elapsed();
   ASSERT_GE(widget.paints.size(), 4u) << "the stripe moves";
-  const QRect place(51, 1, 51, 22);
+  const QRect place = rightToLeft ? QRect(98, 1, 51, 22) : QRect(51, 1, 51, 22);
   for (const WatchedWidget::Paint& paint : widget.paints)
     EXPECT_TRUE(place.contains(paint.rect)) << paint.rect.x() << ", " << paint.rect.width();
   EXPECT_LE(static_cast<qint64>(widget.paints.size()), elapsed / 33 + 1);
@@ -146,6 +151,9 @@ TEST(BusyAnimation, FramesRepaintOnlyTheBusyPlaceAtMostThirtyASecond) {
     }
   EXPECT_TRUE(moved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Directions, BusyFrames, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "RightToLeft" : "LeftToRight"; });
 
 TEST(BusyAccessibility, ABusyBarIsBusyAndNotZeroPercent) {
   KyProgressWidget widget;
