@@ -404,6 +404,20 @@ void TkyProgressBar::Paint() {
 }
 
 void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect) {
+  DrawProgress(AState, ACanvas, ARect, TkyPaintInputs{});
+}
+
+void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect,
+                                  const TkyPaintInputs& AInputs) {
+  // The steps, and a handler that paints through them, read the inputs of this paint; a
+  // paint that a handler starts inside this one has its own, and this one's come back after
+  // it, whatever a step raises.
+  struct TRestore {
+    TkyPaintInputs& field;
+    TkyPaintInputs saved;
+    ~TRestore() { field = saved; }
+  } restore{paint_, paint_};
+  paint_ = AInputs;
   // An empty or inverted target has nothing to show: no bitmap is made, no hook is
   // consulted and the target is left as it is. Sizes are taken in 64 bits, because a
   // 32-bit difference of far-apart coordinates would wrap to a small or negative size.
@@ -443,15 +457,16 @@ bool TkyProgressBar::PaintStepsObservable() const {
   return OnCustomDraw() || typeid(*this) != typeid(TkyProgressBar);
 }
 
-TkyProgressBands TkyProgressBar::Bands(const TRect& inner) const {
+TkyProgressBands TkyProgressBar::Bands(const TRect& inner, const TkyPaintInputs& inputs) const {
   TkyProgressBands bands = LayoutBands(inner, Options(), Orientation(), ProgressSplit());
-  if (minTotalBand_ == 0 || bands.Total.IsEmpty() || bands.Item.IsEmpty()) return bands;
+  const std::int32_t minTotalBand = inputs.MinTotalBand;
+  if (minTotalBand <= 0 || bands.Total.IsEmpty() || bands.Item.IsEmpty()) return bands;
   const bool vertical = Orientation() == doVertical;
   const std::int64_t across =
       vertical ? std::int64_t{inner.Right} - inner.Left : std::int64_t{inner.Bottom} - inner.Top;
   const std::int64_t total = vertical ? std::int64_t{bands.Total.Right} - bands.Total.Left
                                       : std::int64_t{bands.Total.Bottom} - bands.Total.Top;
-  const std::int64_t wanted = std::min<std::int64_t>(minTotalBand_, across - (across + 2) / 3);
+  const std::int64_t wanted = std::min<std::int64_t>(minTotalBand, across - (across + 2) / 3);
   if (wanted <= total) return bands;
   const auto edge = static_cast<std::int32_t>((vertical ? inner.Left : inner.Top) + wanted);
   if (vertical) {
@@ -514,18 +529,19 @@ void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem
 // --- Classic look ----------------------------------------------------------------------
 
 TColor TkyProgressBar::PaintBackGround() const {
-  return backGroundOverride_ != clNone ? backGroundOverride_ : Colors()->BackGround();
+  return paint_.BackGround != clNone ? paint_.BackGround : Colors()->BackGround();
 }
 
 TColor TkyProgressBar::PaintFrame() const {
-  return frameOverride_ != clNone ? frameOverride_ : Colors()->Frame();
+  return paint_.Frame != clNone ? paint_.Frame : Colors()->Frame();
 }
 
 void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
   // A themed bar without a frame on a dark window shows the window: its light window colour
   // would glare. Read again after the handler, which may change the look.
   const auto color = [this] {
-    return UseWindowsThemes() && Dark() && Backdrop() != clNone ? Backdrop() : PaintBackGround();
+    return UseWindowsThemes() && paint_.Dark && paint_.Backdrop != clNone ? paint_.Backdrop
+                                                                          : PaintBackGround();
   };
   bool handled = false;
   DoCustomDraw(gitBackGround, ACanvas, ARect, color(), handled);
@@ -551,14 +567,15 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
   }
 
   const TkyThemedDrawStyles* styles = ThemedStyles();
-  const std::int32_t part = Dark() ? DarkTroughPart(styles->Bar()) : styles->Bar();
+  const std::int32_t part = paint_.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
   if (TWinControl* parent = Parent()) {
     if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
         0)
       DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
-  } else if (Backdrop() != clNone && IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress),
-                                                                           part, styles->BarState()) != 0) {
-    FillWith(ACanvas, ARect, Backdrop());
+  } else if (paint_.Backdrop != clNone &&
+             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part,
+                                                   styles->BarState()) != 0) {
+    FillWith(ACanvas, ARect, paint_.Backdrop);
   }
   DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), part, styles->BarState(), &ARect,
                       nullptr);
