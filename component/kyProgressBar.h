@@ -337,6 +337,12 @@ public:
   // total band widened to the paint's MinTotalBand.
   TkyProgressBands Bands(const TRect& inner) const { return Bands(inner, paint_); }
   TkyProgressBands Bands(const TRect& inner, const TkyPaintInputs& inputs) const;
+  // Whether a paint with these inputs sets every pixel of its target, whatever lay there, to
+  // an opaque colour: the classic look, the themed one without a frame, and a framed themed
+  // one whose see-through trough shows the backdrop; never while a handler or a derived
+  // class can watch the steps. Such a paint goes straight into the target's pixels where
+  // the whole target shows on its device.
+  bool PaintsEveryPixel(const TkyPaintInputs& inputs) const;
   // The background and frame colours of the paint in progress: the paint's own, or the
   // stored ones.
   TColor PaintBackGround() const;
@@ -354,6 +360,8 @@ protected:
   virtual TkyDrawScheme GetDefaultDrawScheme();
 
   void Paint() override;
+  // Frame, background, total and items on `canvas` over r = (0, 0, W, H).
+  void PaintSteps(TkyResourceStateList* AState, TCanvas* canvas, TRect r);
   void DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand);
   void DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand);
   void DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem, TCanvas* ACanvas,

@@ -425,18 +425,38 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   const std::int64_t height = ARect.Height();
   if (width <= 0 || height <= 0) return;
 
+  // Where the steps cover every pixel whatever lay there and nothing outside can watch them,
+  // and the whole target shows on its device, they paint straight into the target's pixels:
+  // the same pixels as through a bitmap, without the bitmap and its copy.
+  TDeviceContext& target = *ACanvas->Handle();
+  if (target.Surface != nullptr && PaintsEveryPixel(paint_)) {
+    const TRect64 on = DeviceToSurface(target, ARect);
+    if (on.Left >= target.Clip.Left && on.Top >= target.Clip.Top && on.Right <= target.Clip.Right &&
+        on.Bottom <= target.Clip.Bottom) {
+      const TRect place{static_cast<std::int32_t>(on.Left), static_cast<std::int32_t>(on.Top),
+                        static_cast<std::int32_t>(on.Right), static_cast<std::int32_t>(on.Bottom)};
+      TCanvas canvas(target.Surface, TPoint{place.Left, place.Top}, place);
+      PaintSteps(AState, &canvas, Rect(0, 0, SaturateSide(width), SaturateSide(height)));
+      if (target.Changed) target.Changed(place);
+      return;
+    }
+  }
+
   // Owned on the stack: whatever a step raises, the bitmap and its device bitmap are freed
   // and the target, painted only by the last step, stays untouched.
   TBitmap bitmap;
-  TRect r = Rect(0, 0, SaturateSide(width), SaturateSide(height));
+  const TRect r = Rect(0, 0, SaturateSide(width), SaturateSide(height));
   // The new bitmap starts black. Where nothing can keep the classic frame and background
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
   const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
   bitmap.SetHandle(coveredByClassic ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
                                     : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
-  TCanvas* canvas = bitmap.Canvas();
+  PaintSteps(AState, bitmap.Canvas(), r);
+  ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
+}
 
+void TkyProgressBar::PaintSteps(TkyResourceStateList* AState, TCanvas* canvas, TRect r) {
   if (BorderStyle() == bsFrame) {
     DrawFrame(canvas, r);
     InflateRect(r, -ScaledLine(1), -ScaledLine(1));
@@ -449,8 +469,20 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
     // The total's hook may have changed Options; whether items are painted is read after it.
     if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
   }
+}
 
-  ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
+bool TkyProgressBar::PaintsEveryPixel(const TkyPaintInputs& inputs) const {
+  if (PaintStepsObservable()) return false;
+  // The classic frame and background cover the whole surface, and so does the themed look's
+  // background without a frame; the themed fills blend over them.
+  if (!UseWindowsThemes() || BorderStyle() == bsNone) return true;
+  // A framed themed bar's trough is its background: it covers everything only where DrawFrame
+  // fills the backdrop under a see-through one first.
+  if (Parent() != nullptr || inputs.Backdrop == clNone) return false;
+  const TkyThemedDrawStyles* styles = ThemedStyles();
+  const std::int32_t part = inputs.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
+  return IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
+         0;
 }
 
 bool TkyProgressBar::PaintStepsObservable() const {

@@ -5,10 +5,13 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QRegion>
 #include <QStaticText>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -86,6 +89,49 @@ TkyPaintInputs InputsOf(double ratio, const QColor& backdrop, bool mirrored, con
   return inputs;
 }
 
+// Paints the bar straight into the pixels of the image under the painter, where that gives the
+// picture the plain path (Render, then drawImage) puts there: a raster image of 32-bit pixels
+// that only this painter uses, reached at the painter's ratio through whole device pixels, the
+// whole bar inside the image and inside every clip, a plain source-over paint, and a bar that
+// sets every pixel to an opaque colour. Returns false, having painted nothing, elsewhere.
+bool PaintInPlace(QPainter& painter, const QRect& pixels, double ratio, TkyProgressBar& bar,
+                  TkyResourceStateList* list, const TkyPaintInputs& inputs) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+      format != QImage::Format_ARGB32)
+    return false;
+  // A shared image would be copied by bits(), away from the painter's pixels.
+  if (!image->isDetached()) return false;
+  if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio) return false;
+  if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+  if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return false;
+  const QRect target = pixels.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  if (!image->rect().contains(target)) return false;
+  const QRegion whole(target);
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty() && !whole.subtracted(system).isEmpty()) return false;
+  if (painter.hasClipping() && !whole.subtracted(t.map(painter.clipRegion())).isEmpty()) return false;
+  if (!bar.PaintsEveryPixel(inputs)) return false;
+  try {
+    TSurface view(reinterpret_cast<TPixel*>(image->bits()), image->width(), image->height(),
+                  image->bytesPerLine() / static_cast<qsizetype>(sizeof(TPixel)));
+    const TRect r = Rect(target.x(), target.y(), target.x() + target.width(), target.y() + target.height());
+    TCanvas canvas(&view, TPoint{0, 0}, r);
+    bar.DrawProgress(list, &canvas, r, inputs);
+  } catch (const EOutOfResources&) {
+    return false;  // an image past the toolkit's limits: the plain path says what shows
+  }
+  return true;
+}
+
 // The inside of a bar painted over `pixels` device pixels: past the frame, when it has one.
 TRect InnerRect(const TkyProgressBar& bar, QSize pixels, const TkyPaintInputs& inputs) {
   TRect inner = Rect(0, 0, pixels.width(), pixels.height());
@@ -147,6 +193,8 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
+  if (PaintInPlace(painter, pixels, ratio, bar, list, InputsOf(ratio, backdrop, mirrored, look, textBand)))
+    return;
   // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
   // toolkit's surface limits shows the backdrop instead.
   const TSurface* rendered = nullptr;
