@@ -111,9 +111,8 @@ void KyProgressItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
   const QColor backdrop = option.palette.color(QPalette::Base);
-  bar_->SetBusyPhase(BusyPhase());
   painter_.Paint(*painter, barRect(option.rect), *bar_, list, backdrop, Mirrored(option),
-                 KyPaletteLookOf(option.palette, paletteColors_));
+                 KyPaletteLookOf(option.palette, paletteColors_), 0, BusyPhase());
   Watch(option, index, list);
 }
 

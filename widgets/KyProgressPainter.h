@@ -28,10 +28,10 @@ namespace ky {
 
 // What one paint takes from the palette of the widget or cell it paints for.
 struct KyPaletteLook {
-  // A dark window: the themed look paints its dark trough and frame (TkyProgressBar::SetDark).
+  // A dark window: the themed look paints its dark trough and frame (TkyPaintInputs::Dark).
   bool dark = false;
   // The classic look's background and frame for this paint in place of the bar's stored
-  // colours (TkyProgressBar::SetBackGroundOverride); invalid colours keep the bar's own.
+  // colours (TkyPaintInputs::BackGround, Frame); invalid colours keep the bar's own.
   QColor background;
   QColor frame;
 };
@@ -61,21 +61,26 @@ public:
   // (never a 1x picture scaled up) with its frame and shading scaled to match, and put on
   // the device one pixel for one. `backdrop` shows through a see-through themed trough, and
   // fills a rectangle past the toolkit's surface limits, which has no picture. `mirrored`
-  // places every fill from the bar's far end (TkyProgressBar::SetMirrored), for a
+  // places every fill from the bar's far end (TkyPaintInputs::Mirrored), for a
   // right-to-left layout or an inverted appearance. `look` is what this paint takes from the
-  // palette; the bar's settings stay as they are.
+  // palette; `textBand` the least thickness of the total band in device pixels, for text
+  // (TkyPaintInputs::MinTotalBand); `busyPhase` where busy places show their stripe
+  // (TkyPaintInputs::BusyPhase). The bar's settings stay as they are.
   void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-             const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
+             const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
+             std::int32_t textBand = 0, std::int32_t busyPhase = 0);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
-                         const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
+                         const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
+                         std::int32_t textBand = 0, std::int32_t busyPhase = 0);
 
   // KyDrawProgressText, with the elided text and its layout kept from the last paint while
   // the text, its room and the painter's font stay the same.
   void PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                 const QString& text, const QPalette& palette, bool mirrored = false);
+                 const QString& text, const QPalette& palette, bool mirrored = false,
+                 std::int32_t textBand = 0);
 
 private:
   TSurface surface_;
@@ -90,7 +95,7 @@ KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
 KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
-// The line scale (TkyProgressBar::SetLineScale) of a device pixel ratio.
+// The line scale (TkyPaintInputs::LineScale) of a device pixel ratio.
 KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 
 // What lies under one device pixel of a bar painted over deviceSize pixels.
@@ -101,17 +106,19 @@ struct KyProgressHit {
   int sharing = 0;  // Part: how many parts share the pixel
 };
 
-// The bar is painted at the line scale of `ratio`, mirrored or not as Paint was; it is read,
-// not changed.
+// The bar is painted at the line scale of `ratio`, mirrored or not and with the text band
+// that Paint was given; it is read, not changed.
 KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
                                                   QSize deviceSize, QPoint devicePoint, double ratio,
-                                                  bool mirrored = false);
+                                                  bool mirrored = false, std::int32_t textBand = 0);
 
-// The places a bar painted into `logical` at `ratio` (mirrored or not, as Paint) shows busy
-// (TkyProgressBar::BusyPlaces), in the same logical coordinates, each rounded outwards to
-// whole logical pixels: what a frame of the busy stripe repaints. The bar is read, not changed.
-KY_WIDGETS_EXPORT std::vector<QRect> KyBusyRects(TkyProgressBar& bar, const TkyResourceStateList* list,
-                                                 const QRect& logical, double ratio, bool mirrored = false);
+// The places a bar painted into `logical` at `ratio` (mirrored or not and with the text band,
+// as Paint was given) shows busy (TkyProgressBar::BusyPlaces), in the same logical
+// coordinates, each rounded outwards to whole logical pixels: what a frame of the busy stripe
+// repaints. The bar is read, not changed.
+KY_WIDGETS_EXPORT std::vector<QRect> KyBusyRects(const TkyProgressBar& bar, const TkyResourceStateList* list,
+                                                 const QRect& logical, double ratio, bool mirrored = false,
+                                                 std::int32_t textBand = 0);
 
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
@@ -146,7 +153,8 @@ KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceState
 // from the bottom up on a vertical one. Drawn by the painter at its device pixel ratio.
 KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                           TkyResourceStateList* list, const QString& text,
-                                          const QPalette& palette, bool mirrored = false);
+                                          const QPalette& palette, bool mirrored = false,
+                                          std::int32_t textBand = 0);
 // "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed"; "busy; ..." for a busy list
 // (TkyResourceStateList::Busy). With `rates` (sampled by the caller), the time left as people
 // say it follows the percent once it is known: "41 %, about 2 minutes left; 8 parts: ...".

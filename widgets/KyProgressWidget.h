@@ -149,7 +149,7 @@ public:
   void setReducedMotion(bool on);
   // Whether the stripe moves now.
   bool isAnimating() const;
-  // The stripe's phase at this moment (TkyProgressBar::SetBusyPhase), as the next paint takes it.
+  // The stripe's phase at this moment (TkyPaintInputs::BusyPhase), as the next paint takes it.
   std::int32_t busyPhase() const;
   // How long the stripe takes to cross its place, in milliseconds.
   static constexpr int kBusyCycle = 1600;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,9 +26,10 @@ struct Picture {
   TPixel At(std::int32_t x, std::int32_t y) const { return pixels[std::size_t(y) * std::size_t(width) + x]; }
 };
 
-Picture PaintBar(TkyProgressBar& bar, TkyResourceStateList* list, std::int32_t width, std::int32_t height) {
+Picture PaintBar(TkyProgressBar& bar, TkyResourceStateList* list, std::int32_t width, std::int32_t height,
+                 const TkyPaintInputs& inputs = {}) {
   TPaintTarget target(width, height, RGBPixel(255, 0, 255));
-  bar.DrawProgress(list, &target.canvas, Rect(0, 0, width, height));
+  bar.DrawProgress(list, &target.canvas, Rect(0, 0, width, height), inputs);
   Picture picture{width, height, {}};
   for (std::int32_t y = 0; y < height; ++y)
     for (std::int32_t x = 0; x < width; ++x) picture.pixels.push_back(target.surface.Pixel(x, y));
@@ -64,12 +66,13 @@ TEST_P(BusyStripe, ABusyListShowsTheStripeWhereThePhasePutsIt) {
   TkyProgressBar bar(nullptr);
   FlatLook(bar, {dpDrawTotal});
   bar.SetOrientation(c.orientation);
-  bar.SetMirrored(c.mirrored);
-  bar.SetBusyPhase(c.phase);
+  TkyPaintInputs inputs;
+  inputs.Mirrored = c.mirrored;
+  inputs.BusyPhase = c.phase;
   TkyResourceStateList list;
   list.SetBusy(true);
   const bool vertical = c.orientation == doVertical;
-  const Picture picture = PaintBar(bar, &list, vertical ? 20 : 200, vertical ? 200 : 20);
+  const Picture picture = PaintBar(bar, &list, vertical ? 20 : 200, vertical ? 200 : 20, inputs);
   for (std::int32_t along = 0; along < 200; ++along) {
     // From the bar's start: the left, the bottom; mirrored, the right, the top.
     const std::int32_t fromStart = c.mirrored != vertical ? 199 - along : along;
@@ -94,12 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
                       StripeCase{"VerticalMirroredFromTheTop", doVertical, true, 16384, 20, 60}),
     [](const auto& param) { return param.param.name; });
 
-TEST(BusyPaint, APhaseOutsideTheRangeReadsAsZero) {
+TEST(BusyPaint, APhaseOutsideTheRangePaintsAsZero) {
   TkyProgressBar bar(nullptr);
-  bar.SetBusyPhase(TkyProgressBar::kBusyPhases + 1);
-  EXPECT_EQ(bar.BusyPhase(), 0);
-  bar.SetBusyPhase(-5);
-  EXPECT_EQ(bar.BusyPhase(), 0);
+  FlatLook(bar, {dpDrawTotal});
+  TkyResourceStateList list;
+  list.SetBusy(true);
+  const Picture atZero = PaintBar(bar, &list, 200, 20);
+  for (std::int32_t phase : {-5, TkyPaintInputs::kBusyPhases + 1, std::numeric_limits<std::int32_t>::min()}) {
+    TkyPaintInputs inputs;
+    inputs.BusyPhase = phase;
+    EXPECT_EQ(PaintBar(bar, &list, 200, 20, inputs).pixels, atZero.pixels) << phase;
+  }
 }
 
 // Parts of 100 on a whole of 400 over 200 pixels: part 1 lies at 50..101 (a fill reaches a
@@ -121,8 +129,9 @@ protected:
 TEST_F(BusyPartsTest, ABusyPartShowsItsWholePlaceAndTheOthersStayAsTheyWere) {
   const Picture plain = PaintBar(bar, &list, 200, 20);
   list.SetBusy(list.Items(1), true);
-  bar.SetBusyPhase(32768);  // a stripe of 17 (a third of the place) crossing 68: at 17..34
-  const Picture busy = PaintBar(bar, &list, 200, 20);
+  TkyPaintInputs inputs;
+  inputs.BusyPhase = 32768;  // a stripe of 17 (a third of the place) crossing 68: at 17..34
+  const Picture busy = PaintBar(bar, &list, 200, 20, inputs);
   for (std::int32_t x = 0; x < 200; ++x) {
     TPixel expected = plain.At(x, 10);
     if (x >= 50 && x < 101) expected = x >= 67 && x < 84 ? kStripe : ColorToPixel(kProcess);
@@ -151,8 +160,9 @@ TEST_F(BusyPartsTest, BusyPlacesNameEveryPixelThatMovesWithThePhase) {
     ASSERT_EQ(places.size(), 2u);
     std::vector<Picture> pictures;
     for (std::int32_t phase : {0, 20000, 40000}) {
-      look.SetBusyPhase(phase);
-      pictures.push_back(PaintBar(look, &list, 200, 20));
+      TkyPaintInputs inputs;
+      inputs.BusyPhase = phase;
+      pictures.push_back(PaintBar(look, &list, 200, 20, inputs));
     }
     ThemeServices().SetManifest("");
     int moved = 0;
@@ -172,7 +182,7 @@ TEST_F(BusyPartsTest, BusyPlacesNameEveryPixelThatMovesWithThePhase) {
 
 TEST_F(BusyPartsTest, ManyBusyPlacesComeAsTheirBounds) {
   for (int i = 0; i < 4; ++i) list.SetBusy(list.Items(i), true);
-  const std::vector<TRect> places = bar.BusyPlaces(&list, Rect(0, 0, 200, 20), 3);
+  const std::vector<TRect> places = bar.BusyPlaces(&list, Rect(0, 0, 200, 20), {}, 3);
   ASSERT_EQ(places.size(), 1u);
   EXPECT_EQ(places[0], Rect(0, 0, 200, 20));
   EXPECT_TRUE(bar.BusyPlaces(nullptr, Rect(0, 0, 200, 20)).empty());

@@ -133,7 +133,9 @@ TEST_P(BusyFrames, RepaintOnlyTheBusyPlaceAtMostThirtyASecond) {
   while (widget.paints.size() < 4 && clock.elapsed() < 5000) QTest::qWait(10);
   const qint64 elapsed = clock.elapsed();
   ASSERT_GE(widget.paints.size(), 4u) << "the stripe moves";
-  const QRect place = rightToLeft ? QRect(98, 1, 51, 22) : QRect(51, 1, 51, 22);
+  // The part's place at any device pixel ratio, with a logical pixel to spare at each end for
+  // the frame's scaling and the rounding out to logical pixels.
+  const QRect place = rightToLeft ? QRect(97, 0, 53, 24) : QRect(50, 0, 53, 24);
   for (const WatchedWidget::Paint& paint : widget.paints)
     EXPECT_TRUE(place.contains(paint.rect)) << paint.rect.x() << ", " << paint.rect.width();
   EXPECT_LE(static_cast<qint64>(widget.paints.size()), elapsed / 33 + 1);
@@ -142,12 +144,15 @@ TEST_P(BusyFrames, RepaintOnlyTheBusyPlaceAtMostThirtyASecond) {
   QTest::qWait(5 * KyProgressWidget::kBusyFrame);
   const QImage b = Grab(widget);
   ASSERT_EQ(a.size(), b.size());
+  const double ratio = widget.devicePixelRatioF();
+  const QRectF devicePlace(place.x() * ratio, place.y() * ratio, place.width() * ratio,
+                           place.height() * ratio);
   bool moved = false;
   for (int y = 0; y < a.height(); ++y)
     for (int x = 0; x < a.width(); ++x) {
       if (a.pixel(x, y) == b.pixel(x, y)) continue;
       moved = true;
-      ASSERT_TRUE(place.contains(x, y)) << x << ", " << y;
+      ASSERT_TRUE(devicePlace.contains(x + 0.5, y + 0.5)) << x << ", " << y;
     }
   EXPECT_TRUE(moved);
 }

@@ -137,9 +137,10 @@ TEST(DelegateBusy, ABusyCellsStripeMovesInItsPlaceOnlyUnlessMotionIsReduced) {
       continue;
     }
     ASSERT_FALSE(log.rects.empty());
-    // The second part's half of the first row's bar.
+    // The second part's half of the first row's bar, with a logical pixel to spare all round
+    // for the rounding out to logical pixels at any device pixel ratio.
     const QRect bar = table.BarOf(0);
-    const QRect place(bar.center().x() - 1, bar.top(), bar.right() - bar.center().x() + 2, bar.height());
+    const QRect place = QRect(QPoint(bar.center().x(), bar.top()), bar.bottomRight()).adjusted(-1, -1, 1, 1);
     for (const QRect& rect : log.rects)
       EXPECT_TRUE(place.contains(rect))
           << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height();
