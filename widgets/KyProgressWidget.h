@@ -32,11 +32,14 @@ namespace ky {
 // name (setProperty("drawScheme", "dsWindowsXP_3")).
 //
 // Assistive technology sees a progress bar whose value is the total percent and whose
-// description is the summary ("42 %; 5 parts: 2 done, 1 in process, ..."). A description the
+// description is the summary ("42 %; 5 parts: 2 done, 1 in process, ..."), with the time left
+// once the rates know it ("41 %, about 2 minutes left; 8 parts: ..."); a busy bar is busy
+// ("busy; 8 parts: ...", a range of 0 to 0, the busy state), never 0 %. A description the
 // program sets (setAccessibleDescription) is kept, and the summary follows it as a sentence of
 // its own ("Nightly image. 42 %; 5 parts: ..."); the summary alone is also the accessible Value
 // text. A paint announces a changed percent (value changed) and a changed summary (description
-// changed), each at most once.
+// changed), each at most once; the summary it compares leaves the time left out, so that the
+// passing seconds announce nothing.
 class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int value READ value NOTIFY valueChanged)
