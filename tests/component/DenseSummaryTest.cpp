@@ -184,6 +184,33 @@ TEST(DenseSummary, AKeptSummaryFollowsChangesAsAFreshOneWould) {
   }
 }
 
+// Splits change the parts in ways the record cannot describe (sizes, a part appended, amounts
+// moved): a kept summary asked after one must be a fresh one, and from then on follow the
+// record again, the new parts' changes included.
+TEST(DenseSummary, AKeptSummaryFollowsSplitsAsAFreshOneWould) {
+  std::mt19937_64 rng(271227);
+  TkyResourceStateList list;
+  list.InitItems(400, 400 * 50);
+  for (int i = 0; i < list.Count(); ++i)
+    list.SetProcessed(list.Items(i), static_cast<std::int64_t>(rng() % 60));
+  TkyDenseSummary kept;
+  const std::int32_t length = 61;
+  ASSERT_EQ(*kept.Runs(list, length), SummarizeParts(list, length));
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int index = static_cast<int>(rng() % static_cast<std::uint64_t>(list.Count()));
+    TkyResourceStateItem* item = list.Items(index);
+    list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    if (item->Size() > 1) list.SplitPart(index, 1 + static_cast<std::int64_t>(rng() % (item->Size() - 1)));
+    ASSERT_EQ(*kept.Runs(list, length), SummarizeParts(list, length));
+    for (int i = 0; i < 5; ++i) {
+      TkyResourceStateItem* changed = list.Items(list.Count() - 1 - static_cast<int>(rng() % 20));
+      list.SetProcessed(changed, static_cast<std::int64_t>(rng() % 60));
+    }
+    ASSERT_EQ(*kept.Runs(list, length), SummarizeParts(list, length));
+  }
+}
+
 // --- Pictures ------------------------------------------------------------------------------
 
 namespace {
