@@ -86,7 +86,7 @@ void TkyProgressFeed::Enqueue(Slot& slot) {
   before->next.store(&slot, std::memory_order_release);
 }
 
-TkyProgressFeed::Slot* TkyProgressFeed::Pop() {
+inline TkyProgressFeed::Slot* TkyProgressFeed::Pop() {
   Slot* first = first_;
   Slot* next = first->next.load(std::memory_order_acquire);
   if (first == &stub_) {
