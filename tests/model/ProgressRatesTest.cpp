@@ -484,7 +484,7 @@ TEST(ProgressRates, ASplitPartGoesOnAndTheWholeKeepsItsRate) {
       for (int i = 0; i < 2; ++i) f.Set(i, std::llround(100 * t));
       f.SampleAt(t);
     }
-    // Part 0 holds 1000 now: split at that, or 500 behind it.
+    // The first part holds 1000 now: split at that, or 500 behind it.
     ASSERT_EQ(f.list.SplitPart(0, 1000 - beyond), 2);
     ASSERT_EQ(f.list.Items(2)->Processed(), beyond);
     for (double t : Every(0.5, 10.5, 20)) {
