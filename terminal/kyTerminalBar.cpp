@@ -104,6 +104,20 @@ bool Taken(int signal) {
   return false;
 }
 
+// The columns a rendered line takes: its characters outside escape sequences.
+int VisibleColumns(const std::string& line) {
+  int columns = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+      i += 2;
+      while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
+      continue;
+    }
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++columns;
+  }
+  return columns;
+}
+
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -126,7 +140,9 @@ public:
     if (!terminal_) kind_.Colors = tcNone;
     ReadColumns();
     if (terminal_ && options_.CatchSignals) {
-      std::string restore = std::string(kClearLine) + kShowCursor;
+      // The bar stays as it was drawn, the prompt comes on the next line (after the "^C" the
+      // terminal echoes, for which the line leaves room).
+      std::string restore = std::string("\x1b[0m\r\n") + kShowCursor;
       if (taskbar_) restore += kTaskbarClear;
       ownSignals_ = TakeSignals(fd_, restore);
     }
@@ -224,17 +240,25 @@ private:
 
   void Frame(double now, bool last) {
     // Where the program keeps SIGWINCH, the size is read at every frame.
+    const int before = columns_;
     if (!ownSignals_ || !Taken(SIGWINCH) || gResized) {
       gResized = 0;
       ReadColumns();
     }
+    // A terminal that narrows reflows the line on the screen over several rows, the cursor on
+    // the last: back to the first, and clear what lies below.
+    std::string back;
+    if (shown_ && columns_ < before && lineColumns_ > columns_) {
+      back = "\r\x1b[" + std::to_string((lineColumns_ - 1) / columns_) + "A\x1b[J";
+    }
     rates_->Sample();
-    // One column short of the width, so that the cursor never waits at the margin to wrap.
-    std::string line = RenderTerminalLine(*list_, std::max(columns_ - 1, 1), kind_, Figures(), &cells_);
+    // Three columns short of the width: the cursor never waits at the margin to wrap, and the
+    // "^C" of an interrupt fits after the line.
+    std::string line = RenderTerminalLine(*list_, std::max(columns_ - 3, 1), kind_, Figures(), &cells_);
     std::string taskbar = taskbar_ ? Taskbar() : std::string();
     std::string frame;
     if (!started_) frame += kHideCursor;
-    if (line != line_ || !shown_) frame += "\r" + line + "\x1b[K";
+    if (line != line_ || !shown_ || !back.empty()) frame += back + "\r" + line + "\x1b[K";
     if (taskbar != taskbar_sent_) frame += taskbar;
     if (last) {
       frame += '\n';
@@ -245,6 +269,7 @@ private:
     lastFrame_ = now;
     if (frame.empty()) return;
     line_ = std::move(line);
+    lineColumns_ = VisibleColumns(line_);
     taskbar_sent_ = std::move(taskbar);
     shown_ = Write(frame) && !last;
   }
@@ -347,6 +372,7 @@ private:
   bool shown_ = false;  // the bar's line is on the screen
   double lastFrame_ = 0.0;
   std::string line_;
+  int lineColumns_ = 0;
   std::string taskbar_sent_;
   double startTime_ = 0.0;
   double lastPlain_ = 0.0;

@@ -47,61 +47,39 @@ constexpr TRgb kErrors{238, 178, 38};
 constexpr TRgb kPartial{95, 192, 100};
 constexpr TRgb kTrough{42, 43, 48};
 
-// The same in the sixteen colours' codes (foreground), and the trough as a background.
+// The same in xterm's 256 colours (the nearest of its cube, but for the partial tint, whose
+// nearest is the success green's: the next lighter green instead) and in the sixteen colours'
+// codes (foreground; the trough as a background).
+constexpr int kSuccess256 = 71, kFailed256 = 167, kErrors256 = 214, kPartial256 = 114, kTrough256 = 236;
 constexpr int kSuccess16 = 32, kFailed16 = 31, kErrors16 = 33, kPartial16 = 92, kTrough16 = 100;
 
 enum TPaint : std::uint8_t { pSuccess, pFailed, pErrors, pPartial };
 
-TRgb RgbOf(TPaint paint) {
+struct TPaintColors {
+  TRgb rgb;
+  int code256, code16;
+};
+
+TPaintColors ColorsOf(TPaint paint) {
   switch (paint) {
-    case pSuccess: return kSuccess;
-    case pFailed: return kFailed;
-    case pErrors: return kErrors;
+    case pSuccess: return {kSuccess, kSuccess256, kSuccess16};
+    case pFailed: return {kFailed, kFailed256, kFailed16};
+    case pErrors: return {kErrors, kErrors256, kErrors16};
     case pPartial: break;
   }
-  return kPartial;
-}
-
-int Code16Of(TPaint paint) {
-  switch (paint) {
-    case pSuccess: return kSuccess16;
-    case pFailed: return kFailed16;
-    case pErrors: return kErrors16;
-    case pPartial: break;
-  }
-  return kPartial16;
-}
-
-// The nearest of xterm's 256 colours: the 6 x 6 x 6 cube or the grey ramp.
-int Xterm256(TRgb c) {
-  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  auto level = [](int v) {
-    int best = 0;
-    for (int i = 1; i < 6; ++i)
-      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
-    return best;
-  };
-  const int r = level(c.r), g = level(c.g), b = level(c.b);
-  auto distance = [&](int x, int y, int z) {
-    return (x - c.r) * (x - c.r) + (y - c.g) * (y - c.g) + (z - c.b) * (z - c.b);
-  };
-  const int cube = distance(kLevels[r], kLevels[g], kLevels[b]);
-  const int mean = (c.r + c.g + c.b) / 3;
-  const int step = std::clamp((mean - 8 + 5) / 10, 0, 23);
-  const int grey = 8 + 10 * step;
-  if (distance(grey, grey, grey) < cube) return 232 + step;
-  return 16 + 36 * r + 6 * g + b;
+  return {kPartial, kPartial256, kPartial16};
 }
 
 // "38;..." or "48;..." for a colour in the kind's depth.
-std::string ColorCode(TkyTerminalColors depth, bool background, TRgb rgb, int code16) {
+std::string ColorCode(TkyTerminalColors depth, bool background, const TPaintColors& colors) {
+  const TRgb rgb = colors.rgb;
   const char* layer = background ? "48" : "38";
   switch (depth) {
     case tcTrueColor:
       return std::string(layer) + ";2;" + std::to_string(rgb.r) + ';' + std::to_string(rgb.g) + ';' +
              std::to_string(rgb.b);
-    case tc256: return std::string(layer) + ";5;" + std::to_string(Xterm256(rgb));
-    case tc16: return std::to_string(code16);
+    case tc256: return std::string(layer) + ";5;" + std::to_string(colors.code256);
+    case tc16: return std::to_string(colors.code16);
     case tcNone: break;
   }
   return {};
@@ -306,7 +284,7 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
   std::string out;
   if (!colors) out += '[';
   int painted = -1;  // the foreground last set
-  if (colors) out += "\x1b[" + ColorCode(kind.Colors, true, kTrough, kTrough16) + 'm';
+  if (colors) out += "\x1b[" + ColorCode(kind.Colors, true, {kTrough, kTrough256, kTrough16}) + 'm';
   const std::vector<TkyDenseRun>& runs = cells.Runs();
   std::size_t run = 0;
   for (int c = 0; c < width; ++c) {
@@ -332,7 +310,7 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
       }
     }
     if (colors && painted != paint) {
-      out += "\x1b[" + ColorCode(kind.Colors, false, RgbOf(paint), Code16Of(paint)) + 'm';
+      out += "\x1b[" + ColorCode(kind.Colors, false, ColorsOf(paint)) + 'm';
       painted = paint;
     }
     out += glyph;
