@@ -78,7 +78,7 @@ TEST(TerminalBar, DrawsFramesAtMostTwentyTimesASecondAndOnlyWhenTheLineChanges) 
 
   bar.Update();
   // Hidden cursor, then the line (three columns short of the width) and a clear to its end.
-  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [            ] 0 / 200\x1b[K");
+  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [          ]   0 / 200\x1b[K");
   list.SetProcessed(list.Items(0), 100);
   tty.now += 0.03;
   bar.Update();
