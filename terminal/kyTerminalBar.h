@@ -2,6 +2,7 @@
 // driver that keeps that line at the bottom of a terminal (or writes plain lines to a file).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +51,10 @@ struct TkyTerminalFigures {
   TkyAmountUnit Unit;              // how the amounts read
   std::optional<double> Rate;      // amount per second, when known
   std::optional<double> TimeLeft;  // seconds, when known
+  // The least columns of the amount, the time left and the rate, padded on the left: a
+  // caller that draws one line after another passes the widest each has been, so that the
+  // band keeps its width while the figures change.
+  std::array<int, 3> MinColumns{};
 };
 
 // The figures of a rates object (its TotalRate, once any time has passed, and TimeLeft).

@@ -194,6 +194,7 @@ public:
   }
 
   double Done(int cell) const { return done_[static_cast<std::size_t>(cell)]; }
+
   const std::vector<TkyDenseRun>& Runs() const { return *runs_; }
 
 private:
@@ -319,35 +320,12 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
   return out;
 }
 
-constexpr int kBandMin = 10;
-
-// The columns of text without escape sequences: its characters.
-int ColumnsOf(const std::string& text) {
-  int columns = 0;
-  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return columns;
-}
+// The band's least width: ten cells, or a quarter of the line.
+int BandMin(int width) { return std::max(10, width / 4); }
 
 std::string Padded(const std::string& text, int columns) {
-  return std::string(static_cast<std::size_t>(std::max(columns - ColumnsOf(text), 0)), ' ') + text;
-}
-
-// The amount done and the whole take the whole's text twice over (bytes: "99.9 MB" at most).
-int AmountColumns(const TkyResourceStateList& list, const TkyAmountUnit& unit) {
-  if (list.TotalSize() <= 0) return 0;
-  const std::string whole = AmountText(list.TotalSize(), unit);
-  if (unit.Unit == TkyAmountUnit::auBytes) return 7 + 3 + ColumnsOf(whole);
-  return 2 * ColumnsOf(whole) + 3 - (unit.Unit == TkyAmountUnit::auItems ? ColumnsOf(unit.Name) + 1 : 0);
-}
-
-// Bytes: "99.9 MB/s"; items: "99.9 files/s"; plain amounts grow with their digits.
-int RateColumns(const TkyAmountUnit& unit) {
-  switch (unit.Unit) {
-    case TkyAmountUnit::auBytes: return 9;
-    case TkyAmountUnit::auItems: return 4 + 1 + ColumnsOf(unit.Name) + 2;
-    case TkyAmountUnit::auPlain: break;
-  }
-  return 0;
+  return std::string(static_cast<std::size_t>(std::max(columns - terminal_detail::ColumnsOf(text), 0)), ' ') +
+         text;
 }
 
 }  // namespace
@@ -374,6 +352,12 @@ std::string AmountsText(const TkyResourceStateList& list, const TkyAmountUnit& u
   return AmountText(done, unit) + " / " + AmountText(list.TotalSize(), unit);
 }
 
+int ColumnsOf(const std::string& text) {
+  int columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
 std::string PrintableText(std::string_view text, bool unicode) {
   std::string out;
   for (const std::string& c : Characters(text, unicode)) out += c;
@@ -398,16 +382,18 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
 
   // The figures after the band, most wanted first, each taken while the band keeps its least.
   const bool finished = List.TotalSize() > 0 && List.GetTotalProcessed() >= List.TotalSize();
-  // Each padded on the left to the most its kind of figure usually takes, so that the band
-  // keeps its width (and its kept cells) while the figures change.
-  std::vector<std::string> wanted{Padded(AmountsText(List, Figures.Unit), AmountColumns(List, Figures.Unit))};
-  if (Figures.TimeLeft && !finished) wanted.push_back(Padded(DurationText(*Figures.TimeLeft) + " left", 16));
-  if (Figures.Rate)
-    wanted.push_back(Padded(RateText(*Figures.Rate, Figures.Unit), RateColumns(Figures.Unit)));
+  std::vector<std::string> wanted{AmountsText(List, Figures.Unit)};
+  if (Figures.TimeLeft && !finished) wanted.push_back(DurationText(*Figures.TimeLeft) + " left");
+  if (Figures.Rate) wanted.push_back(RateText(*Figures.Rate, Figures.Unit));
+  // Each padded on the left to the columns asked for it.
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const std::size_t kind = i == 0 ? 0 : (Figures.TimeLeft && !finished && i == 1) ? 1 : 2;
+    wanted[i] = Padded(wanted[i], Figures.MinColumns[kind]);
+  }
   std::vector<bool> taken(wanted.size(), false);
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     const int cost = ColumnsOf(wanted[i]) + (i == 0 ? 1 : 2);
-    if (room - cost < kBandMin) break;
+    if (room - cost < BandMin(Width)) break;
     room -= cost;
     taken[i] = true;
   }
@@ -415,7 +401,7 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
   std::string title;
   const std::vector<std::string> characters = Characters(Figures.Title, Kind.Unicode);
   if (!characters.empty()) {
-    const int columns = std::min({static_cast<int>(characters.size()), Width / 3, room - kBandMin - 1});
+    const int columns = std::min({static_cast<int>(characters.size()), Width / 3, room - BandMin(Width) - 1});
     if (columns >= 4 || columns == static_cast<int>(characters.size())) {
       if (columns > 0) {
         title = Fit(characters, columns, Kind.Unicode) + ' ';
