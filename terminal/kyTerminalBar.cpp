@@ -52,7 +52,7 @@ void WriteRestore() {
 }
 
 // A program that calls exit() with the bar still showing gets its cursor back.
-extern "C" void OnExit() { WriteRestore(); }
+void OnExit() { WriteRestore(); }
 
 struct TTaken {
   int signal;
@@ -62,7 +62,7 @@ struct TTaken {
 TTaken gTaken[] = {{SIGINT}, {SIGTERM}, {SIGWINCH}};
 
 // Restores the line and the cursor, then dies of the signal as the program would have.
-extern "C" void OnTerminate(int signal) {
+void OnTerminate(int signal) {
   const int saved = errno;
   WriteRestore();
   struct sigaction fallback {};
@@ -73,7 +73,7 @@ extern "C" void OnTerminate(int signal) {
   ::raise(signal);
 }
 
-extern "C" void OnResize(int) { gResized = 1; }
+void OnResize(int) { gResized = 1; }
 
 static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
 
