@@ -123,20 +123,6 @@ bool Taken(int signal) {
   return false;
 }
 
-// The columns a rendered line takes: its characters outside escape sequences.
-int VisibleColumns(const std::string& line) {
-  int columns = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      i += 2;
-      while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
-      continue;
-    }
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
-}
-
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -287,7 +273,7 @@ private:
   // The line as drawn on the screen.
   void Draw(std::string line) {
     line_ = std::move(line);
-    lineColumns_ = VisibleColumns(line_);
+    lineColumns_ = ColumnsOf(line_);
     lineWidth_ = LineWidth();
   }
 

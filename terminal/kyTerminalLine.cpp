@@ -96,11 +96,42 @@ int SequenceLength(unsigned char lead) {
   return 0;
 }
 
-// Text as the line may show it: one column a character, control characters (and, without
-// Unicode, anything beyond ASCII; with it, bytes that are not UTF-8) as '?'. Returns the
-// characters, each as its bytes.
-std::vector<std::string> Characters(std::string_view text, bool unicode) {
-  std::vector<std::string> out;
+// The code point of a valid UTF-8 sequence of the given length.
+char32_t Decode(std::string_view bytes) {
+  const auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[k])); };
+  switch (bytes.size()) {
+    case 1: return at(0);
+    case 2: return (at(0) & 0x1F) << 6 | (at(1) & 0x3F);
+    case 3: return (at(0) & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+    default: return (at(0) & 0x07) << 18 | (at(1) & 0x3F) << 12 | (at(2) & 0x3F) << 6 | (at(3) & 0x3F);
+  }
+}
+
+// The columns a code point takes on a terminal: none for combining marks and zero-width
+// characters, two for East Asian wide and fullwidth characters and emoji, else one.
+int CodePointColumns(char32_t c) {
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x20D0 && c <= 0x20FF) ||
+      (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F))
+    return 0;
+  if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+      (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD))
+    return 2;
+  return 1;
+}
+
+struct TCharacter {
+  std::string bytes;
+  int columns;
+};
+
+// Text as the line may show it, a character at a time with the columns it takes: control
+// characters (and, without Unicode, anything beyond ASCII; with it, bytes that are not
+// UTF-8) as '?'.
+std::vector<TCharacter> Characters(std::string_view text, bool unicode) {
+  std::vector<TCharacter> out;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     int length = SequenceLength(lead);
@@ -114,26 +145,35 @@ std::vector<std::string> Characters(std::string_view text, bool unicode) {
         lead < 0x20 || lead == 0x7F ||
         (valid && length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
     if (!valid || control || (length > 1 && !unicode))
-      out.emplace_back("?");
+      out.push_back({"?", 1});
     else
-      out.emplace_back(character);
+      out.push_back({std::string(character), CodePointColumns(Decode(character))});
     i += static_cast<std::size_t>(length);
   }
   return out;
 }
 
-// At most columns characters of text, the last one an ellipsis when it was cut.
-std::string Fit(const std::vector<std::string>& characters, int columns, bool unicode) {
+int ColumnsOf(const std::vector<TCharacter>& characters) {
+  int columns = 0;
+  for (const TCharacter& c : characters) columns += c.columns;
+  return columns;
+}
+
+// The characters within columns, the last one an ellipsis when the text was cut.
+std::string Fit(const std::vector<TCharacter>& characters, int columns, bool unicode) {
   std::string out;
   if (columns <= 0) return out;
-  const auto n = static_cast<std::size_t>(columns);
-  if (characters.size() <= n) {
-    for (const std::string& c : characters) out += c;
+  if (ColumnsOf(characters) <= columns) {
+    for (const TCharacter& c : characters) out += c.bytes;
     return out;
   }
-  const char* ellipsis = unicode ? "\u2026" : ".";
-  for (std::size_t i = 0; i + 1 < n; ++i) out += characters[i];
-  return out + ellipsis;
+  int used = 0;
+  for (const TCharacter& c : characters) {
+    if (used + c.columns > columns - 1) break;
+    out += c.bytes;
+    used += c.columns;
+  }
+  return out + (unicode ? "\u2026" : ".");
 }
 
 }  // namespace
@@ -354,13 +394,28 @@ std::string AmountsText(const TkyResourceStateList& list, const TkyAmountUnit& u
 
 int ColumnsOf(const std::string& text) {
   int columns = 0;
-  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+      ++i;
+      continue;
+    }
+    const int length = SequenceLength(static_cast<unsigned char>(text[i]));
+    if (length > 1 && i + static_cast<std::size_t>(length) <= text.size()) {
+      columns += CodePointColumns(Decode(std::string_view(text).substr(i, static_cast<std::size_t>(length))));
+      i += static_cast<std::size_t>(length);
+    } else {
+      columns += 1;
+      ++i;
+    }
+  }
   return columns;
 }
 
 std::string PrintableText(std::string_view text, bool unicode) {
   std::string out;
-  for (const std::string& c : Characters(text, unicode)) out += c;
+  for (const TCharacter& c : Characters(text, unicode)) out += c.bytes;
   return out;
 }
 
@@ -399,14 +454,14 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
   }
   // The title: at most a third of the line, and only where it leaves the band its least.
   std::string title;
-  const std::vector<std::string> characters = Characters(Figures.Title, Kind.Unicode);
+  const std::vector<TCharacter> characters = Characters(Figures.Title, Kind.Unicode);
   if (!characters.empty()) {
-    const int columns = std::min({static_cast<int>(characters.size()), Width / 3, room - BandMin(Width) - 1});
-    if (columns >= 4 || columns == static_cast<int>(characters.size())) {
-      if (columns > 0) {
-        title = Fit(characters, columns, Kind.Unicode) + ' ';
-        room -= columns + 1;
-      }
+    const int whole = ColumnsOf(characters);
+    const int columns = std::min({whole, Width / 3, room - BandMin(Width) - 1});
+    if (columns > 0 && (columns >= 4 || columns == whole)) {
+      title = Fit(characters, columns, Kind.Unicode);
+      room -= ColumnsOf(title) + 1;
+      title += ' ';
     }
   }
 

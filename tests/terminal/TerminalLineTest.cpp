@@ -247,6 +247,19 @@ TEST(TerminalLine, RendersTheListIntoOneLine) {
        kBlocks,
        {"\xC3\xA9t\xC3\xA9-long-name", {}, {}, {}},
        "\xC3\xA9t\xC3\xA9-long-\u2026  37% [\u2588\u2588\u2588\u258C XXX  ] 375 / 1,000"},
+      // Wide characters take two columns each; one that would pass the limit is left out.
+      {"WideCharactersCountTwice",
+       FourParts,
+       40,
+       kBlocks,
+       {"\u6570\u636E\u5907\u4EFD-2026", {}, {}, {}, {}},
+       "\u6570\u636E\u5907\u4EFD-\u2026  37% [\u2588\u2588\u2588\u258C XXX  ] 375 / 1,000"},
+      {"CombiningMarksTakeNoColumn",
+       FourParts,
+       40,
+       kBlocks,
+       {"e\u0301te\u0301", {}, {}, {}, {}},
+       "e\u0301te\u0301  37% [\u2588\u2588\u2588\u2588\u2588\u2589  XXXXX    ] 375 / 1,000"},
   };
   for (const TLineCase& c : cases) {
     const auto list = c.list();
