@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -338,7 +339,7 @@ private:
     if (withRates) {
       const TkyTerminalFigures figures = Figures();
       if (figures.Rate) text += ", " + RateText(*figures.Rate, unit_);
-      if (figures.TimeLeft && *figures.TimeLeft > 0.0)
+      if (figures.TimeLeft && std::round(*figures.TimeLeft) >= 1.0)
         text += ", " + DurationText(*figures.TimeLeft) + " left";
     }
     static constexpr struct {
