@@ -17,6 +17,8 @@ namespace ky {
 
 namespace {
 
+__extension__ typedef unsigned __int128 U128;  // GCC and Clang on 64-bit targets
+
 const char* Read(const TkyGetEnv& getEnv, const char* name) {
   return getEnv ? getEnv(name) : std::getenv(name);
 }
@@ -220,10 +222,13 @@ void TakeRates(const TkyProgressRates& Rates, TkyTerminalFigures& Figures) {
 
 // Per cell, how much of its share is done (1 = the whole share), kept from the list's
 // record of changes, beside the dense summary that says what each cell shows.
+// Per cell, how much of its share is done, kept from the list's record of changes beside the
+// dense summary that says what each cell shows. Exact: amounts are counted times the width,
+// so that cell c is [c x T, (c + 1) x T) and a change taken out and put back leaves no trace
+// (the unsigned sums wrap and come back, as the dense summary's do).
 class TkyTerminalCells::TState {
 public:
-  // The cells of list over width cells: what each shows (a status, or -1: not filled) and
-  // how much of it is done.
+  // The cells of list over width cells: what each shows and how much of it is done.
   void Bring(const TkyResourceStateList& list, int width) {
     const bool same = &list == list_ && width == width_ && list.TotalSize() == total_;
     if (!same || !(list.ChangeStamp() == stamp_ ||
@@ -233,44 +238,51 @@ public:
     runs_ = summary_.Runs(list, width);
   }
 
-  double Done(int cell) const { return done_[static_cast<std::size_t>(cell)]; }
+  // Eighths of the cell's share done, 0 to 8 (more than the share, with overlapping parts,
+  // reads 8).
+  int Eighths(int cell) const {
+    if (total_ <= 0) return 0;
+    const U128 done = done_[static_cast<std::size_t>(cell)];
+    return static_cast<int>(std::min<U128>(done * 8 / static_cast<std::uint64_t>(total_), 8));
+  }
 
   const std::vector<TkyDenseRun>& Runs() const { return *runs_; }
 
 private:
   // The part's processed span [from, to) in amounts, clipped to the whole; false when empty.
-  bool Span(std::int64_t offset, std::int64_t size, std::int64_t processed, long double& from,
-            long double& to) const {
+  bool Span(std::int64_t offset, std::int64_t size, std::int64_t processed, std::uint64_t& from,
+            std::uint64_t& to) const {
     const auto total = static_cast<std::uint64_t>(total_);
     const auto start = static_cast<std::uint64_t>(offset);
     if (start >= total || processed <= 0) return false;
     const std::uint64_t room = std::min(static_cast<std::uint64_t>(size), total - start);
     const std::uint64_t done = std::min(static_cast<std::uint64_t>(processed), room);
-    from = static_cast<long double>(start);
-    to = static_cast<long double>(start + done);
+    from = start;
+    to = start + done;
     return done > 0;
   }
 
-  // Adds sign x the span [from, to) (amounts) to the cells it covers; whole cells between its
-  // ends go into delta when given (a recount), else straight into the cells.
-  void Add(long double from, long double to, double sign, std::vector<double>* delta) {
-    const long double scale = static_cast<long double>(width_) / static_cast<long double>(total_);
-    const long double a = from * scale, b = to * scale;
-    const auto last = static_cast<std::int64_t>(width_) - 1;
-    const std::int64_t ca = std::min(static_cast<std::int64_t>(a), last);
-    const std::int64_t cb = std::min(static_cast<std::int64_t>(b), last);
-    auto at = [&](std::int64_t c) -> double& { return done_[static_cast<std::size_t>(c)]; };
+  // Adds (or, with remove, takes away) the span [from, to) of amounts to the cells it covers;
+  // whole cells between its ends go into delta when given (a recount), else straight into the
+  // cells.
+  void Add(std::uint64_t from, std::uint64_t to, bool remove, std::vector<std::int64_t>* delta) {
+    const auto width = static_cast<std::uint64_t>(width_);
+    const auto total = static_cast<std::uint64_t>(total_);
+    const U128 a = U128{from} * width, b = U128{to} * width;  // b <= width x total
+    const auto ca = static_cast<std::size_t>(a / total);
+    const auto cb = static_cast<std::size_t>(std::min<U128>(b / total, width - 1));
+    auto add = [&](std::size_t c, U128 amount) { done_[c] = remove ? done_[c] - amount : done_[c] + amount; };
     if (ca == cb) {
-      at(ca) += sign * static_cast<double>(b - a);
+      add(ca, b - a);
       return;
     }
-    at(ca) += sign * static_cast<double>(static_cast<long double>(ca + 1) - a);
-    at(cb) += sign * static_cast<double>(b - static_cast<long double>(cb));
+    add(ca, U128{ca + 1} * total - a);
+    add(cb, b - U128{cb} * total);
     if (delta) {
-      (*delta)[static_cast<std::size_t>(ca + 1)] += sign;
-      (*delta)[static_cast<std::size_t>(cb)] -= sign;
+      (*delta)[ca + 1] += remove ? -1 : 1;
+      (*delta)[cb] -= remove ? -1 : 1;
     } else {
-      for (std::int64_t c = ca + 1; c < cb; ++c) at(c) += sign;
+      for (std::size_t c = ca + 1; c < cb; ++c) add(c, total);
     }
   }
 
@@ -278,18 +290,18 @@ private:
     list_ = &list;
     width_ = width;
     total_ = list.TotalSize();
-    done_.assign(static_cast<std::size_t>(std::max(width, 0)), 0.0);
+    done_.assign(static_cast<std::size_t>(std::max(width, 0)), 0);
     if (width <= 0 || total_ <= 0) return;
-    std::vector<double> delta(done_.size() + 1, 0.0);
+    std::vector<std::int64_t> delta(done_.size() + 1, 0);
     for (int i = 0; i < list.Count(); ++i) {
       const TkyResourceStateItem* item = list.Items(i);
-      long double from, to;
-      if (Span(item->Offset(), item->Size(), item->Processed(), from, to)) Add(from, to, 1.0, &delta);
+      std::uint64_t from, to;
+      if (Span(item->Offset(), item->Size(), item->Processed(), from, to)) Add(from, to, false, &delta);
     }
-    double running = 0.0;
+    std::int64_t whole = 0;
     for (std::size_t c = 0; c < done_.size(); ++c) {
-      running += delta[c];
-      done_[c] += running;
+      whole += delta[c];
+      done_[c] += U128{static_cast<std::uint64_t>(whole)} * static_cast<std::uint64_t>(total_);
     }
     // Starts the record of changes for the next render.
     list.ChangesSince(list.ChangeStamp(), [](const TkyPartChange&) {});
@@ -297,16 +309,16 @@ private:
 
   void Apply(const TkyPartChange& change) {
     if (width_ <= 0 || total_ <= 0) return;
-    long double from, to;
-    if (Span(change.Offset, change.Size, change.OldProcessed, from, to)) Add(from, to, -1.0, nullptr);
-    if (Span(change.Offset, change.Size, change.NewProcessed, from, to)) Add(from, to, 1.0, nullptr);
+    std::uint64_t from, to;
+    if (Span(change.Offset, change.Size, change.OldProcessed, from, to)) Add(from, to, true, nullptr);
+    if (Span(change.Offset, change.Size, change.NewProcessed, from, to)) Add(from, to, false, nullptr);
   }
 
   const TkyResourceStateList* list_ = nullptr;
   int width_ = -1;
   std::int64_t total_ = 0;
   std::uint64_t stamp_ = 0;
-  std::vector<double> done_;
+  std::vector<U128> done_;
   TkyDenseSummary summary_;
   std::shared_ptr<const std::vector<TkyDenseRun>> runs_;
 };
@@ -332,8 +344,7 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
     while (run < runs.size() && runs[run].Start + runs[run].Length <= c) ++run;
     const bool inRun = run < runs.size() && runs[run].Start <= c;
     const TkyResourceStatus shown = inRun ? KnownStatus(runs[run].Status) : rsUnknown;
-    const double done = cells.Done(c);
-    const int eighths = static_cast<int>(std::floor(std::clamp(done, 0.0, 1.0) * 8.0 + 1e-9));
+    const int eighths = cells.Eighths(c);
     std::string glyph;
     TPaint paint = pPartial;
     if (inRun && (shown == rsFailed || shown == rsErrors || shown == rsTerminated)) {
