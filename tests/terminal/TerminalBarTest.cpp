@@ -241,6 +241,17 @@ TEST(TerminalBar, LeavesAProgramsOwnSignalHandlers) {
   ::sigaction(SIGINT, nullptr, &during);
   EXPECT_EQ(during.sa_handler, mine.sa_handler);
   ::sigaction(SIGINT, &before, nullptr);
+
+  // Asked to take none, it leaves even a default action alone.
+  TTerminal tty(30);
+  TkyResourceStateList list;
+  TkyTerminalOptions options = tty.Options();
+  options.CatchSignals = false;
+  TkyTerminalBar bar(&list, tty.slave, options);
+  for (const int signal : {SIGINT, SIGTERM, SIGWINCH}) {
+    ::sigaction(signal, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_DFL) << "signal " << signal;
+  }
 }
 
 // The output of a child on a pseudo-terminal of 30 columns (in raw mode) that shows a bar

@@ -2,8 +2,11 @@
 // the rendered line as exact strings on a table of lists, widths and terminal kinds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
