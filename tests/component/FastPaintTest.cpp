@@ -1,7 +1,7 @@
 // The shortcuts of painting against the plain paths they stand for: the per-band scaler
 // against ScaleValue and its x87 reference, the scaled item fills against ItemFillRect, the
-// uncleared off-screen bitmap against a cleared one, and the classic fill of an empty
-// rectangle.
+// uncleared off-screen bitmap against a cleared one, the classic fills of a band painted
+// together and kept against each part in turn, and the classic fill of an empty rectangle.
 
 #include <gtest/gtest.h>
 
@@ -413,6 +413,115 @@ INSTANTIATE_TEST_SUITE_P(
                     ManyPartsCase{"Themed", dsWindowsTheme_1, true, ds3D, doHorisontal, 150, 20},
                     ManyPartsCase{"ThemedVertical", dsWindowsTheme_1, true, ds3D, doVertical, 25, 181}),
     NameOf<ManyPartsCase>);
+
+// --- The classic fills of a band painted together and kept ------------------------------------
+
+struct ClassicBandCase {
+  std::string name;
+  TkyDrawStyle style;
+  TkyDrawOrientation orientation;
+  std::int32_t width, height;
+  std::int32_t lineScale;
+  // The bar lies at (x, y) of a surface of surfaceWidth x surfaceHeight, seen through a
+  // device clip of clip (in surface coordinates): part of it may lie outside.
+  std::int32_t x, y, surfaceWidth, surfaceHeight;
+  TRect clip;
+};
+
+void PrintTo(const ClassicBandCase& row, std::ostream* os) { *os << row.name; }
+
+class ClassicBand : public testing::TestWithParam<ClassicBandCase> {};
+
+// An unwatched classic paint works a band's fills out once per state of the list and paints
+// them together, keeping the picture for the next paint of the same fills over the same
+// pixels; a watched one paints each part in turn. Sequences of paints that change one input
+// at a time (the parts, the colours, the background below, the mirroring, the line scale,
+// where the device lies) must give the watched picture at every step, with parts of every
+// status, overlapping parts, and two bars taking turns with one list.
+TEST_P(ClassicBand, PaintsWhatEachPartInTurnPaintsAtEveryStep) {
+  const ClassicBandCase& c = GetParam();
+  std::mt19937_64 rng(0xC1A5);
+  TkyResourceStateList list;
+  constexpr int kParts = 120;
+  constexpr std::int64_t kPartSize = 1000;
+  list.InitItems(kParts, kParts * kPartSize);
+  const auto shuffle = [&] {
+    list.BeginUpdate();
+    for (int i = 0; i < kParts; ++i) {
+      TkyResourceStateItem* item = list.Items(i);
+      // A few parts reach into the next ones, so that later fills cover earlier ones.
+      if (rng() % 10 == 0) item->SetSize(kPartSize * 3);
+      list.SetProcessed(item, static_cast<std::int64_t>(rng() % (item->Size() + 1)));
+      list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    }
+    list.EndUpdate();
+  };
+  shuffle();
+  struct Look {
+    TColor background = clNone, process = clNone;
+    bool mirrored = false;
+    std::int32_t lineScale = 100;
+    TPoint shift;
+  };
+  const auto paint = [&](TkyProgressBar& bar, const Look& look, bool watched) {
+    bar.SetStyle(c.style);
+    bar.SetOrientation(c.orientation);
+    bar.SetLineScale(look.lineScale);
+    bar.SetMirrored(look.mirrored);
+    if (look.background != clNone) bar.Colors()->SetBackGround(look.background);
+    if (look.process != clNone) bar.Colors()->ItemColors()->SetStatusProcess(look.process);
+    if (watched) bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+    TSurface target(c.surfaceWidth, c.surfaceHeight);
+    TCanvas canvas(&target, TPoint{c.x + look.shift.X, c.y + look.shift.Y}, c.clip);
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height));
+    return std::vector<TPixel>(target.Bits(),
+                               target.Bits() + std::size_t(c.surfaceWidth) * std::size_t(c.surfaceHeight));
+  };
+  const auto expected = [&](const Look& look) {
+    TkyProgressBar bar(nullptr);
+    bar.SetUseWindowsThemes(false);
+    return paint(bar, look, true);
+  };
+  TkyProgressBar bar(nullptr), other(nullptr);
+  bar.SetUseWindowsThemes(false);
+  other.SetUseWindowsThemes(false);
+  Look look;
+  look.lineScale = c.lineScale;
+  const auto step = [&](const char* what) { ASSERT_EQ(paint(bar, look, false), expected(look)) << what; };
+  step("first paint");
+  step("the same again");
+  look.background = clYellow;
+  step("another background below");
+  look.process = clFuchsia;
+  step("another colour of a status");
+  shuffle();
+  step("other parts");
+  look.mirrored = true;
+  step("mirrored");
+  look.lineScale = c.lineScale * 2;
+  step("twice the line scale");
+  look.shift = TPoint{-3, 2};
+  step("the device moved");
+  ASSERT_EQ(paint(other, Look{}, false), expected(Look{})) << "another bar, the same list";
+  step("the first bar again");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, ClassicBand,
+    testing::Values(
+        ClassicBandCase{"Shaded", ds3D, doHorisontal, 518, 25, 100, 0, 0, 518, 25, Rect(0, 0, 518, 25)},
+        ClassicBandCase{"Flat", dsFlat, doHorisontal, 518, 25, 100, 0, 0, 518, 25, Rect(0, 0, 518, 25)},
+        // Bands three to seven pixels thick: the shading's bands pass the fills' edges.
+        ClassicBandCase{"ShadedThin", ds3D, doHorisontal, 300, 12, 100, 0, 0, 300, 12, Rect(0, 0, 300, 12)},
+        ClassicBandCase{"ShadedVertical", ds3D, doVertical, 25, 181, 100, 0, 0, 25, 181, Rect(0, 0, 25, 181)},
+        ClassicBandCase{"FlatVertical", dsFlat, doVertical, 25, 181, 100, 0, 0, 25, 181, Rect(0, 0, 25, 181)},
+        ClassicBandCase{"ShadedScaled", ds3D, doHorisontal, 400, 40, 200, 0, 0, 400, 40, Rect(0, 0, 400, 40)},
+        // Part of the bar outside the device's clip, on every side that matters.
+        ClassicBandCase{"ShadedClipped", ds3D, doHorisontal, 518, 25, 100, 20, 6, 560, 40,
+                        Rect(40, 12, 500, 40)},
+        ClassicBandCase{"VerticalClipped", ds3D, doVertical, 25, 181, 100, 5, 10, 40, 200,
+                        Rect(0, 40, 18, 150)}),
+    NameOf<ClassicBandCase>);
 
 // --- The shaded fill as stripes ---------------------------------------------------------------
 
