@@ -5,10 +5,13 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QRegion>
 #include <QStaticText>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -23,76 +26,6 @@
 namespace ky {
 
 namespace {
-
-// Sets a bar's line scale for one paint or one hit test and puts the old one back, so that
-// the bar reads the same afterwards, whatever the paint raises.
-class ScopedLineScale {
-public:
-  ScopedLineScale(TkyProgressBar& bar, std::int32_t percent) : bar_(bar), saved_(bar.LineScale()) {
-    bar_.SetLineScale(percent);
-  }
-  ~ScopedLineScale() { bar_.SetLineScale(saved_); }
-  ScopedLineScale(const ScopedLineScale&) = delete;
-  ScopedLineScale& operator=(const ScopedLineScale&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  std::int32_t saved_;
-};
-
-// A bar in a widget has no parent control whose background a see-through trough could
-// show, so for one paint it is given the backdrop colour instead, and the old one back after.
-class ScopedBackdrop {
-public:
-  ScopedBackdrop(TkyProgressBar& bar, TColor backdrop) : bar_(bar), saved_(bar.Backdrop()) {
-    bar_.SetBackdrop(backdrop);
-  }
-  ~ScopedBackdrop() { bar_.SetBackdrop(saved_); }
-  ScopedBackdrop(const ScopedBackdrop&) = delete;
-  ScopedBackdrop& operator=(const ScopedBackdrop&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  TColor saved_;
-};
-
-// The direction of one paint or hit test, likewise.
-class ScopedMirrored {
-public:
-  ScopedMirrored(TkyProgressBar& bar, bool mirrored) : bar_(bar), saved_(bar.Mirrored()) {
-    bar_.SetMirrored(mirrored);
-  }
-  ~ScopedMirrored() { bar_.SetMirrored(saved_); }
-  ScopedMirrored(const ScopedMirrored&) = delete;
-  ScopedMirrored& operator=(const ScopedMirrored&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  bool saved_;
-};
-
-// What one paint takes from the palette, likewise.
-class ScopedPaletteLook {
-public:
-  ScopedPaletteLook(TkyProgressBar& bar, bool dark, TColor background, TColor frame)
-      : bar_(bar), dark_(bar.Dark()), background_(bar.BackGroundOverride()), frame_(bar.FrameOverride()) {
-    bar_.SetDark(dark);
-    bar_.SetBackGroundOverride(background);
-    bar_.SetFrameOverride(frame);
-  }
-  ~ScopedPaletteLook() {
-    bar_.SetDark(dark_);
-    bar_.SetBackGroundOverride(background_);
-    bar_.SetFrameOverride(frame_);
-  }
-  ScopedPaletteLook(const ScopedPaletteLook&) = delete;
-  ScopedPaletteLook& operator=(const ScopedPaletteLook&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  bool dark_;
-  TColor background_, frame_;
-};
 
 TColor ToColor(const QColor& color) {
   const QRgb rgb = color.rgb();
@@ -141,6 +74,71 @@ QString AmountText(std::int64_t processed, std::int64_t size) {
 
 TColor OverrideOf(const QColor& color) { return color.isValid() ? ToColor(color) : clNone; }
 
+// The inputs of a paint for a widget or a cell: it has no parent control whose background a
+// see-through trough could show, so the backdrop colour stands in for it.
+TkyPaintInputs InputsOf(double ratio, const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
+                        std::int32_t textBand) {
+  TkyPaintInputs inputs;
+  inputs.LineScale = KyLineScale(ratio);
+  inputs.Backdrop = ToColor(backdrop);
+  inputs.Mirrored = mirrored;
+  inputs.Dark = look.dark;
+  inputs.BackGround = OverrideOf(look.background);
+  inputs.Frame = OverrideOf(look.frame);
+  inputs.MinTotalBand = textBand;
+  return inputs;
+}
+
+// Paints the bar straight into the pixels of the image under the painter, where that gives the
+// picture the plain path (Render, then drawImage) puts there: a raster image of 32-bit pixels
+// that only this painter uses, reached at the painter's ratio through whole device pixels, the
+// whole bar inside the image and inside every clip, a plain source-over paint, and a bar that
+// sets every pixel to an opaque colour. Returns false, having painted nothing, elsewhere.
+bool PaintInPlace(QPainter& painter, const QRect& pixels, double ratio, TkyProgressBar& bar,
+                  TkyResourceStateList* list, const TkyPaintInputs& inputs) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+      format != QImage::Format_ARGB32)
+    return false;
+  // A shared image would be copied by bits(), away from the painter's pixels.
+  if (!image->isDetached()) return false;
+  if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return false;
+  const QTransform t = painter.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio) return false;
+  if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
+  if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return false;
+  const QRect target = pixels.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  if (!image->rect().contains(target)) return false;
+  const QRegion whole(target);
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty() && !whole.subtracted(system).isEmpty()) return false;
+  if (painter.hasClipping() && !whole.subtracted(t.map(painter.clipRegion())).isEmpty()) return false;
+  if (!bar.PaintsEveryPixel(inputs)) return false;
+  try {
+    TSurface view(reinterpret_cast<TPixel*>(image->bits()), image->width(), image->height(),
+                  image->bytesPerLine() / static_cast<qsizetype>(sizeof(TPixel)));
+    const TRect r = Rect(target.x(), target.y(), target.x() + target.width(), target.y() + target.height());
+    TCanvas canvas(&view, TPoint{0, 0}, r);
+    bar.DrawProgress(list, &canvas, r, inputs);
+  } catch (const EOutOfResources&) {
+    return false;  // an image past the toolkit's limits: the plain path says what shows
+  }
+  return true;
+}
+
+// The inside of a bar painted over `pixels` device pixels: past the frame, when it has one.
+TRect InnerRect(const TkyProgressBar& bar, QSize pixels, const TkyPaintInputs& inputs) {
+  TRect inner = Rect(0, 0, pixels.width(), pixels.height());
+  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -inputs.ScaledLine(1), -inputs.ScaledLine(1));
+  return inner;
+}
+
 }  // namespace
 
 bool KyIsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Window).value() < 128; }
@@ -178,32 +176,30 @@ std::int32_t KyLineScale(double ratio) {
 
 const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
                                           TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
-                                          const KyPaletteLook& look) {
+                                          const KyPaletteLook& look, std::int32_t textBand) {
   const int w = deviceSize.width(), h = deviceSize.height();
   if (surface_.Width() != w || surface_.Height() != h)
     surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
   if (surface_.Empty()) return surface_;
   TCanvas canvas(&surface_, TPoint{0, 0}, Rect(0, 0, w, h));
-  ScopedLineScale scale(bar, KyLineScale(ratio));
-  ScopedBackdrop behind(bar, ToColor(backdrop));
-  ScopedMirrored direction(bar, mirrored);
-  ScopedPaletteLook palette(bar, look.dark, OverrideOf(look.background), OverrideOf(look.frame));
-  bar.DrawProgress(list, &canvas, Rect(0, 0, w, h));
+  bar.DrawProgress(list, &canvas, Rect(0, 0, w, h), InputsOf(ratio, backdrop, mirrored, look, textBand));
   return surface_;
 }
 
 void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                               TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
-                              const KyPaletteLook& look) {
+                              const KyPaletteLook& look, std::int32_t textBand) {
   const QPaintDevice* device = painter.device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
+  if (PaintInPlace(painter, pixels, ratio, bar, list, InputsOf(ratio, backdrop, mirrored, look, textBand)))
+    return;
   // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
   // toolkit's surface limits shows the backdrop instead.
   const TSurface* rendered = nullptr;
   try {
-    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look);
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand);
   } catch (const EOutOfResources&) {
     surface_ = TSurface();
     painter.fillRect(rect, backdrop);
@@ -220,14 +216,13 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
 }
 
 KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list, QSize deviceSize,
-                                QPoint devicePoint, double ratio, bool mirrored) {
+                                QPoint devicePoint, double ratio, bool mirrored, std::int32_t textBand) {
   KyProgressHit hit;
   if (list == nullptr) return hit;
-  ScopedLineScale scale(bar, KyLineScale(ratio));
-  TRect inner = Rect(0, 0, deviceSize.width(), deviceSize.height());
-  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
+  const TkyPaintInputs inputs = InputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TRect inner = InnerRect(bar, deviceSize, inputs);
   if (!Inside(inner, devicePoint)) return hit;
-  const TkyProgressBands bands = bar.Bands(inner);
+  const TkyProgressBands bands = bar.Bands(inner, inputs);
   const bool horizontal = bar.Orientation() != doVertical;
   if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) && list->TotalSize() > 0) {
     const TRect& band = bands.Item;
@@ -374,7 +369,7 @@ namespace {
 // Draws the text as KyDrawProgressText says. With a cache, the elided text and its layout are
 // kept between paints while the text, the room and the font stay the same.
 void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                      const QString& text, const QPalette& palette, bool mirrored,
+                      const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand,
                       KyProgressTextCache* cache) {
   if (text.isEmpty()) return;
   const QPaintDevice* device = painter.device();
@@ -382,17 +377,15 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
   // The bands as the paint laid them out over the device pixels.
-  ScopedLineScale scale(bar, KyLineScale(ratio));
-  ScopedMirrored direction(bar, mirrored);
-  TRect inner = Rect(0, 0, pixels.width(), pixels.height());
-  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
-  const TkyProgressBands bands = bar.Bands(inner);
+  const TkyPaintInputs inputs = InputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TRect inner = InnerRect(bar, pixels.size(), inputs);
+  const TkyProgressBands bands = bar.Bands(inner, inputs);
   const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
   const TRect band = inTotal ? bands.Total : inner;
   TRect fill{};
   if (inTotal && list != nullptr)
     fill = bar.PlaceFill(
-        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()));
+        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()), inputs);
   if (band.IsEmpty()) return;
   const auto logical = [&](const TRect& r) {
     return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
@@ -469,14 +462,14 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
 }  // namespace
 
 void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                        const QString& text, const QPalette& palette, bool mirrored) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, nullptr);
+                        const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, nullptr);
 }
 
 void KyProgressPainter::PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                   TkyResourceStateList* list, const QString& text, const QPalette& palette,
-                                  bool mirrored) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, &text_);
+                                  bool mirrored, std::int32_t textBand) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, &text_);
 }
 
 QString KyProgressSummary(TkyResourceStateList* list) {

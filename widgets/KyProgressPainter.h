@@ -27,10 +27,10 @@ namespace ky {
 
 // What one paint takes from the palette of the widget or cell it paints for.
 struct KyPaletteLook {
-  // A dark window: the themed look paints its dark trough and frame (TkyProgressBar::SetDark).
+  // A dark window: the themed look paints its dark trough and frame (TkyPaintInputs::Dark).
   bool dark = false;
   // The classic look's background and frame for this paint in place of the bar's stored
-  // colours (TkyProgressBar::SetBackGroundOverride); invalid colours keep the bar's own.
+  // colours (TkyPaintInputs::BackGround, Frame); invalid colours keep the bar's own.
   QColor background;
   QColor frame;
 };
@@ -60,21 +60,25 @@ public:
   // (never a 1x picture scaled up) with its frame and shading scaled to match, and put on
   // the device one pixel for one. `backdrop` shows through a see-through themed trough, and
   // fills a rectangle past the toolkit's surface limits, which has no picture. `mirrored`
-  // places every fill from the bar's far end (TkyProgressBar::SetMirrored), for a
+  // places every fill from the bar's far end (TkyPaintInputs::Mirrored), for a
   // right-to-left layout or an inverted appearance. `look` is what this paint takes from the
-  // palette; the bar's settings stay as they are.
+  // palette; `textBand` the least thickness of the total band in device pixels, for text
+  // (TkyPaintInputs::MinTotalBand). The bar's settings stay as they are.
   void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-             const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
+             const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
+             std::int32_t textBand = 0);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
-                         const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
+                         const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
+                         std::int32_t textBand = 0);
 
   // KyDrawProgressText, with the elided text and its layout kept from the last paint while
   // the text, its room and the painter's font stay the same.
   void PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                 const QString& text, const QPalette& palette, bool mirrored = false);
+                 const QString& text, const QPalette& palette, bool mirrored = false,
+                 std::int32_t textBand = 0);
 
 private:
   TSurface surface_;
@@ -89,7 +93,7 @@ KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
 KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
-// The line scale (TkyProgressBar::SetLineScale) of a device pixel ratio.
+// The line scale (TkyPaintInputs::LineScale) of a device pixel ratio.
 KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 
 // What lies under one device pixel of a bar painted over deviceSize pixels.
@@ -100,11 +104,11 @@ struct KyProgressHit {
   int sharing = 0;  // Part: how many parts share the pixel
 };
 
-// The bar is painted at the line scale of `ratio`, mirrored or not as Paint was; it is read,
-// not changed.
+// The bar is painted at the line scale of `ratio`, mirrored or not and with the text band
+// that Paint was given; it is read, not changed.
 KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
                                                   QSize deviceSize, QPoint devicePoint, double ratio,
-                                                  bool mirrored = false);
+                                                  bool mirrored = false, std::int32_t textBand = 0);
 
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
@@ -138,7 +142,8 @@ KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceState
 // from the bottom up on a vertical one. Drawn by the painter at its device pixel ratio.
 KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                           TkyResourceStateList* list, const QString& text,
-                                          const QPalette& palette, bool mirrored = false);
+                                          const QPalette& palette, bool mirrored = false,
+                                          std::int32_t textBand = 0);
 // "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
 // Reads the list's counts per status: the same cost for any number of parts.
 KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);

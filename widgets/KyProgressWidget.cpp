@@ -283,25 +283,6 @@ QSize KyProgressWidget::minimumSizeHint() const {
 
 // --- Painting ---------------------------------------------------------------------------
 
-namespace {
-
-// The total band as tall as the text for one paint or hit test, and as it was after.
-class ScopedTextBand {
-public:
-  ScopedTextBand(TkyProgressBar& bar, std::int32_t pixels) : bar_(bar), saved_(bar.MinTotalBand()) {
-    bar_.SetMinTotalBand(pixels);
-  }
-  ~ScopedTextBand() { bar_.SetMinTotalBand(saved_); }
-  ScopedTextBand(const ScopedTextBand&) = delete;
-  ScopedTextBand& operator=(const ScopedTextBand&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  std::int32_t saved_;
-};
-
-}  // namespace
-
 std::int32_t KyProgressWidget::TextBand() const {
   if (!textVisible_) return 0;
   if (fontHeight_ < 0) fontHeight_ = fontMetrics().height();
@@ -312,11 +293,11 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   TkyResourceStateList* list = stateList();
   const bool mirrored = isMirrored();
-  const ScopedTextBand band(*bar_, TextBand());
+  const std::int32_t band = TextBand();
   rates()->Sample();
   painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored,
-                 KyPaletteLookOf(palette(), paletteColors_));
-  if (textVisible_) painter_.PaintText(painter, rect(), *bar_, list, text(), palette(), mirrored);
+                 KyPaletteLookOf(palette(), paletteColors_), band);
+  if (textVisible_) painter_.PaintText(painter, rect(), *bar_, list, text(), palette(), mirrored, band);
   if (AccessibilityActive()) {
     const int percent = KyProgressPercent(list);
     if (percent != announcedPercent_) {
@@ -348,10 +329,10 @@ QString KyProgressWidget::toolTipAt(QPoint pos) {
   const QRect pixels = KyDeviceRect(rect(), ratio);
   const QPoint at(static_cast<int>(pos.x() * ratio), static_cast<int>(pos.y() * ratio));
   TkyResourceStateList* list = stateList();
-  const ScopedTextBand band(*bar_, TextBand());
   TkyProgressRates* figures = rates();
   figures->Sample();
-  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored()),
+  return KyProgressToolTip(list,
+                           KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored(), TextBand()),
                            figures, unit_, locale());
 }
 

@@ -466,14 +466,15 @@ TEST_P(ClassicBand, PaintsWhatEachPartInTurnPaintsAtEveryStep) {
   const auto paint = [&](TkyProgressBar& bar, const Look& look, bool watched) {
     bar.SetStyle(c.style);
     bar.SetOrientation(c.orientation);
-    bar.SetLineScale(look.lineScale);
-    bar.SetMirrored(look.mirrored);
+    TkyPaintInputs inputs;
+    inputs.LineScale = look.lineScale;
+    inputs.Mirrored = look.mirrored;
     if (look.background != clNone) bar.Colors()->SetBackGround(look.background);
     if (look.process != clNone) bar.Colors()->ItemColors()->SetStatusProcess(look.process);
     if (watched) bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
     TSurface target(c.surfaceWidth, c.surfaceHeight);
     TCanvas canvas(&target, TPoint{c.x + look.shift.X, c.y + look.shift.Y}, c.clip);
-    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height));
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height), inputs);
     return std::vector<TPixel>(target.Bits(),
                                target.Bits() + std::size_t(c.surfaceWidth) * std::size_t(c.surfaceHeight));
   };
@@ -509,13 +510,14 @@ TEST_P(ClassicBand, PaintsWhatEachPartInTurnPaintsAtEveryStep) {
 INSTANTIATE_TEST_SUITE_P(
     Looks, ClassicBand,
     testing::Values(
-        ClassicBandCase{"Shaded", ds3D, doHorisontal, 518, 25, 100, 0, 0, 518, 25, Rect(0, 0, 518, 25)},
-        ClassicBandCase{"Flat", dsFlat, doHorisontal, 518, 25, 100, 0, 0, 518, 25, Rect(0, 0, 518, 25)},
+        // Wholly on the device, so that it paints in place, also once the device has moved.
+        ClassicBandCase{"Shaded", ds3D, doHorisontal, 518, 25, 100, 4, 6, 530, 40, Rect(0, 0, 530, 40)},
+        ClassicBandCase{"Flat", dsFlat, doHorisontal, 518, 25, 100, 4, 6, 530, 40, Rect(0, 0, 530, 40)},
         // Bands three to seven pixels thick: the shading's bands pass the fills' edges.
-        ClassicBandCase{"ShadedThin", ds3D, doHorisontal, 300, 12, 100, 0, 0, 300, 12, Rect(0, 0, 300, 12)},
-        ClassicBandCase{"ShadedVertical", ds3D, doVertical, 25, 181, 100, 0, 0, 25, 181, Rect(0, 0, 25, 181)},
-        ClassicBandCase{"FlatVertical", dsFlat, doVertical, 25, 181, 100, 0, 0, 25, 181, Rect(0, 0, 25, 181)},
-        ClassicBandCase{"ShadedScaled", ds3D, doHorisontal, 400, 40, 200, 0, 0, 400, 40, Rect(0, 0, 400, 40)},
+        ClassicBandCase{"ShadedThin", ds3D, doHorisontal, 300, 12, 100, 4, 6, 310, 24, Rect(0, 0, 310, 24)},
+        ClassicBandCase{"ShadedVertical", ds3D, doVertical, 25, 181, 100, 4, 6, 40, 200, Rect(0, 0, 40, 200)},
+        ClassicBandCase{"FlatVertical", dsFlat, doVertical, 25, 181, 100, 4, 6, 40, 200, Rect(0, 0, 40, 200)},
+        ClassicBandCase{"ShadedScaled", ds3D, doHorisontal, 400, 40, 200, 4, 6, 410, 50, Rect(0, 0, 410, 50)},
         // Part of the bar outside the device's clip, on every side that matters.
         ClassicBandCase{"ShadedClipped", ds3D, doHorisontal, 518, 25, 100, 20, 6, 560, 40,
                         Rect(40, 12, 500, 40)},

@@ -62,10 +62,11 @@ TEST_P(WidgetPicture, EqualsDrawProgressOfTheSameBar) {
   const QSize device = KyDeviceRect(widget.rect(), ratio).size();
   TkyProgressBar expected(nullptr);
   ApplyLook(expected, look, orientation);
-  expected.SetLineScale(KyLineScale(ratio));
+  TkyPaintInputs inputs;
+  inputs.LineScale = KyLineScale(ratio);
   TSurface surface(device.width(), device.height());
   TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, device.width(), device.height()));
-  expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, device.width(), device.height()));
+  expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, device.width(), device.height()), inputs);
 
   const TSurface shown = ToSurface(Grab(widget));
   ASSERT_EQ(shown.Width(), device.width()) << "ratio " << ratio;
@@ -161,9 +162,8 @@ TEST(WidgetText, DrawnInTheTotalBandInThePalettesColours) {
   const double ratio = widget.devicePixelRatioF();
   TRect inner = Rect(0, 0, plain.width(), plain.height());
   InflateRect(inner, -widget.bar()->ScaledLine(1), -widget.bar()->ScaledLine(1));
-  widget.bar()->SetLineScale(KyLineScale(ratio));
+  (void)ratio;
   const TkyProgressBands bands = LayoutBands(inner, widget.bar()->Options(), doHorisontal, 60);
-  widget.bar()->SetLineScale(100);
   const std::int32_t edge = TotalFillRect(bands.Total, doHorisontal, 2000, 4000).Right;
   int dark = 0, light = 0;
   for (int y = 0; y < plain.height(); ++y)
@@ -235,7 +235,8 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
 
     TkyProgressBar expected(nullptr);
     ApplyLook(expected, ThemedSeeThrough, doHorisontal);
-    expected.SetLineScale(KyLineScale(widget.devicePixelRatioF()));
+    TkyPaintInputs inputs;
+    inputs.LineScale = KyLineScale(widget.devicePixelRatioF());
     const TColor behind = window.red() | (window.green() << 8) | (window.blue() << 16);
     expected.SetOnCustomDraw(
         [behind](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect, TColor, bool&) {
@@ -245,7 +246,7 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
         });
     TSurface surface(shown.Width(), shown.Height());
     TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, shown.Width(), shown.Height()));
-    expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()));
+    expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()), inputs);
     int differing = 0;
     for (int y = 0; y < shown.Height(); ++y)
       for (int x = 0; x < shown.Width(); ++x) differing += shown.Pixel(x, y) != surface.Pixel(x, y);

@@ -109,7 +109,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
-  const auto stride = static_cast<std::ptrdiff_t>(s.Width());
+  const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
   if (stack.known &&
       (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
