@@ -189,6 +189,10 @@ def main():
         goal(label, t[case] / 1e6 if case in t else None, 1.0)
     goal("10k cell 3d", ratio("ours/3d/76x16/parts:10000", "floor/76x16"), 15)
     goal("themed 100p", ratio("ours/themed/518x25/parts:100", "floor/518x25"), 6)
+    # A hundred parts at the cost of their pixels.
+    for look, size, limit in (("3d", "518x25", 2.5), ("flat", "518x25", 2.0), ("themed", "518x25", 3.0),
+                              ("3d", "25x181", 4.0), ("themed", "25x181", 6.0)):
+        goal(f"100p {look} {size}", ratio(f"ours/{look}/{size}/parts:100", f"floor/{size}"), limit)
     goal("painter/3d 10k",
          ratio("qt_painter/3d/518x25/parts:10000", "ours/3d/518x25/parts:10000"), 1, False)
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -298,6 +299,25 @@ public:
     n_ = 0;
   }
 
+  // Everything of the look the fills are painted with, for comparing one paint's with
+  // another's; empty when the theme paints nothing (a closed handle).
+  void Look(std::vector<std::int64_t>& out) const {
+    out.clear();
+    if (!ThemeServices().IsOpenTheme(theme_)) return;
+    out.push_back(static_cast<std::int64_t>(theme_));
+    out.push_back(orientation_);
+    out.push_back(part_);
+    for (std::size_t status = 0; status < kStatuses; ++status) {
+      out.push_back(static_cast<std::int64_t>(counts_[status]));
+      for (std::size_t i = 0; i < counts_[status]; ++i) {
+        out.push_back(layers_[status][i].part);
+        out.push_back(layers_[status][i].state);
+      }
+    }
+  }
+  // The rectangle a fill is painted over.
+  TRect Place(const TRect& fill) const { return ThemedFillRect(orientation_, fill, part_); }
+
 private:
   static constexpr std::size_t kStatuses = rsTerminated + 1;
   static constexpr std::size_t kBatch = 64;
@@ -359,6 +379,14 @@ struct TKeptBand {
   // row of the rectangle the spans cover.
   bool pictureKnown = false;
   std::vector<TPixel> profiles, below, picture;
+  // The same for the themed look: the look, the device, the rectangle the fills cover on the
+  // surface, what lay below and what was painted, and the rectangles the paint reported.
+  bool themedKnown = false;
+  std::vector<std::int64_t> themedLook;
+  TPoint themedOrigin;
+  TRect themedClip, region;
+  std::vector<TPixel> themedBelow, themedPicture;
+  std::vector<TRect> changed;
 };
 
 // At most this many pixels are kept for a band's picture (1 MB, those below as many again).
@@ -377,7 +405,7 @@ public:
     }
     TKeptBand& fresh = bands_[next_];
     next_ = (next_ + 1) % bands_.size();
-    fresh.known = fresh.spansKnown = fresh.pictureKnown = false;
+    fresh.known = fresh.spansKnown = fresh.pictureKnown = fresh.themedKnown = false;
     fresh.stamp = stamp;
     fresh.band = band;
     fresh.orientation = orientation;
@@ -600,6 +628,83 @@ private:
   const bool horizontal_ = bar_.Orientation() != doVertical;
 };
 
+// The themed fills of kept, as the batch paints them, the picture kept for the next paint of
+// the same fills in the same look over the same pixels (the artwork's pixels are a function of
+// those alone), and copied then.
+void PaintThemedBand(TThemedFillBatch& batch, TKeptBand& kept, TCanvas* canvas) {
+  TDeviceContext& dc = *canvas->Handle();
+  const auto paintAll = [&] {
+    for (const TBandFill& f : kept.fills) batch.Add(f.rect, f.status);
+    batch.Flush();
+  };
+  if (dc.Surface == nullptr || kept.fills.size() < kMinBandFills) return paintAll();
+  thread_local std::vector<std::int64_t> look;
+  batch.Look(look);
+  if (look.empty()) return paintAll();
+  TSurface& surface = *dc.Surface;
+  const auto stride = static_cast<std::size_t>(surface.Stride());
+  const auto rowsOf = [](const TRect& r) { return static_cast<std::size_t>(r.Bottom - r.Top); };
+  const auto widthOf = [](const TRect& r) { return static_cast<std::size_t>(r.Right - r.Left); };
+  const auto same = [&](const TRect& r, const std::vector<TPixel>& pixels) {
+    const TPixel* a = surface.Row(r.Top) + r.Left;
+    const TPixel* b = pixels.data();
+    for (std::size_t y = 0; y < rowsOf(r); ++y, a += stride, b += widthOf(r)) {
+      if (std::memcmp(a, b, widthOf(r) * sizeof(TPixel)) != 0) return false;
+    }
+    return true;
+  };
+  const auto save = [&](const TRect& r, std::vector<TPixel>& into) {
+    into.resize(rowsOf(r) * widthOf(r));
+    const TPixel* a = surface.Row(r.Top) + r.Left;
+    TPixel* b = into.data();
+    for (std::size_t y = 0; y < rowsOf(r); ++y, a += stride, b += widthOf(r))
+      std::memcpy(b, a, widthOf(r) * sizeof(TPixel));
+  };
+  if (kept.themedKnown && kept.themedLook == look && kept.themedOrigin == dc.Origin &&
+      kept.themedClip == dc.Clip && same(kept.region, kept.themedBelow)) {
+    const TRect& r = kept.region;
+    const TPixel* b = kept.themedPicture.data();
+    TPixel* a = surface.Row(r.Top) + r.Left;
+    for (std::size_t y = 0; y < rowsOf(r); ++y, a += stride, b += widthOf(r))
+      std::memcpy(a, b, widthOf(r) * sizeof(TPixel));
+    if (dc.Changed) {
+      for (const TRect& changed : kept.changed) dc.Changed(changed);
+    }
+    return;
+  }
+  kept.themedKnown = false;
+  // What the fills can change: the union of their rectangles on the device.
+  TRect region;
+  for (const TBandFill& f : kept.fills) {
+    const TRect v = ClipToDevice(dc, DeviceToSurface(dc, batch.Place(f.rect)));
+    if (v.IsEmpty()) continue;
+    region = region.IsEmpty() ? v
+                              : TRect{std::min(region.Left, v.Left), std::min(region.Top, v.Top),
+                                      std::max(region.Right, v.Right), std::max(region.Bottom, v.Bottom)};
+  }
+  if (region.IsEmpty() || rowsOf(region) * widthOf(region) > kMaxBandPixels) return paintAll();
+  save(region, kept.themedBelow);
+  // The rectangles the paint reports, kept to be reported again by a copy; the device's own
+  // handler is put back whatever the paint raises.
+  kept.changed.clear();
+  struct TPutBack {
+    TDeviceContext& dc;
+    std::function<void(const TRect&)> reported;
+    ~TPutBack() { dc.Changed = std::move(reported); }
+  } putBack{dc, dc.Changed};
+  dc.Changed = [&kept, &putBack](const TRect& r) {
+    kept.changed.push_back(r);
+    if (putBack.reported) putBack.reported(r);
+  };
+  paintAll();
+  save(region, kept.themedPicture);
+  kept.themedLook = look;
+  kept.themedOrigin = dc.Origin;
+  kept.themedClip = dc.Clip;
+  kept.region = region;
+  kept.themedKnown = true;
+}
+
 // The walk over the items of a band, each painted by PaintItem with one scaler for all.
 // Observed (any hook but TNoHook), every index of the count read at the start is asked for
 // and offered to the hook: when a handler has removed items, the list's range check raises
@@ -632,40 +737,35 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   const auto walk = [&](const auto& paint) {
     for (std::int32_t i = first; i < count; i = next(i + 1)) paint(AState->Items(i));
   };
+  // The fills of the parts that paint, worked out once for each state of the list.
+  const auto KeptFills = [&]() -> TKeptBand& {
+    const TkyDrawOrientation orientation = bar.Orientation();
+    TKeptBand& kept = KeptBands().Find(AState->ChangeStamp(), ABand, orientation, bar.PaintInputs().Mirrored);
+    if (kept.known) return kept;
+    const std::int64_t totalSize = AState->TotalSize();
+    const bool horizontal = orientation != doVertical;
+    walk([&](const TkyResourceStateItem* item) {
+      const TRect fill = bar.PlaceFill(
+          ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(), totalSize, scaler));
+      // A fill with no extent along the bar paints nothing.
+      if (horizontal ? fill.Right > fill.Left : fill.Bottom > fill.Top)
+        kept.fills.push_back({fill, KnownStatus(item->Status())});
+    });
+    kept.known = true;
+    return kept;
+  };
   if constexpr (kSkips) {
     // Patterns go over each fill before the next one overlaps it, so the batch is left out.
     if (bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
       if (first >= count) return;
       TThemedFillBatch batch(bar, ACanvas);
-      const TkyDrawOrientation orientation = bar.Orientation();
-      const std::int64_t totalSize = AState->TotalSize();
-      walk([&](const TkyResourceStateItem* item) {
-        batch.Add(bar.PlaceFill(ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(),
-                                                    totalSize, scaler)),
-                  item->Status());
-      });
-      batch.Flush();
+      PaintThemedBand(batch, KeptFills(), ACanvas);
       return;
     }
   }
   if constexpr (kSkips) {
     if (!bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
-      const TkyDrawOrientation orientation = bar.Orientation();
-      TKeptBand& kept =
-          KeptBands().Find(AState->ChangeStamp(), ABand, orientation, bar.PaintInputs().Mirrored);
-      if (!kept.known) {
-        const std::int64_t totalSize = AState->TotalSize();
-        const bool horizontal = orientation != doVertical;
-        walk([&](const TkyResourceStateItem* item) {
-          const TRect fill = bar.PlaceFill(
-              ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(), totalSize, scaler));
-          // A fill with no extent along the bar paints nothing.
-          if (horizontal ? fill.Right > fill.Left : fill.Bottom > fill.Top)
-            kept.fills.push_back({fill, KnownStatus(item->Status())});
-        });
-        kept.known = true;
-      }
-      TClassicBand(bar, ACanvas, kept).Paint();
+      TClassicBand(bar, ACanvas, KeptFills()).Paint();
     } else {
       walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
     }
