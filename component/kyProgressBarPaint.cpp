@@ -393,10 +393,21 @@ struct TKeptBand {
 constexpr std::size_t kMaxBandPixels = std::size_t{1} << 18;
 // Fewer fills are painted one by one: keeping pictures pays only where there are many.
 constexpr std::size_t kMinBandFills = 16;
+// More fills than this (parts that each show, far more than a band has pixels) are not kept
+// past the paint, which frees them.
+constexpr std::size_t kMaxKeptFills = std::size_t{1} << 16;
 
 class TKeptBands {
 public:
   // The entry for these fills; known is false when they have to be worked out.
+  // Frees what a band of very many fills holds; its fills are worked out again next time.
+  static void Trim(TKeptBand& kept) {
+    if (kept.fills.size() <= kMaxKeptFills) return;
+    kept.known = kept.spansKnown = kept.pictureKnown = kept.themedKnown = false;
+    std::vector<TBandFill>().swap(kept.fills);
+    std::vector<TBandSpan>().swap(kept.spans);
+  }
+
   TKeptBand& Find(std::uint64_t stamp, const TRect& band, TkyDrawOrientation orientation, bool mirrored) {
     for (TKeptBand& kept : bands_) {
       if (kept.known && kept.stamp == stamp && kept.band == band && kept.orientation == orientation &&
@@ -759,13 +770,17 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     if (bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
       if (first >= count) return;
       TThemedFillBatch batch(bar, ACanvas);
-      PaintThemedBand(batch, KeptFills(), ACanvas);
+      TKeptBand& kept = KeptFills();
+      PaintThemedBand(batch, kept, ACanvas);
+      TKeptBands::Trim(kept);
       return;
     }
   }
   if constexpr (kSkips) {
     if (!bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
-      TClassicBand(bar, ACanvas, KeptFills()).Paint();
+      TKeptBand& kept = KeptFills();
+      TClassicBand(bar, ACanvas, kept).Paint();
+      TKeptBands::Trim(kept);
     } else {
       walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
     }
