@@ -546,7 +546,10 @@ private:
     TPixel* const corner = horizontal_ ? surface.Row(k.c0) + k.minAlong : surface.Row(k.minAlong) + k.c0;
     const std::size_t rows = horizontal_ ? width : length, n = horizontal_ ? length : width;
     const auto stride = static_cast<std::size_t>(surface.Stride());
-    const bool keep = rows * n <= kMaxBandPixels;
+    // Classic fills are opaque: a vertical band's rows, a profile copied each, cost less than
+    // comparing and copying a kept picture of them; a horizontal band's rows are painted span
+    // by span, and the kept picture pays.
+    const bool keep = horizontal_ && rows * n <= kMaxBandPixels;
     if (keep && k.pictureKnown && k.profiles == profiles &&
         SameRows(corner, stride, k.below.data(), rows, n)) {
       CopyRows(corner, stride, k.picture.data(), n, rows, n);
