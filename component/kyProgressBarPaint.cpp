@@ -344,8 +344,8 @@ private:
 // vertical one a profile copied into each row of each fill. The fills are a function of the
 // list's ChangeStamp (unique to its parts at one moment), the band and where fills are
 // placed; their spans on the surface of those and the device; the pixels painted of the
-// spans, the profiles and the pixels that lay below, which are kept with them: painting the
-// same over the same gives what was kept, copied.
+// spans, the profiles and the pixels that lay below, which are kept with them for a
+// horizontal band: painting the same over the same gives what was kept, copied.
 struct TBandFill {
   TRect rect;
   TkyResourceStatus status;
@@ -399,7 +399,6 @@ constexpr std::size_t kMaxKeptFills = std::size_t{1} << 16;
 
 class TKeptBands {
 public:
-  // The entry for these fills; known is false when they have to be worked out.
   // Frees what a band of very many fills holds; its fills are worked out again next time.
   static void Trim(TKeptBand& kept) {
     if (kept.fills.size() <= kMaxKeptFills) return;
@@ -408,6 +407,7 @@ public:
     std::vector<TBandSpan>().swap(kept.spans);
   }
 
+  // The entry for these fills; known is false when they have to be worked out.
   TKeptBand& Find(std::uint64_t stamp, const TRect& band, TkyDrawOrientation orientation, bool mirrored) {
     for (TKeptBand& kept : bands_) {
       if (kept.known && kept.stamp == stamp && kept.band == band && kept.orientation == orientation &&
