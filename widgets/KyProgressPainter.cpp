@@ -74,10 +74,10 @@ QString AmountText(std::int64_t processed, std::int64_t size) {
 
 TColor OverrideOf(const QColor& color) { return color.isValid() ? ToColor(color) : clNone; }
 
-// The inputs of a paint for a widget or a cell: it has no parent control whose background a
-// see-through trough could show, so the backdrop colour stands in for it.
-TkyPaintInputs InputsOf(double ratio, const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
-                        std::int32_t textBand) {
+}  // namespace
+
+TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
+                               std::int32_t textBand) {
   TkyPaintInputs inputs;
   inputs.LineScale = KyLineScale(ratio);
   inputs.Backdrop = ToColor(backdrop);
@@ -88,6 +88,8 @@ TkyPaintInputs InputsOf(double ratio, const QColor& backdrop, bool mirrored, con
   inputs.MinTotalBand = textBand;
   return inputs;
 }
+
+namespace {
 
 // Paints the bar straight into the pixels of the image under the painter, where that gives the
 // picture the plain path (Render, then drawImage) puts there: a raster image of 32-bit pixels
@@ -182,7 +184,8 @@ const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyPro
     surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
   if (surface_.Empty()) return surface_;
   TCanvas canvas(&surface_, TPoint{0, 0}, Rect(0, 0, w, h));
-  bar.DrawProgress(list, &canvas, Rect(0, 0, w, h), InputsOf(ratio, backdrop, mirrored, look, textBand));
+  bar.DrawProgress(list, &canvas, Rect(0, 0, w, h),
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand));
   return surface_;
 }
 
@@ -193,7 +196,8 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
-  if (PaintInPlace(painter, pixels, ratio, bar, list, InputsOf(ratio, backdrop, mirrored, look, textBand)))
+  if (PaintInPlace(painter, pixels, ratio, bar, list,
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand)))
     return;
   // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
   // toolkit's surface limits shows the backdrop instead.
@@ -219,7 +223,7 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
                                 QPoint devicePoint, double ratio, bool mirrored, std::int32_t textBand) {
   KyProgressHit hit;
   if (list == nullptr) return hit;
-  const TkyPaintInputs inputs = InputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
   const TRect inner = InnerRect(bar, deviceSize, inputs);
   if (!Inside(inner, devicePoint)) return hit;
   const TkyProgressBands bands = bar.Bands(inner, inputs);
@@ -377,7 +381,7 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
   // The bands as the paint laid them out over the device pixels.
-  const TkyPaintInputs inputs = InputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
   const TRect inner = InnerRect(bar, pixels.size(), inputs);
   const TkyProgressBands bands = bar.Bands(inner, inputs);
   const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();

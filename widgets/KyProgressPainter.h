@@ -93,6 +93,12 @@ KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
 KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
+// The inputs KyProgressPainter::Paint gives a bar's paint: the line scale of `ratio`, the
+// backdrop (a widget or cell has no parent control whose background a see-through trough
+// could show, so its window colour stands in), the direction, the palette's look and the text
+// band.
+KY_WIDGETS_EXPORT TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored,
+                                                 const KyPaletteLook& look, std::int32_t textBand);
 // The line scale (TkyPaintInputs::LineScale) of a device pixel ratio.
 KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 

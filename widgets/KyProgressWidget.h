@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "component/kyProgressBar.h"
+#include "component/kyProgressRepaint.h"
 #include "kyProgressWidgetsExport.h"
 #include "model/kyProgressFeed.h"
 #include "widgets/KyProgressPainter.h"
@@ -220,7 +221,14 @@ protected:
   virtual void AnnounceDescription(const QString& summary);
 
 private:
+  // A change of the look: repaints. A change of the list: repaints when it shows (moves a
+  // pixel of the bar, changes the text, or gives assistive technology something new). Both
+  // then report it.
   void Changed();
+  void ListChanged();
+  void RequestPaint();
+  bool ShowsChange();
+  void Notify();
   void ReleaseGivenList();
   void ApplySizePolicy();
   void SetOption(TkyDrawPaintOption option, bool on);
@@ -239,6 +247,9 @@ private:
   QTimer* feedTimer_ = nullptr;
   TNotifyEvent givenHandler_;  // the given list's handler before the widget took it
   KyProgressPainter painter_;
+  TkyPaintedState painted_;      // what the last paint showed of the list
+  QString paintedText_;          // the text the last paint drew, when text shows
+  bool paintRequested_ = false;  // update() called since the last paint
   TkyDrawOrientation policyOrientation_ = doHorisontal;
   int announcedPercent_ = -1;  // the value last announced to accessibility
   QString announcedSummary_;   // the summary last announced to accessibility
