@@ -117,10 +117,15 @@ bool PaintInPlace(QPainter& painter, const QRect& pixels, double ratio, TkyProgr
   if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return false;
   const QRect target = pixels.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
   if (!image->rect().contains(target)) return false;
-  const QRegion whole(target);
+  // Whether a clip region lets all of the target through; a region of one rectangle is
+  // asked without making regions.
+  const auto passes = [&target](const QRegion& clip) {
+    if (clip.rectCount() == 1) return clip.boundingRect().contains(target);
+    return QRegion(target).subtracted(clip).isEmpty();
+  };
   const QRegion system = engine->systemClip();
-  if (!system.isEmpty() && !whole.subtracted(system).isEmpty()) return false;
-  if (painter.hasClipping() && !whole.subtracted(t.map(painter.clipRegion())).isEmpty()) return false;
+  if (!system.isEmpty() && !passes(system)) return false;
+  if (painter.hasClipping() && !passes(t.map(painter.clipRegion()))) return false;
   if (!bar.PaintsEveryPixel(inputs)) return false;
   try {
     TSurface view(reinterpret_cast<TPixel*>(image->bits()), image->width(), image->height(),
