@@ -6,14 +6,18 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLocale>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QStaticText>
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "component/kyProgressBar.h"
 #include "kyProgressWidgetsExport.h"
@@ -49,6 +53,19 @@ struct KyProgressTextCache {
   int room = -1;
   QFont font;
   QStaticText layout;
+  // The laid-out text's coverage at device pixels, as drawn at `phase` (the fraction of a
+  // device pixel where it starts) and `ratio`, for painting it straight into an image's
+  // pixels; its first pixel lies `margin` pixels before and above the text's start.
+  QImage coverage;
+  std::vector<std::pair<int, int>> spans;  // each coverage row's covered pixels, [first, last)
+  // The coverage as pixels of one colour each (on the trough, on the fill), the coverage as
+  // alpha, and those colours.
+  std::vector<std::uint32_t> colored[2];
+  std::uint32_t colors[2] = {0, 0};
+  QString coverageOf;
+  QFont coverageFont;
+  QPointF phase;
+  double ratio = 0;
 };
 
 // Paints into rectangles of QPainters, keeping one scratch surface, and the text's layout,

@@ -308,23 +308,24 @@ QSize KyProgressWidget::minimumSizeHint() const {
 
 // --- Painting ---------------------------------------------------------------------------
 
-std::int32_t KyProgressWidget::TextBand() const {
+std::int32_t KyProgressWidget::TextBand(double ratio) const {
   if (!textVisible_) return 0;
   if (fontHeight_ < 0) fontHeight_ = fontMetrics().height();
-  return static_cast<std::int32_t>(std::ceil(fontHeight_ * devicePixelRatioF()));
+  return static_cast<std::int32_t>(std::ceil(fontHeight_ * ratio));
 }
 
 void KyProgressWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   TkyResourceStateList* list = stateList();
   const bool mirrored = isMirrored();
-  const std::int32_t band = TextBand();
+  // Read once: a widget asks its screen for it.
+  const double ratio = devicePixelRatioF();
+  const std::int32_t band = TextBand(ratio);
   rates()->Sample();
   const KyPaletteLook look = KyPaletteLookOf(palette(), paletteColors_);
   const QColor window = palette().color(QPalette::Window);
   painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band);
   paintRequested_ = false;
-  const double ratio = devicePixelRatioF();
   const QSize pixels = KyDeviceRect(rect(), ratio).size();
   painted_.Painted(*bar_, list, pixels.width(), pixels.height(),
                    KyPaintInputsOf(ratio, window, mirrored, look, band));
@@ -365,9 +366,9 @@ QString KyProgressWidget::toolTipAt(QPoint pos) {
   TkyResourceStateList* list = stateList();
   TkyProgressRates* figures = rates();
   figures->Sample();
-  return KyProgressToolTip(list,
-                           KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored(), TextBand()),
-                           figures, unit_, locale());
+  return KyProgressToolTip(
+      list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored(), TextBand(ratio)), figures,
+      unit_, locale());
 }
 
 bool KyProgressWidget::event(QEvent* event) {

@@ -235,8 +235,9 @@ private:
   bool CheckPart(int index, const char* what) const;
   // Samples the rates, if the widget keeps them.
   void SampleRates();
-  // The total band's least thickness at device pixels: the text's height when it shows.
-  std::int32_t TextBand() const;
+  // The total band's least thickness at device pixels of `ratio`: the text's height when it
+  // shows.
+  std::int32_t TextBand(double ratio) const;
 
   std::unique_ptr<TkyProgressBar> bar_;
   std::unique_ptr<TkyProgressRates> rates_;  // after bar_: goes before the bar's own list
