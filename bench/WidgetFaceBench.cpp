@@ -78,7 +78,9 @@ void DelegateCheck(benchmark::State& state, int rows, int changed) {
     ++amount;
     for (int i = 0; i < changed; ++i) {
       TkyResourceStateList& list = lists[static_cast<std::size_t>(i)];
-      list.SetProcessed(list.Items(0), amount % 1000);
+      // A whole part done or not: a change that moves pixels (one that moves none costs no
+      // repaint).
+      list.SetProcessed(list.Items(0), (amount % 2) * 1000);
     }
     repainted += delegate->checkCells();
   }
