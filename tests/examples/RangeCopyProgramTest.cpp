@@ -46,9 +46,9 @@ TEST_F(RangeCopyProgramTest, CopiesAndPrintsASummary) {
   EXPECT_EQ(
       r.out.rfind("copied " + dir / "source" + " to " + dir / "copy" + ": 300001 bytes in 3 ranges, ", 0), 0u)
       << r.out;
-  EXPECT_NE(r.out.find("  range 1 of 3: 100000 bytes from byte 0, 100000 copied, done\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  range 1 of 3: 100000 bytes from byte 0, 100000 copied, 100000 checked, done\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  range 3 of 3: 100001 bytes from byte 200000, 100001 copied, done\n"),
+  EXPECT_NE(r.out.find("  range 3 of 3: 100001 bytes from byte 200000, 100001 copied, 100001 checked, done\n"),
             std::string::npos)
       << r.out;
   EXPECT_TRUE(ReadFile(dir / "copy") == bytes);
