@@ -114,7 +114,8 @@ TRangeCopy::TRangeCopy(TCopyRequest request, TkyResourceStateList& list)
     if (temporaryFd_ < 0) {
       std::string pattern = folder + "/." + NameOf(target) + ".range-copy-XXXXXX";
       temporaryFd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-      if (temporaryFd_ < 0) throw TCopyError(SystemError("cannot create a temporary file in " + folder, errno));
+      if (temporaryFd_ < 0)
+        throw TCopyError(SystemError("cannot create a temporary file in " + folder, errno));
       temporary_ = pattern;
     }
 
@@ -504,7 +505,8 @@ void TProgressWriter::Update() {
     }
     const bool verifying = IsVerifying(item);
     if (item.Status() != sent.status || verifying != sent.verifying) {
-      Line("status " + std::to_string(i) + " " + ProtocolStatus(item.Status()) + (verifying ? " verifying" : ""));
+      Line("status " + std::to_string(i) + " " + ProtocolStatus(item.Status()) +
+           (verifying ? " verifying" : ""));
       sent.status = item.Status();
       sent.verifying = verifying;
     }
@@ -654,9 +656,7 @@ std::string Summary(const TRangeCopy& copy, const TkyResourceStateList& list, co
     if (request.Verify) out << copy.Checked(i) << " checked, ";
     switch (item->Status()) {
       case rsSuccess: out << "done"; break;
-      case rsUnknown:
-        out << (IsVerifying(*item) ? "verifying" : "not started");
-        break;
+      case rsUnknown: out << (IsVerifying(*item) ? "verifying" : "not started"); break;
       case rsFailed: out << "failed: " << copy.RangeError(i); break;
       case rsTerminated: out << "stopped"; break;
       case rsProcess: out << "in process"; break;

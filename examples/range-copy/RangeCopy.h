@@ -176,8 +176,8 @@ public:
 
 private:
   struct TSent {
-    std::int64_t processed = 0;
-    int status = -1;  // none sent
+    std::int64_t processed = 0;  // as a new part starts, so that nothing is sent for it
+    int status = ky::rsUnknown;
     bool verifying = false;
   };
   void Line(const std::string& text);

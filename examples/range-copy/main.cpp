@@ -51,7 +51,8 @@ int CopyWithoutWindow(const rangecopy::TCommandLine& line) {
                 << " stopped: " << progress->Error() << "\n";
   }
   // The protocol owns standard output when it goes there.
-  (line.ProgressFd == 1 ? std::cerr : std::cout) << rangecopy::Summary(copy, list, line.Request) << std::flush;
+  (line.ProgressFd == 1 ? std::cerr : std::cout)
+      << rangecopy::Summary(copy, list, line.Request) << std::flush;
   if (interrupted && outcome != rangecopy::coCopied) return 128 + interrupted;
   return outcome == rangecopy::coCopied ? 0 : 1;
 }
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (line.ProgressFd >= 0 && ::fcntl(line.ProgressFd, F_GETFD) < 0) {
-    std::cerr << "range-copy: --progress-fd " << line.ProgressFd << ": " << std::strerror(errno) << "\n";
+    std::cerr << "range-copy: --progress-fd " << line.ProgressFd << ": " << std::strerror(errno) << "\n"
+              << rangecopy::kUsage;
     return 2;
   }
   // SIGINT and SIGTERM stop the copy, which then removes what it wrote. A file-size limit

@@ -4,6 +4,7 @@
 #include "examples/range-copy/RangeCopy.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -34,6 +36,9 @@ struct TRun {
   std::vector<std::int64_t> processed;
   std::vector<std::string> errors;
   std::string copyError;
+  TkyResourceStatus commonStatus = rsUnknown;
+  bool unnamed = false;                   // the copy went into an unnamed file
+  std::vector<std::string> namesAtStart;  // the folder at the first drain
 };
 
 class RangeCopyTest : public ::testing::Test {
@@ -47,17 +52,22 @@ protected:
     return request;
   }
 
-  // Runs a copy to its end, draining its feed as a window would.
-  TRun Run(const TCopyRequest& request, TRangeCopy** running = nullptr) {
+  // Runs a copy to its end, draining its feed as a window would; watch sees the list after
+  // every drain.
+  TRun Run(const TCopyRequest& request, TRangeCopy** running = nullptr,
+           const std::function<void(const TkyResourceStateList&)>& watch = {}) {
     TkyResourceStateList list;
     TRangeCopy copy(request, list);
     if (running) *running = &copy;
     copy.Start();
+    TRun run;
+    run.unnamed = copy.Unnamed();
+    run.namesAtStart = dir.Names();
     while (!copy.WorkersDone()) {
       copy.Feed().Drain();
+      if (watch) watch(list);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    TRun run;
     run.outcome = copy.Finish();
     EXPECT_EQ(copy.Feed().Drain(), 0) << "Finish left changes in the feed";
     EXPECT_FALSE(copy.Feed().Detached());
@@ -67,6 +77,7 @@ protected:
       run.errors.push_back(copy.RangeError(i));
     }
     run.copyError = copy.CopyError();
+    run.commonStatus = list.GetStatus();
     if (running) *running = nullptr;
     return run;
   }
@@ -116,6 +127,126 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RangeCopySizeTest,
                                            TSizeCase{"NotDivisibleByTheRanges", 1'000'003, 4, 65'536, 4},
                                            TSizeCase{"LargerThanTheBuffers", (1 << 20) + 7, 3, 4096, 3}),
                          [](const auto& param) { return param.param.name; });
+
+// The ways bytes reach the target: the kernel's copy or reads and writes (through ReadAt),
+// an unnamed file or a temporary name, with the check or without, over an old target or
+// onto a new name, pieces that fit the ranges or not. Each gives the source's bytes and mode,
+// every part done at its whole size, and, while it runs, no name beside the target but the
+// temporary one where there is one.
+struct TModeCase {
+  std::string name;
+  bool kernel, unnamed, verify, force;
+  std::size_t chunk;
+};
+void PrintTo(const TModeCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCopyModeTest : public RangeCopyTest, public ::testing::WithParamInterface<TModeCase> {};
+
+TEST_P(RangeCopyModeTest, GivesTheSourcesBytesAndNothingElse) {
+  const TModeCase& c = GetParam();
+  const std::string bytes = PatternBytes(1'000'003, 21);
+  WriteFile(dir / "source", bytes);
+  ASSERT_EQ(::chmod((dir / "source").c_str(), 0604), 0);
+  std::vector<std::string> before{"source"};
+  if (c.force) {
+    WriteFile(dir / "target", std::string(2'000'000, 'x'));
+    before.push_back("target");
+  }
+  TCopyRequest request = Request(4, 65'536);
+  request.ChunkSize = c.chunk;
+  request.Verify = c.verify;
+  request.Force = c.force;
+  request.UnnamedTemporary = c.unnamed;
+  if (!c.kernel)
+    request.ReadAt = [](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); };
+
+  const TRun run = Run(request);
+
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes) << "the copy differs";
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"source", "target"}));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "target").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  if (!c.unnamed) EXPECT_FALSE(run.unnamed);
+  if (run.unnamed) {
+    EXPECT_EQ(run.namesAtStart, before) << "an unnamed copy showed a name";
+  } else {
+    ASSERT_EQ(run.namesAtStart.size(), before.size() + 1);
+    EXPECT_EQ(run.namesAtStart[0].rfind(".target.range-copy-", 0), 0u) << run.namesAtStart[0];
+  }
+  const std::int64_t sizes[] = {250'000, 250'000, 250'000, 250'003};
+  ASSERT_EQ(run.statuses.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(run.statuses[i], rsSuccess) << "range " << i;
+    EXPECT_EQ(run.processed[i], sizes[i]) << "range " << i;
+  }
+  EXPECT_EQ(run.commonStatus, rsSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RangeCopyModeTest,
+    ::testing::Values(TModeCase{"KernelCopyChecked", true, true, true, false, 8 << 20},
+                      TModeCase{"KernelCopyUnchecked", true, true, false, false, 8 << 20},
+                      TModeCase{"KernelCopyInSmallChunks", true, true, true, false, 4093},
+                      TModeCase{"KernelCopyOverAnOldTarget", true, true, true, true, 8 << 20},
+                      TModeCase{"ReadsAndWrites", false, true, true, false, 8 << 20},
+                      TModeCase{"TemporaryName", true, false, true, false, 8 << 20},
+                      TModeCase{"TemporaryNameUnchecked", false, false, false, false, 8 << 20},
+                      TModeCase{"TemporaryNameOverAnOldTarget", true, false, true, true, 8 << 20}),
+    [](const auto& param) { return param.param.name; });
+
+// Each part is checked before it is done, and says so while it is: status rsUnknown with the
+// copy's half of its amount. The check of each range waits here at its first read until the
+// drain has seen that.
+TEST_F(RangeCopyTest, EveryPartShowsItsCheckBeforeItIsDone) {
+  WriteFile(dir / "source", PatternBytes(300'000, 22));
+  struct TShared {
+    std::atomic<int> firstReads[3] = {0, 0, 0};
+    std::atomic<bool> seen[3] = {false, false, false};
+  };
+  auto shared = std::make_shared<TShared>();
+  TCopyRequest request = Request(3, 4096);
+  request.ReadAt = [shared](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    const auto k = static_cast<std::size_t>(offset / 100'000);
+    if (offset % 100'000 == 0 && k < 3 && shared->firstReads[k].fetch_add(1) == 1)
+      for (int waited = 0; !shared->seen[k].load() && waited < 10'000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ::pread(fd, buffer, size, offset);
+  };
+  const TRun run = Run(request, nullptr, [shared](const TkyResourceStateList& list) {
+    for (int i = 0; i < list.Count(); ++i)
+      if (rangecopy::IsVerifying(*list.Items(i)) && list.Items(i)->Processed() == 50'000)
+        shared->seen[static_cast<std::size_t>(i)].store(true);
+  });
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(shared->seen[i].load()) << "range " << i << " was never seen verifying";
+    EXPECT_EQ(run.statuses[i], rsSuccess);
+    EXPECT_EQ(run.processed[i], 100'000);
+  }
+}
+
+TEST_F(RangeCopyTest, WithoutTheCheckEveryByteIsReadOnceAndNoPartVerifies) {
+  const std::string bytes = PatternBytes(200'001, 23);
+  WriteFile(dir / "source", bytes);
+  auto read = std::make_shared<std::atomic<std::int64_t>>(0);
+  TCopyRequest request = Request(2, 4096);
+  request.Verify = false;
+  request.ReadAt = [read](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    const ssize_t n = ::pread(fd, buffer, size, offset);
+    if (n > 0) read->fetch_add(n);
+    return n;
+  };
+  bool verified = false;
+  const TRun run = Run(request, nullptr, [&verified](const TkyResourceStateList& list) {
+    for (int i = 0; i < list.Count(); ++i) verified = verified || rangecopy::IsVerifying(*list.Items(i));
+  });
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_EQ(read->load(), 200'001);
+  EXPECT_FALSE(verified);
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes);
+}
 
 TEST_F(RangeCopyTest, LeavesAnExistingTargetUnlessForced) {
   WriteFile(dir / "source", PatternBytes(5000, 1));
@@ -305,19 +436,76 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RangeCopyCheckTest,
                                            TFlakyRangeCase{"Last", 3}),
                          [](const auto& p) { return p.param.name; });
 
-TEST_F(RangeCopyTest, StoppedCopyLeavesNothing) {
+// Stopped, or a target that appears while the copy runs: with an unnamed file or a
+// temporary name, nothing of the copy is left, and a target that appeared stays as it came.
+struct TEndCase {
+  std::string name;
+  bool unnamed;
+  bool appears;  // false: stopped
+};
+void PrintTo(const TEndCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCopyEndTest : public RangeCopyTest, public ::testing::WithParamInterface<TEndCase> {};
+
+TEST_P(RangeCopyEndTest, LeavesNothingOfTheCopy) {
+  const TEndCase& c = GetParam();
   WriteFile(dir / "source", PatternBytes(300'000, 6));
   TCopyRequest request = Request(3, 4096);
+  request.UnnamedTemporary = c.unnamed;
   TRangeCopy* running = nullptr;
-  request.ReadAt = [&running](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
-    running->Stop();
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  const std::string target = dir / "target";
+  request.ReadAt = [&running, once, target, &c](int fd, void* buffer, std::size_t size, off_t offset) {
+    if (!c.appears)
+      running->Stop();
+    else if (!once->exchange(true))
+      WriteFile(target, "came meanwhile");
     return ::pread(fd, buffer, size, offset);
   };
   const TRun run = Run(request, &running);
-  EXPECT_EQ(run.outcome, rangecopy::coStopped);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  if (c.appears) {
+    EXPECT_EQ(run.outcome, rangecopy::coFailed);
+    EXPECT_EQ(run.copyError, target + " appeared during the copy; use --force to replace it");
+    EXPECT_EQ(run.commonStatus, rsTerminated);  // the parts that were not kept outrank it
+    EXPECT_EQ(ReadFile(target), "came meanwhile");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"source", "target"}));
+  } else {
+    EXPECT_EQ(run.outcome, rangecopy::coStopped);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  }
   for (std::size_t i = 0; i < run.statuses.size(); ++i)
     EXPECT_EQ(run.statuses[i], rsTerminated) << "range " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RangeCopyEndTest,
+                         ::testing::Values(TEndCase{"StoppedUnnamed", true, false},
+                                           TEndCase{"StoppedWithATemporaryName", false, false},
+                                           TEndCase{"TargetAppearsUnnamed", true, true},
+                                           TEndCase{"TargetAppearsWithATemporaryName", false, true}),
+                         [](const auto& param) { return param.param.name; });
+
+// A source written to while it is copied, its size unchanged and every byte as it was: only
+// its modification time tells, and the copy is not kept.
+TEST_F(RangeCopyTest, SourceWrittenToDuringTheCopyIsNotKept) {
+  const std::string bytes = PatternBytes(200'000, 24);
+  WriteFile(dir / "source", bytes);
+  const std::string path = dir / "source";
+  const struct timespec long_ago[2] = {{946'684'800, 0}, {946'684'800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  TCopyRequest request = Request(2, 4096);
+  request.ReadAt = [path, once, first = bytes[0]](int fd, void* buffer, std::size_t size, off_t offset) {
+    if (!once->exchange(true)) {
+      const int out = ::open(path.c_str(), O_WRONLY);
+      if (out < 0 || ::pwrite(out, &first, 1, 0) != 1) return ssize_t{-1};
+      ::close(out);
+    }
+    return ::pread(fd, buffer, size, offset);
+  };
+  const TRun run = Run(request);
+  EXPECT_EQ(run.outcome, rangecopy::coFailed);
+  EXPECT_EQ(run.copyError, path + " was written to during the copy");
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
 }
 
 TEST_F(RangeCopyTest, DestroyedWhileCopyingLeavesNothing) {
@@ -328,6 +516,55 @@ TEST_F(RangeCopyTest, DestroyedWhileCopyingLeavesNothing) {
     copy.Start();
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+}
+
+// The viewer's protocol: lines as the list changes, one line whatever a text holds, and a
+// reader that goes away ends the writing without ending the program.
+TEST(RangeCopyProtocol, WritesWhatChangedAndKeepsTextsOnOneLine) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  TkyResourceStateList list;
+  list.InitItems(2, 10);
+  rangecopy::TProgressWriter writer(ends[1], list);
+  writer.Begin("copy a\nb\tc");
+  list.SetProcessed(list.Items(0), 3);
+  list.SetStatus(list.Items(0), rsProcess);
+  writer.Update();
+  writer.Update();  // nothing changed: nothing written
+  list.SetStatus(list.Items(0), rsUnknown);
+  list.SetStatus(list.Items(1), rsFailed);
+  writer.Update();
+  ::close(ends[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  EXPECT_EQ(text,
+            "title copy a b c\n"
+            "part 0 5\n"
+            "part 5 5\n"
+            "set 0 3\n"
+            "status 0 process\n"
+            "status 0 unknown verifying\n"
+            "status 1 failed\n");
+  EXPECT_FALSE(writer.Failed());
+}
+
+TEST(RangeCopyProtocol, AClosedPipeEndsTheWritingOnly) {
+  ::signal(SIGPIPE, SIG_IGN);  // as the program does
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  TkyResourceStateList list;
+  list.InitItems(1, 10);
+  rangecopy::TProgressWriter writer(ends[1], list);
+  writer.Begin("copy");
+  EXPECT_TRUE(writer.Failed());
+  EXPECT_EQ(writer.Error(), "Broken pipe");
+  list.SetProcessed(list.Items(0), 3);
+  writer.Update();  // and nothing more is tried
+  ::close(ends[1]);
 }
 
 }  // namespace
