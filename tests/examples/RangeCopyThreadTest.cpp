@@ -168,7 +168,9 @@ TEST_P(RangeCopyModeTest, GivesTheSourcesBytesAndNothingElse) {
   struct stat st {};
   ASSERT_EQ(::stat((dir / "target").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);
-  if (!c.unnamed) EXPECT_FALSE(run.unnamed);
+  if (!c.unnamed) {
+    EXPECT_FALSE(run.unnamed);
+  }
   if (run.unnamed) {
     EXPECT_EQ(run.namesAtStart, before) << "an unnamed copy showed a name";
   } else {
