@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -529,6 +530,37 @@ void TProgressWriter::End(const TRangeCopy& copy) {
   Line("done");
 }
 
+// --- What the parts do -------------------------------------------------------------------
+
+const char* PartState(const TkyResourceStateItem& item) {
+  switch (KnownStatus(item.Status())) {
+    case rsSuccess: return "done";
+    case rsFailed: return "failed";
+    case rsTerminated: return "stopped";
+    case rsProcess: return "copying";
+    case rsErrors: return "with errors";  // never set by the copy
+    case rsUnknown: break;
+  }
+  return IsVerifying(item) ? "verifying" : "not started";
+}
+
+std::string PartStates(const TkyResourceStateList& list) {
+  static const char* const kOrder[] = {"copying", "verifying", "not started", "done", "failed", "stopped"};
+  int counts[std::size(kOrder)] = {};
+  for (int i = 0; i < list.Count(); ++i) {
+    const char* state = PartState(*list.Items(i));
+    for (std::size_t k = 0; k < std::size(kOrder); ++k)
+      if (std::strcmp(state, kOrder[k]) == 0) ++counts[k];
+  }
+  std::string text;
+  for (std::size_t k = 0; k < std::size(kOrder); ++k) {
+    if (counts[k] == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(counts[k]) + " " + kOrder[k];
+  }
+  return text;
+}
+
 // --- Command line and summary -------------------------------------------------------------
 
 const char* const kUsage =
@@ -654,14 +686,10 @@ std::string Summary(const TRangeCopy& copy, const TkyResourceStateList& list, co
     out << "  range " << (i + 1) << " of " << ranges << ": " << item->Size() << " bytes from byte "
         << item->Offset() << ", " << copy.Copied(i) << " copied, ";
     if (request.Verify) out << copy.Checked(i) << " checked, ";
-    switch (item->Status()) {
-      case rsSuccess: out << "done"; break;
-      case rsUnknown: out << (IsVerifying(*item) ? "verifying" : "not started"); break;
-      case rsFailed: out << "failed: " << copy.RangeError(i); break;
-      case rsTerminated: out << "stopped"; break;
-      case rsProcess: out << "in process"; break;
-      default: out << "not started"; break;
-    }
+    if (item->Status() == rsFailed)
+      out << "failed: " << copy.RangeError(i);
+    else
+      out << PartState(*item);
     out << "\n";
   }
   return out.str();

@@ -68,6 +68,13 @@ inline bool IsVerifying(const TkyResourceStateItem& item) {
   return item.Status() == ky::rsUnknown && item.Processed() > 0;
 }
 
+// What a part is doing, in the words the summary, the window and its tooltips use: "not
+// started", "copying", "verifying", "done", "failed", "stopped".
+const char* PartState(const TkyResourceStateItem& item);
+// The parts at work and done, for the line under the bar: "2 copying, 1 verifying, 1 done"
+// (states with no part left out; "" for no parts).
+std::string PartStates(const TkyResourceStateList& list);
+
 // One copy. Made, started, finished and destroyed on the thread that owns the list; the
 // workers reach the list only through Feed().
 class TRangeCopy {
