@@ -77,6 +77,7 @@ TRangeCopy::TRangeCopy(TCopyRequest request, TkyResourceStateList& list)
   if (request_.Ranges < 1) throw TCopyError("the number of ranges must be at least 1");
   if (request_.BufferSize == 0) throw TCopyError("the buffer size must be at least 1 byte");
   if (request_.ChunkSize == 0) throw TCopyError("the chunk size must be at least 1 byte");
+  if (request_.SplitMinimum < 1) throw TCopyError("the split minimum must be at least 1 byte");
   if (list_.Count() != 0) throw TCopyError("the list for the ranges must be empty");
   const std::string& source = request_.Source;
   const std::string& target = request_.Target;
@@ -125,6 +126,7 @@ TRangeCopy::TRangeCopy(TCopyRequest request, TkyResourceStateList& list)
     list_.InitItems(ranges, size_);
     for (int i = 0; i < list_.Count(); ++i) {
       auto range = std::make_unique<TRange>();
+      range->part = i;
       range->offset = range->next = list_.Items(i)->Offset();
       range->end = range->offset + list_.Items(i)->Size();
       ranges_.push_back(std::move(range));
@@ -162,19 +164,19 @@ void TRangeCopy::Start() {
   workers_.reserve(ranges_.size());
   for (int i = 0; i < static_cast<int>(ranges_.size()); ++i) {
     try {
-      workers_.emplace_back([this, i] { Work(i); });
+      workers_.emplace_back([this, range = ranges_[static_cast<std::size_t>(i)].get()] { Work(range); });
     } catch (const std::system_error& e) {
       // No thread for this range: it fails, and the ranges without a thread end with it.
-      Fail(i, std::string("cannot start a worker thread: ") + e.what());
+      Fail(*ranges_[static_cast<std::size_t>(i)], std::string("cannot start a worker thread: ") + e.what());
       running_.fetch_sub(static_cast<int>(ranges_.size()) - i);
       break;
     }
   }
 }
 
-void TRangeCopy::Fail(int index, std::string message) {
-  ranges_[static_cast<std::size_t>(index)]->error = std::move(message);
-  feed_->SetStatus(index, rsFailed);
+void TRangeCopy::Fail(TRange& range, std::string message) {
+  range.error = std::move(message);
+  feed_->SetStatus(range.part, rsFailed);
   stop_.store(true);
 }
 
@@ -183,43 +185,89 @@ std::string TRangeCopy::Where(off_t at) const {
 }
 
 // The part's amount: half for the bytes copied, half for the bytes checked (see the header).
-void TRangeCopy::Report(int index) {
-  TRange& range = *ranges_[static_cast<std::size_t>(index)];
+void TRangeCopy::Report(TRange& range) {
   const std::int64_t amount = request_.Verify ? (range.copied + range.checked + 1) / 2 : range.copied;
-  if (amount != range.reported) feed_->Add(index, amount - range.reported);
+  if (amount != range.reported) feed_->Add(range.part, amount - range.reported);
   range.reported = amount;
 }
 
-void TRangeCopy::Work(int index) {
-  feed_->SetStatus(index, rsProcess);
+void TRangeCopy::Work(TRange* range) {
   std::vector<char> buffer, check;
   try {
     buffer.resize(request_.BufferSize);
-    if (CopyRange(index, buffer)) {
-      if (!request_.Verify) {
-        feed_->SetStatus(index, rsSuccess);
-      } else {
-        feed_->SetStatus(index, rsUnknown);  // verifying
-        check.resize(request_.BufferSize);
-        if (CheckRange(index, buffer, check)) feed_->SetStatus(index, rsSuccess);
-      }
-    }
+    if (request_.Verify) check.resize(request_.BufferSize);
+    // A worker whose range is done takes over half of what is left of the largest one.
+    while (range != nullptr && CopyAndCheck(*range, buffer, check))
+      range = request_.Split ? TakeOver() : nullptr;
   } catch (const std::exception& e) {
-    Fail(index, e.what());
+    if (range != nullptr) Fail(*range, e.what());
   }
   running_.fetch_sub(1);
 }
 
+bool TRangeCopy::CopyAndCheck(TRange& range, std::vector<char>& buffer, std::vector<char>& check) {
+  feed_->SetStatus(range.part, rsProcess);
+  if (!CopyRange(range, buffer)) return false;
+  if (request_.Verify) {
+    feed_->SetStatus(range.part, rsUnknown);  // verifying
+    if (!CheckRange(range, buffer, check)) return false;
+  }
+  feed_->SetStatus(range.part, rsSuccess);
+  return true;
+}
+
+// The range with the most bytes not yet taken for copying loses the second half of them to
+// a new range, when both halves are at least the split minimum; nullptr when no range has
+// that much left or the copy is stopping.
+TRangeCopy::TRange* TRangeCopy::TakeOver() {
+  const std::lock_guard<std::mutex> hold(rangesLock_);
+  if (stop_.load()) return nullptr;
+  TRange* largest = nullptr;
+  std::int64_t most = 0;
+  for (const auto& range : ranges_) {
+    const std::lock_guard<std::mutex> holdRange(range->lock);
+    if (range->end - range->next > most) {
+      most = range->end - range->next;
+      largest = range.get();
+    }
+  }
+  if (largest == nullptr) return nullptr;
+  const std::lock_guard<std::mutex> holdVictim(largest->lock);
+  const std::int64_t left = largest->end - largest->next;
+  if (left / 2 < request_.SplitMinimum || left < 2) return nullptr;
+  // On a page boundary where there is room for one, as the file system's own pieces lie.
+  std::int64_t at = largest->next + left / 2;
+  if (at % 4096 != 0 && at - at % 4096 > largest->next) at -= at % 4096;
+  // Split while the victim's end is held, so that the list's splits of one part arrive in
+  // the order of their points; the victim never takes a byte at or past the new end. A
+  // split that cannot be made (a list at its most parts) leaves the ranges as they are.
+  auto taken = std::make_unique<TRange>();
+  ranges_.reserve(ranges_.size() + 1);
+  int part = 0;
+  try {
+    part = feed_->Split(largest->part, at - largest->offset);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  taken->part = part;
+  taken->offset = taken->next = at;
+  taken->end = largest->end;
+  largest->end = at;
+  ranges_.push_back(std::move(taken));
+  ++splits_;
+  return ranges_.back().get();
+}
+
 // Copies the bytes [at, at + want) as far as it can: the bytes it got through, 0 to try
 // again, -1 when it failed the range.
-std::int64_t TRangeCopy::CopyPiece(int index, off_t at, std::size_t want, std::vector<char>& buffer) {
+std::int64_t TRangeCopy::CopyPiece(TRange& range, off_t at, std::size_t want, std::vector<char>& buffer) {
   const std::string& source = request_.Source;
   if (kernelCopy_.load()) {
     loff_t from = at, to = at;
     const ssize_t n = ::copy_file_range(source_, &from, temporaryFd_, &to, want, 0);
     if (n > 0) return n;
     if (n == 0) {
-      Fail(index, source + " ended at byte " + std::to_string(at) + ", before its size of " +
+      Fail(range, source + " ended at byte " + std::to_string(at) + ", before its size of " +
                       std::to_string(size_) + " bytes");
       return -1;
     }
@@ -227,7 +275,7 @@ std::int64_t TRangeCopy::CopyPiece(int index, off_t at, std::size_t want, std::v
     if (error == EINTR) return 0;
     // File systems that cannot copy between these two files: reads and writes from here on.
     if (error != EXDEV && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != ENOTSUP) {
-      Fail(index, SystemError("cannot copy " + source + " to " + Where(at), error));
+      Fail(range, SystemError("cannot copy " + source + " to " + Where(at), error));
       return -1;
     }
     kernelCopy_.store(false);
@@ -236,16 +284,16 @@ std::int64_t TRangeCopy::CopyPiece(int index, off_t at, std::size_t want, std::v
   const ssize_t n = request_.ReadAt(source_, buffer.data(), piece, at);
   if (n < 0 && errno == EINTR) return 0;
   if (n < 0) {
-    Fail(index, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
+    Fail(range, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
     return -1;
   }
   if (n == 0) {
-    Fail(index, source + " ended at byte " + std::to_string(at) + ", before its size of " +
+    Fail(range, source + " ended at byte " + std::to_string(at) + ", before its size of " +
                     std::to_string(size_) + " bytes");
     return -1;
   }
   if (!WriteAll(temporaryFd_, buffer.data(), static_cast<std::size_t>(n), at)) {
-    Fail(index, SystemError("cannot write " + Where(at), errno));
+    Fail(range, SystemError("cannot write " + Where(at), errno));
     return -1;
   }
   return n;
@@ -253,8 +301,7 @@ std::int64_t TRangeCopy::CopyPiece(int index, off_t at, std::size_t want, std::v
 
 // Copies the range a piece at a time, each piece taken from the range's unclaimed bytes
 // before it is copied. False when the range failed or was stopped (its status is then set).
-bool TRangeCopy::CopyRange(int index, std::vector<char>& buffer) {
-  TRange& range = *ranges_[static_cast<std::size_t>(index)];
+bool TRangeCopy::CopyRange(TRange& range, std::vector<char>& buffer) {
   for (;;) {
     std::int64_t at = 0, want = 0;
     {
@@ -267,10 +314,10 @@ bool TRangeCopy::CopyRange(int index, std::vector<char>& buffer) {
     if (want == 0) return true;
     while (want > 0) {
       if (stop_.load()) {
-        feed_->SetStatus(index, rsTerminated);
+        feed_->SetStatus(range.part, rsTerminated);
         return false;
       }
-      const std::int64_t n = CopyPiece(index, at, static_cast<std::size_t>(want), buffer);
+      const std::int64_t n = CopyPiece(range, at, static_cast<std::size_t>(want), buffer);
       if (n < 0) return false;
       // The disk starts on the piece now, so that the fsync before the link has little left
       // to wait for; a file system that cannot say so still gets the fsync.
@@ -278,15 +325,14 @@ bool TRangeCopy::CopyRange(int index, std::vector<char>& buffer) {
       at += n;
       want -= n;
       range.copied += n;
-      Report(index);
+      Report(range);
     }
   }
 }
 
 // Reads the range back and compares it with the source. False when the range failed or
 // was stopped (its status is then set).
-bool TRangeCopy::CheckRange(int index, std::vector<char>& buffer, std::vector<char>& check) {
-  TRange& range = *ranges_[static_cast<std::size_t>(index)];
+bool TRangeCopy::CheckRange(TRange& range, std::vector<char>& buffer, std::vector<char>& check) {
   const std::string& source = request_.Source;
   std::int64_t end = 0;
   {
@@ -295,35 +341,35 @@ bool TRangeCopy::CheckRange(int index, std::vector<char>& buffer, std::vector<ch
   }
   for (std::int64_t at = range.offset; at < end;) {
     if (stop_.load()) {
-      feed_->SetStatus(index, rsTerminated);
+      feed_->SetStatus(range.part, rsTerminated);
       return false;
     }
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - at, buffer.size()));
     const ssize_t copy = ReadAll([](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); },
                                  temporaryFd_, check.data(), want, at);
     if (copy < 0) {
-      Fail(index, SystemError("cannot read back " + Where(at), errno));
+      Fail(range, SystemError("cannot read back " + Where(at), errno));
       return false;
     }
     const ssize_t original = ReadAll(request_.ReadAt, source_, buffer.data(), want, at);
     if (original < 0) {
-      Fail(index, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
+      Fail(range, SystemError("cannot read " + source + " at byte " + std::to_string(at), errno));
       return false;
     }
     if (static_cast<std::size_t>(original) != want) {
-      Fail(index, source + " ended at byte " + std::to_string(at + original) + " while the copy was checked");
+      Fail(range, source + " ended at byte " + std::to_string(at + original) + " while the copy was checked");
       return false;
     }
     if (static_cast<std::size_t>(copy) != want || std::memcmp(check.data(), buffer.data(), want) != 0) {
       std::size_t first = 0;
       while (first < static_cast<std::size_t>(copy) && check[first] == buffer[first]) ++first;
-      Fail(index,
+      Fail(range,
            "the copy differs from " + source + " at byte " + std::to_string(at + static_cast<off_t>(first)));
       return false;
     }
     at += static_cast<std::int64_t>(want);
     range.checked += static_cast<std::int64_t>(want);
-    Report(index);
+    Report(range);
   }
   return true;
 }
@@ -564,8 +610,8 @@ std::string PartStates(const TkyResourceStateList& list) {
 // --- Command line and summary -------------------------------------------------------------
 
 const char* const kUsage =
-    "usage: range-copy [--ranges N] [--force] [--no-verify] [--progress-fd N] [--no-window]\n"
-    "                  [--screenshot FILE] [--width PIXELS] SOURCE TARGET\n"
+    "usage: range-copy [--ranges N] [--force] [--no-verify] [--no-split] [--progress-fd N]\n"
+    "                  [--no-window] [--screenshot FILE] [--width PIXELS] SOURCE TARGET\n"
     "Copies SOURCE to the new file TARGET in N ranges side by side (default: one per core).\n"
     "The copy is written into an unnamed file in TARGET's folder, read back and compared with\n"
     "SOURCE, and given TARGET's name only when every range is copied and checked; on any\n"
@@ -573,6 +619,8 @@ const char* const kUsage =
     "  --ranges N         ranges copied side by side, 1 to 256\n"
     "  --force            replace TARGET when it exists\n"
     "  --no-verify        leave out the read-back compare\n"
+    "  --no-split         keep the ranges as they are at the start (by default a range that\n"
+    "                     is done takes over half of what is left of the largest one)\n"
     "  --progress-fd N    write the progress of the ranges to descriptor N in the kyprogress\n"
     "                     viewer's line protocol\n"
     "  --no-window        print a summary instead of showing the progress in a window\n"
@@ -621,6 +669,8 @@ TCommandLine ParseCommandLine(int argc, char** argv, int defaultRanges) {
       line.Request.Force = true;
     } else if (arg == "--no-verify") {
       line.Request.Verify = false;
+    } else if (arg == "--no-split") {
+      line.Request.Split = false;
     } else if (arg == "--progress-fd") {
       line.ProgressFd = ParseCount(arg, value(arg), 0, 1 << 20);
     } else if (arg == "--no-window") {
@@ -668,7 +718,9 @@ std::string Summary(const TRangeCopy& copy, const TkyResourceStateList& list, co
       const double seconds = list.ElapsedTime();
       std::snprintf(timing, sizeof timing, "%.2f s", seconds);
       out << "copied " << request.Source << " to " << request.Target << ": " << copy.Size() << " bytes in "
-          << ranges << (ranges == 1 ? " range, " : " ranges, ") << timing;
+          << ranges << (ranges == 1 ? " range" : " ranges");
+      if (copy.Splits() > 0) out << " (" << copy.Splits() << " split off)";
+      out << ", " << timing;
       if (seconds > 0) out << ", " << HumanBytes(static_cast<double>(copy.Size()) / seconds) << "/s";
       if (request.Verify) out << ", read back and checked";
       out << "\n";

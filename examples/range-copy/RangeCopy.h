@@ -50,15 +50,18 @@ using TReadAt = std::function<ssize_t(int fd, void* buffer, std::size_t size, of
 struct TCopyRequest {
   std::string Source;
   std::string Target;
-  int Ranges = 1;                    // at least 1; a file of fewer bytes gets fewer
-  bool Force = false;                // replace an existing target
-  bool Verify = true;                // read every range back and compare it with the source
-  std::size_t BufferSize = 1 << 20;  // bytes each worker reads per step (reads, writes, checks)
-  std::size_t ChunkSize = 8 << 20;   // bytes per copy_file_range call: one progress step
-  TReadAt ReadAt;                    // empty: pread; tests put faults here (and the copy then
-                                     // always reads and writes, since the kernel's copy
-                                     // would pass them by)
-  bool UnnamedTemporary = true;      // false: a temporary name even where O_TMPFILE works
+  int Ranges = 1;                       // at least 1; a file of fewer bytes gets fewer
+  bool Force = false;                   // replace an existing target
+  bool Verify = true;                   // read every range back and compare it with the source
+  std::size_t BufferSize = 1 << 20;     // bytes each worker reads per step (reads, writes, checks)
+  std::size_t ChunkSize = 8 << 20;      // bytes per copy_file_range call: one progress step
+  TReadAt ReadAt;                       // empty: pread; tests put faults here (and the copy then
+                                        // always reads and writes, since the kernel's copy
+                                        // would pass them by)
+  bool UnnamedTemporary = true;         // false: a temporary name even where O_TMPFILE works
+  bool Split = true;                    // a worker whose range is done takes over half of what
+                                        // is left of the largest range
+  std::int64_t SplitMinimum = 4 << 20;  // ... when that half is at least this many bytes
 };
 
 enum TCopyOutcome : std::uint8_t { coRunning, coCopied, coFailed, coStopped };
@@ -90,7 +93,10 @@ public:
   TkyProgressFeed& Feed() { return *feed_; }
   const TCopyRequest& Request() const { return request_; }
   std::int64_t Size() const { return size_; }
+  // The ranges: those of the start, then those split off (read before Start or after Finish).
   int Ranges() const { return static_cast<int>(ranges_.size()); }
+  // The ranges split off the others; read after Finish.
+  int Splits() const { return splits_; }
   // The temporary name beside the target, or "" when the copy goes into an unnamed file.
   const std::string& TemporaryPath() const { return temporary_; }
   bool Unnamed() const { return unnamed_; }
@@ -122,6 +128,7 @@ public:
 private:
   // One part's range of the file. The worker that owns it moves `next` up to `end`.
   struct TRange {
+    int part = 0;  // its index in the list and the feed
     std::int64_t offset = 0;
     std::int64_t end = 0;   // one past the last byte
     std::int64_t next = 0;  // the first byte not yet taken for copying
@@ -130,13 +137,14 @@ private:
     std::string error;
     std::mutex lock;  // next and end
   };
-  using TStep = std::function<std::int64_t(off_t at, std::size_t want)>;
-  void Work(int index);
-  bool CopyRange(int index, std::vector<char>& buffer);
-  bool CheckRange(int index, std::vector<char>& buffer, std::vector<char>& check);
-  std::int64_t CopyPiece(int index, off_t at, std::size_t want, std::vector<char>& buffer);
-  void Report(int index);
-  void Fail(int index, std::string message);
+  void Work(TRange* range);
+  bool CopyAndCheck(TRange& range, std::vector<char>& buffer, std::vector<char>& check);
+  TRange* TakeOver();
+  bool CopyRange(TRange& range, std::vector<char>& buffer);
+  bool CheckRange(TRange& range, std::vector<char>& buffer, std::vector<char>& check);
+  std::int64_t CopyPiece(TRange& range, off_t at, std::size_t want, std::vector<char>& buffer);
+  void Report(TRange& range);
+  void Fail(TRange& range, std::string message);
   std::string Where(off_t at) const;
   void Commit();
   bool LinkUnnamed(const std::string& name, int& error);
@@ -152,7 +160,11 @@ private:
   int temporaryFd_ = -1;
   bool unnamed_ = false;
   std::string temporary_;
+  // The ranges by part index; grown by TakeOver under rangesLock_, read by the workers only
+  // through the range each holds, and as a whole once they have ended.
   std::vector<std::unique_ptr<TRange>> ranges_;
+  std::mutex rangesLock_;
+  int splits_ = 0;
   std::string copyError_;
   std::vector<std::thread> workers_;
   std::atomic<bool> stop_{false};

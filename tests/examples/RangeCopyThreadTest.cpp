@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "component/kyProgressBar.h"
 #include "tests/examples/ExampleTestSupport.h"
+#include "toolkit/graphics/Graphics.h"
 
 using namespace ky;
 
@@ -37,6 +39,8 @@ struct TRun {
   std::vector<std::string> errors;
   std::string copyError;
   TkyResourceStatus commonStatus = rsUnknown;
+  std::vector<std::int64_t> offsets, sizes, copied, checked;
+  int splits = 0;
   bool unnamed = false;                   // the copy went into an unnamed file
   std::vector<std::string> namesAtStart;  // the folder at the first drain
 };
@@ -75,7 +79,12 @@ protected:
       run.statuses.push_back(list.Items(i)->Status());
       run.processed.push_back(list.Items(i)->Processed());
       run.errors.push_back(copy.RangeError(i));
+      run.offsets.push_back(list.Items(i)->Offset());
+      run.sizes.push_back(list.Items(i)->Size());
+      run.copied.push_back(copy.Copied(i));
+      run.checked.push_back(copy.Checked(i));
     }
+    run.splits = copy.Splits();
     run.copyError = copy.CopyError();
     run.commonStatus = list.GetStatus();
     if (running) *running = nullptr;
@@ -519,6 +528,87 @@ TEST_F(RangeCopyTest, DestroyedWhileCopyingLeavesNothing) {
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
 }
+
+// Work taken over: two ranges of 1 MiB, the second held at its first read. The first, once
+// copied and checked, takes the second half of what the second has left (at a page
+// boundary), copies and checks it, and shows it at its place on the bar while the second
+// has still nothing; what is left then is under twice the minimum, so it stays. The
+// victim's part ends where the split put it: every byte is copied and checked exactly once.
+// Without splits the second range keeps all of its bytes.
+struct TSplitCase {
+  std::string name;
+  bool split;
+};
+void PrintTo(const TSplitCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCopySplitTest : public RangeCopyTest, public ::testing::WithParamInterface<TSplitCase> {};
+
+TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
+  const bool split = GetParam().split;
+  constexpr std::int64_t kMiB = 1 << 20, kAt = 1'572'864;  // 1 MiB + 4096 + half of the rest, on a page
+  const std::string bytes = PatternBytes(2 * kMiB, 25);
+  WriteFile(dir / "source", bytes);
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  TCopyRequest request = Request(2, 4096);
+  request.Split = split;
+  request.SplitMinimum = 300'000;
+  request.ReadAt = [released](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    if (offset >= kMiB && offset < kAt)
+      for (int waited = 0; !released->load() && waited < 10'000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ::pread(fd, buffer, size, offset);
+  };
+  // The bar as the window paints it, its parts' fills as the hook sees them.
+  TkyProgressBar bar(nullptr);
+  bar.SetDrawScheme(dsWindowsXP_3);
+  std::vector<TRect> fills;
+  bar.SetOnCustomDraw([&fills](TObject*, TkyProgressBarItemType type, TCanvas*, TRect rect, TColor, bool&) {
+    if (type == gitProcessItem && rect.Right > rect.Left) fills.push_back(rect);
+  });
+  TSurface surface(400, 25);
+  TCanvas canvas(&surface, {0, 0}, Rect(0, 0, 400, 25));
+  bool painted = false;
+  const TRun run = Run(request, nullptr, [&](const TkyResourceStateList& list) {
+    if (released->load()) return;
+    const bool ready = split ? list.Count() == 3 && list.Items(2)->Status() == rsSuccess
+                             : list.Items(0)->Status() == rsSuccess;
+    if (!ready) return;
+    if (split) {
+      bar.DrawProgress(const_cast<TkyResourceStateList*>(&list), &canvas, Rect(0, 0, 400, 25));
+      painted = true;
+    }
+    released->store(true);
+  });
+
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes);
+  const std::vector<std::int64_t> offsets =
+      split ? std::vector<std::int64_t>{0, kMiB, kAt} : std::vector<std::int64_t>{0, kMiB};
+  const std::vector<std::int64_t> sizes = split ? std::vector<std::int64_t>{kMiB, kAt - kMiB, 2 * kMiB - kAt}
+                                                : std::vector<std::int64_t>{kMiB, kMiB};
+  EXPECT_EQ(run.offsets, offsets);
+  EXPECT_EQ(run.sizes, sizes);
+  EXPECT_EQ(run.copied, sizes);
+  EXPECT_EQ(run.checked, sizes);
+  EXPECT_EQ(run.processed, sizes);
+  EXPECT_EQ(run.splits, split ? 1 : 0);
+  for (std::size_t i = 0; i < run.statuses.size(); ++i) EXPECT_EQ(run.statuses[i], rsSuccess) << "part " << i;
+  if (split) {
+    ASSERT_TRUE(painted);
+    // The first part fills the left half, the part split off the last quarter; between
+    // them the second part, which has nothing yet, shows the trough.
+    bool lastQuarter = false;
+    for (const TRect& fill : fills) {
+      EXPECT_FALSE(fill.Left < 295 && fill.Right > 205) << fill.Left << ".." << fill.Right;
+      lastQuarter = lastQuarter || (fill.Left >= 295 && fill.Left <= 305 && fill.Right >= 390);
+    }
+    EXPECT_TRUE(lastQuarter) << "the part split off is not on the bar's last quarter";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkTaking, RangeCopySplitTest,
+                         ::testing::Values(TSplitCase{"Split", true}, TSplitCase{"NoSplit", false}),
+                         [](const auto& param) { return param.param.name; });
 
 // The viewer's protocol: lines as the list changes, one line whatever a text holds, and a
 // reader that goes away ends the writing without ending the program.
