@@ -168,7 +168,7 @@ void TRangeCopy::Start() {
     } catch (const std::system_error& e) {
       // No thread for this range: it fails, and the ranges without a thread end with it.
       Fail(*ranges_[static_cast<std::size_t>(i)], std::string("cannot start a worker thread: ") + e.what());
-      running_.fetch_sub(static_cast<int>(ranges_.size()) - i);
+      WorkerEnded(static_cast<int>(ranges_.size()) - i);
       break;
     }
   }
@@ -202,7 +202,17 @@ void TRangeCopy::Work(TRange* range) {
   } catch (const std::exception& e) {
     if (range != nullptr) Fail(*range, e.what());
   }
-  running_.fetch_sub(1);
+  WorkerEnded(1);
+}
+
+void TRangeCopy::WorkerEnded(int workers) {
+  const std::lock_guard<std::mutex> hold(endedLock_);
+  if (running_.fetch_sub(workers) == workers) ended_.notify_all();
+}
+
+bool TRangeCopy::WaitForWorkers(std::chrono::milliseconds most) {
+  std::unique_lock<std::mutex> hold(endedLock_);
+  return ended_.wait_for(hold, most, [this] { return running_.load() == 0; });
 }
 
 bool TRangeCopy::CopyAndCheck(TRange& range, std::vector<char>& buffer, std::vector<char>& check) {

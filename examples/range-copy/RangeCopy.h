@@ -19,6 +19,8 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -110,6 +112,8 @@ public:
   void Stop() { stop_.store(true); }
   // True when every worker has ended; Finish then does not wait.
   bool WorkersDone() const { return running_.load() == 0; }
+  // Waits at most `most` for every worker to end; true when they have.
+  bool WaitForWorkers(std::chrono::milliseconds most);
   // Waits for the workers, then commits or cleans up and gives the outcome. Every part's
   // final status goes through the feed; a failure of the whole copy after its ranges
   // (a source that changed, a target that appeared, a failed link) sets the list's common
@@ -138,6 +142,7 @@ private:
     std::mutex lock;  // next and end
   };
   void Work(TRange* range);
+  void WorkerEnded(int workers);
   bool CopyAndCheck(TRange& range, std::vector<char>& buffer, std::vector<char>& check);
   TRange* TakeOver();
   bool CopyRange(TRange& range, std::vector<char>& buffer);
@@ -170,6 +175,8 @@ private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> kernelCopy_{true};
   std::atomic<int> running_{0};
+  std::mutex endedLock_;  // with ended_: the last worker's end wakes WaitForWorkers
+  std::condition_variable ended_;
   TCopyOutcome outcome_ = coRunning;
   bool started_ = false;
 };

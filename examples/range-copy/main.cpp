@@ -38,9 +38,8 @@ int CopyWithoutWindow(const rangecopy::TCommandLine& line) {
     progress->Begin("range-copy " + line.Request.Source + " to " + line.Request.Target);
   }
   copy.Start();
-  while (!copy.WorkersDone()) {
+  while (!copy.WaitForWorkers(std::chrono::milliseconds(50))) {
     if (interrupted) copy.Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (copy.Feed().Drain() > 0 && progress) progress->Update();
   }
   const rangecopy::TCopyOutcome outcome = copy.Finish();

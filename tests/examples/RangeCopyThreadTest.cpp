@@ -20,9 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "component/kyProgressBar.h"
 #include "tests/examples/ExampleTestSupport.h"
+#if RANGE_COPY_PAINTS
+#include "component/kyProgressBar.h"
 #include "toolkit/graphics/Graphics.h"
+#endif
 
 using namespace ky;
 
@@ -558,6 +560,7 @@ TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return ::pread(fd, buffer, size, offset);
   };
+#if RANGE_COPY_PAINTS
   // The bar as the window paints it, its parts' fills as the hook sees them.
   TkyProgressBar bar(nullptr);
   bar.SetDrawScheme(dsWindowsXP_3);
@@ -567,6 +570,7 @@ TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
   });
   TSurface surface(400, 25);
   TCanvas canvas(&surface, {0, 0}, Rect(0, 0, 400, 25));
+#endif
   bool painted = false;
   const TRun run = Run(request, nullptr, [&](const TkyResourceStateList& list) {
     if (released->load()) return;
@@ -574,7 +578,9 @@ TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
                              : list.Items(0)->Status() == rsSuccess;
     if (!ready) return;
     if (split) {
+#if RANGE_COPY_PAINTS
       bar.DrawProgress(const_cast<TkyResourceStateList*>(&list), &canvas, Rect(0, 0, 400, 25));
+#endif
       painted = true;
     }
     released->store(true);
@@ -593,6 +599,7 @@ TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
   EXPECT_EQ(run.processed, sizes);
   EXPECT_EQ(run.splits, split ? 1 : 0);
   for (std::size_t i = 0; i < run.statuses.size(); ++i) EXPECT_EQ(run.statuses[i], rsSuccess) << "part " << i;
+#if RANGE_COPY_PAINTS
   if (split) {
     ASSERT_TRUE(painted);
     // The first part fills the left half, the part split off the last quarter; between
@@ -604,6 +611,9 @@ TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
     }
     EXPECT_TRUE(lastQuarter) << "the part split off is not on the bar's last quarter";
   }
+#else
+  EXPECT_EQ(painted, split);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkTaking, RangeCopySplitTest,
