@@ -29,8 +29,9 @@ namespace {
 constexpr int kDrainMilliseconds = 33;
 constexpr int kPollMilliseconds = 50;
 
-// 0x00BBGGRR: a mid blue, apart from the scheme's green, red and amber.
-constexpr TColor kVerifyingColor = 0x00D2781E;
+// 0x00BBGGRR: a light cyan, apart from the scheme's green, red and amber and lighter than
+// its blue trough.
+constexpr TColor kVerifyingColor = 0x00D8C830;
 
 QString Bytes(double bytes) { return QString::fromStdString(HumanBytes(bytes)); }
 
@@ -40,7 +41,7 @@ TCopyWindow::TCopyWindow(const TCommandLine& line, volatile std::sig_atomic_t& i
     : line_(line), interrupted_(interrupted) {
   progress_ = new KyProgressWidget(this);
   progress_->setDrawScheme(KyProgressWidget::dsWindowsXP_3);
-  // A part being checked (rsUnknown with an amount) in a blue of its own: the scheme paints
+  // A part being checked (rsUnknown with an amount) in a cyan of its own: the scheme paints
   // waiting parts green like the rest, and a waiting part has no fill to paint anyway.
   progress_->bar()->Colors()->ItemColors()->SetStatusUnknown(kVerifyingColor);
   progress_->installEventFilter(this);
