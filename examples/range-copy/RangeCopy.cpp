@@ -544,6 +544,7 @@ void TProgressWriter::Line(const std::string& text) {
 void TProgressWriter::Begin(const std::string& title) {
   Line("title " + ProtocolText(title));
   Update();
+  Line("status all process");
 }
 
 void TProgressWriter::Update() {

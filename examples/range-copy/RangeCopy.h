@@ -190,7 +190,7 @@ public:
   // A write held up in a full pipe gives up once *interrupted is set (by a signal handler).
   TProgressWriter(int fd, const TkyResourceStateList& list,
                   const volatile std::sig_atomic_t* interrupted = nullptr);
-  // "title", then the parts as they lie.
+  // "title", the parts as they lie, and the whole in process.
   void Begin(const std::string& title);
   // A line for each part whose amount or status changed since the last call, and a new part
   // line for each part the list gained.

@@ -117,6 +117,7 @@ TEST_F(RangeCopyProgramTest, ProgressGoesToTheDescriptorInTheViewersProtocol) {
   EXPECT_EQ(lines[1], "part 0 100000");
   EXPECT_EQ(lines[2], "part 100000 100000");
   EXPECT_EQ(lines[3], "part 200000 100001");
+  EXPECT_EQ(lines[4], "status all process");
   EXPECT_EQ(lines[lines.size() - 2], "status all success");
   EXPECT_EQ(lines.back(), "done");
   const std::string sizes[] = {"100000", "100000", "100001"};

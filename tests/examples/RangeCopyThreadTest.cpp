@@ -646,6 +646,7 @@ TEST(RangeCopyProtocol, WritesWhatChangedAndKeepsTextsOnOneLine) {
             "title copy a b c\n"
             "part 0 5\n"
             "part 5 5\n"
+            "status all process\n"
             "set 0 3\n"
             "status 0 process\n"
             "status 0 unknown verifying\n"
