@@ -557,12 +557,16 @@ void TProgressWriter::Update() {
       sent_.push_back({});
     }
     TSent& sent = sent_[index];
+    const bool verifying = IsVerifying(item);
+    bool moved = false;
     if (item.Processed() != sent.processed) {
       Line("set " + std::to_string(i) + " " + std::to_string(item.Processed()));
       sent.processed = item.Processed();
+      moved = true;
     }
-    const bool verifying = IsVerifying(item);
-    if (item.Status() != sent.status || verifying != sent.verifying) {
+    // A reader takes a part of unknown status that moves as in process: a part being checked
+    // says again that it is.
+    if (item.Status() != sent.status || verifying != sent.verifying || (verifying && moved)) {
       Line("status " + std::to_string(i) + " " + ProtocolStatus(item.Status()) +
            (verifying ? " verifying" : ""));
       sent.status = item.Status();

@@ -636,6 +636,8 @@ TEST(RangeCopyProtocol, WritesWhatChangedAndKeepsTextsOnOneLine) {
   list.SetStatus(list.Items(0), rsUnknown);
   list.SetStatus(list.Items(1), rsFailed);
   writer.Update();
+  list.SetProcessed(list.Items(0), 4);  // checked on: still verifying
+  writer.Update();
   ::close(ends[1]);
   std::string text;
   char chunk[256];
@@ -650,7 +652,9 @@ TEST(RangeCopyProtocol, WritesWhatChangedAndKeepsTextsOnOneLine) {
             "set 0 3\n"
             "status 0 process\n"
             "status 0 unknown verifying\n"
-            "status 1 failed\n");
+            "status 1 failed\n"
+            "set 0 4\n"
+            "status 0 unknown verifying\n");
   EXPECT_FALSE(writer.Failed());
 }
 
