@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -137,11 +138,14 @@ TEST_F(RangeCopyProgramTest, ProgressGoesToTheDescriptorInTheViewersProtocol) {
 // A started program, with its protocol on a pipe, its output in files, to be signalled.
 class TSpawned {
 public:
-  TSpawned(const TScratchDir& dir, const std::vector<std::string>& arguments) : dir_(dir) {
+  TSpawned(const TScratchDir& dir, const std::vector<std::string>& arguments,
+           const std::string& environment = "")
+      : dir_(dir) {
     int ends[2];
     if (::pipe(ends) != 0) throw std::runtime_error("no pipe");
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (!environment.empty()) ::putenv(const_cast<char*>(environment.c_str()));
       ::dup2(ends[1], 3);
       const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
@@ -174,7 +178,7 @@ public:
   void Signal(int signal) const { ::kill(pid_, signal); }
   int Wait() {
     int raw = 0;
-    while (::waitpid(pid_, &raw, 0) < 0) {}
+    while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {}
     status_ = raw;
     return raw;
   }
@@ -192,6 +196,7 @@ private:
 struct TSignalCase {
   std::string name;
   int signal;
+  bool window = false;  // offscreen
 };
 void PrintTo(const TSignalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -207,8 +212,9 @@ TEST_P(RangeCopySignalTest, InTheMiddleLeavesNoFile) {
     ::close(fd);
   }
   ASSERT_EQ(::mkdir((dir / "to").c_str(), 0755), 0);
-  TSpawned program(dir,
-                   {"--no-window", "--ranges", "2", "--progress-fd", "3", dir / "source", dir / "to/copy"});
+  std::vector<std::string> arguments{"--ranges", "2", "--progress-fd", "3", dir / "source", dir / "to/copy"};
+  if (!c.window) arguments.insert(arguments.begin(), "--no-window");
+  TSpawned program(dir, arguments, c.window ? "QT_QPA_PLATFORM=offscreen" : "");
   ASSERT_TRUE(program.WaitForProgress()) << program.Output();
   program.Signal(c.signal);
   const int raw = program.Wait();
@@ -217,9 +223,10 @@ TEST_P(RangeCopySignalTest, InTheMiddleLeavesNoFile) {
   } else {
     ASSERT_TRUE(WIFEXITED(raw)) << raw;
     EXPECT_EQ(WEXITSTATUS(raw), 128 + c.signal) << program.Output();
-    EXPECT_NE(program.Output().find("not copied: stopped; " + dir / "to/copy" + " was left as it was"),
-              std::string::npos)
-        << program.Output();
+    if (!c.window)
+      EXPECT_NE(program.Output().find("not copied: stopped; " + dir / "to/copy" + " was left as it was"),
+                std::string::npos)
+          << program.Output();
   }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"out.txt", "source", "to"}));
   EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{});
@@ -227,7 +234,12 @@ TEST_P(RangeCopySignalTest, InTheMiddleLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, RangeCopySignalTest,
                          ::testing::Values(TSignalCase{"Interrupt", SIGINT},
-                                           TSignalCase{"Terminate", SIGTERM}, TSignalCase{"Kill", SIGKILL}),
+                                           TSignalCase{"Terminate", SIGTERM}, TSignalCase{"Kill", SIGKILL}
+#if RANGE_COPY_WITH_WINDOW
+                                           ,
+                                           TSignalCase{"InterruptTheWindow", SIGINT, true}
+#endif
+                                           ),
                          [](const auto& param) { return param.param.name; });
 
 // A file system that fills up, or a file-size limit: the range that meets it fails in the
@@ -275,13 +287,17 @@ INSTANTIATE_TEST_SUITE_P(Limits, RangeCopyFullTest,
 TEST_F(RangeCopyProgramTest, WindowOffscreen) {
   const std::string bytes = PatternBytes(2'000'001, 14);
   WriteFile(dir / "source", bytes);
-  const TResult r =
-      Run("--ranges 3 --screenshot " + dir / "shot.png" + " " + dir / "source" + " " + dir / "copy",
-          "QT_QPA_PLATFORM=offscreen");
+  const TResult r = Run("--ranges 3 --progress-fd 3 --screenshot " + dir / "shot.png" + " " + dir / "source" +
+                            " " + dir / "copy 3>" + dir / "progress",
+                        "QT_QPA_PLATFORM=offscreen");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadFile(dir / "copy") == bytes);
   EXPECT_EQ(ReadFile(dir / "shot.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
-  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"copy", "shot.png", "source"}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"copy", "progress", "shot.png", "source"}));
+  // The window writes the protocol too.
+  const std::string progress = ReadFile(dir / "progress");
+  EXPECT_EQ(progress.rfind("title range-copy ", 0), 0u) << progress;
+  EXPECT_NE(progress.find("\nstatus all success\ndone\n"), std::string::npos) << progress;
 }
 
 TEST_F(RangeCopyProgramTest, WindowWithoutADisplaySaysSo) {
