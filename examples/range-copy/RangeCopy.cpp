@@ -160,15 +160,21 @@ void TRangeCopy::Start() {
   started_ = true;
   // While parts are checked or wait, the whole still reads as in process.
   list_.SetStatus(nullptr, rsProcess);
-  running_.store(static_cast<int>(ranges_.size()));
-  workers_.reserve(ranges_.size());
-  for (int i = 0; i < static_cast<int>(ranges_.size()); ++i) {
+  // The ranges of the start, taken before any worker runs: a worker that is done at once
+  // may split one and grow ranges_.
+  std::vector<TRange*> starting;
+  for (const auto& range : ranges_) starting.push_back(range.get());
+  const int count = static_cast<int>(starting.size());
+  running_.store(count);
+  workers_.reserve(starting.size());
+  for (int i = 0; i < count; ++i) {
+    TRange* range = starting[static_cast<std::size_t>(i)];
     try {
-      workers_.emplace_back([this, range = ranges_[static_cast<std::size_t>(i)].get()] { Work(range); });
+      workers_.emplace_back([this, range] { Work(range); });
     } catch (const std::system_error& e) {
       // No thread for this range: it fails, and the ranges without a thread end with it.
-      Fail(*ranges_[static_cast<std::size_t>(i)], std::string("cannot start a worker thread: ") + e.what());
-      WorkerEnded(static_cast<int>(ranges_.size()) - i);
+      Fail(*range, std::string("cannot start a worker thread: ") + e.what());
+      WorkerEnded(count - i);
       break;
     }
   }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/examples/ExampleTestSupport.h"
@@ -619,6 +621,40 @@ TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
 INSTANTIATE_TEST_SUITE_P(WorkTaking, RangeCopySplitTest,
                          ::testing::Values(TSplitCase{"Split", true}, TSplitCase{"NoSplit", false}),
                          [](const auto& param) { return param.param.name; });
+
+// Many workers, half of them slow, splitting what the slow ones have left down to small
+// pieces, each split while its victim copies: the parts tile the file, each is copied and
+// checked exactly once, and the copy is the source's.
+TEST_F(RangeCopyTest, ManySplitsTileTheFile) {
+  constexpr std::int64_t kSize = 3'000'000;
+  const std::string bytes = PatternBytes(kSize, 26);
+  WriteFile(dir / "source", bytes);
+  TCopyRequest request = Request(8, 4096);
+  request.SplitMinimum = 4096;
+  request.ReadAt = [](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    if (offset >= kSize / 2) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return ::pread(fd, buffer, size, offset);
+  };
+  const TRun run = Run(request);
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes);
+  EXPECT_GE(run.splits, 1);
+  std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+  for (std::size_t i = 0; i < run.offsets.size(); ++i) {
+    parts.emplace_back(run.offsets[i], run.sizes[i]);
+    EXPECT_EQ(run.statuses[i], rsSuccess) << "part " << i;
+    EXPECT_EQ(run.copied[i], run.sizes[i]) << "part " << i;
+    EXPECT_EQ(run.checked[i], run.sizes[i]) << "part " << i;
+    EXPECT_EQ(run.processed[i], run.sizes[i]) << "part " << i;
+  }
+  std::sort(parts.begin(), parts.end());
+  std::int64_t at = 0;
+  for (const auto& [offset, size] : parts) {
+    EXPECT_EQ(offset, at);
+    at = offset + size;
+  }
+  EXPECT_EQ(at, kSize);
+}
 
 // The viewer's protocol: lines as the list changes, one line whatever a text holds, and a
 // reader that goes away ends the writing without ending the program.
