@@ -184,10 +184,10 @@ void TCopyWindow::SaveScreenshot() {
 QString TCopyWindow::ToolTipAt(QPoint pos) const {
   QString tip = progress_->toolTipAt(pos);
   // "Part 3 of 8: waiting, ..." for a part the copy is checking.
-  static const QRegularExpression kPart(QStringLiteral("^Part ([0-9]+) of [0-9]+: waiting"));
+  static const QRegularExpression kPart(QStringLiteral("^Part ([0-9,]+) of [0-9,]+: waiting"));
   const QRegularExpressionMatch match = kPart.match(tip);
   const TkyResourceStateList* list = progress_->stateList();
-  const int index = match.hasMatch() ? match.captured(1).toInt() - 1 : -1;
+  const int index = match.hasMatch() ? match.captured(1).remove(QLatin1Char(',')).toInt() - 1 : -1;
   if (index >= 0 && index < list->Count() && IsVerifying(*list->Items(index)))
     tip.replace(match.capturedEnd(0) - 7, 7, QStringLiteral("verifying"));
   return tip;
