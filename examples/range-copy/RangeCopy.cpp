@@ -158,6 +158,7 @@ void TRangeCopy::RemoveTemporary() {
 void TRangeCopy::Start() {
   if (started_) return;
   started_ = true;
+  startedAt_ = std::chrono::steady_clock::now();
   // While parts are checked or wait, the whole still reads as in process.
   list_.SetStatus(nullptr, rsProcess);
   // The ranges of the start, taken before any worker runs: a worker that is done at once
@@ -410,6 +411,8 @@ TCopyOutcome TRangeCopy::Finish() {
   }
   feed_->Drain();
   list_.SetStatus(nullptr, copyError_.empty() ? rsUnknown : rsFailed);
+  if (started_)
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - startedAt_).count();
   return outcome_;
 }
 
@@ -640,8 +643,8 @@ const char* const kUsage =
     "  --ranges N         ranges copied side by side, 1 to 256\n"
     "  --force            replace TARGET when it exists\n"
     "  --no-verify        leave out the read-back compare\n"
-    "  --no-split         keep the ranges as they are at the start (by default a range that\n"
-    "                     is done takes over half of what is left of the largest one)\n"
+    "  --no-split         keep the ranges as they are at the start (by default a worker whose\n"
+    "                     range is done takes over half of what is left of the largest one)\n"
     "  --progress-fd N    write the progress of the ranges to descriptor N in the kyprogress\n"
     "                     viewer's line protocol\n"
     "  --no-window        print a summary instead of showing the progress in a window\n"
@@ -736,7 +739,7 @@ std::string Summary(const TRangeCopy& copy, const TkyResourceStateList& list, co
   switch (copy.Outcome()) {
     case coCopied: {
       char timing[64];
-      const double seconds = list.ElapsedTime();
+      const double seconds = copy.Seconds();
       std::snprintf(timing, sizeof timing, "%.2f s", seconds);
       out << "copied " << request.Source << " to " << request.Target << ": " << copy.Size() << " bytes in "
           << ranges << (ranges == 1 ? " range" : " ranges");

@@ -120,6 +120,9 @@ public:
   // status to rsFailed. Drains the feed. Later calls return the same outcome.
   TCopyOutcome Finish();
   TCopyOutcome Outcome() const { return outcome_; }
+  // From Start to the end of Finish: the copy, its check, the disk and the name; read after
+  // Finish.
+  double Seconds() const { return seconds_; }
 
   // Why the part failed ("" for a part that did not); read after Finish.
   const std::string& RangeError(int index) const { return ranges_[static_cast<std::size_t>(index)]->error; }
@@ -179,6 +182,8 @@ private:
   std::condition_variable ended_;
   TCopyOutcome outcome_ = coRunning;
   bool started_ = false;
+  std::chrono::steady_clock::time_point startedAt_;
+  double seconds_ = 0.0;
 };
 
 // The protocol of the kyprogress viewer, written for a copy's list to a descriptor: the
