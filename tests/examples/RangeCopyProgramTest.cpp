@@ -263,8 +263,10 @@ TEST_P(RangeCopyFullTest, FailsTheRangeAndLeavesNothing) {
       c.tmpfs ? "mount -t tmpfs -o size=1m tmpfs " + dir / "small" + " 2>/dev/null || exit 77; " + copy +
                     "; echo \"status $?\"; ls -A " + dir / "small"
               : "ulimit -f 1024; " + copy + "; echo \"status $?\"; ls -A " + dir / "small";
-  const TResult r = RunShell((c.tmpfs ? "unshare -m sh -c '" : "sh -c '") + script + "'");
-  if (c.tmpfs && r.status == 77) GTEST_SKIP() << "no tmpfs mount allowed here";
+  // Without unshare, or where it may not make a namespace, there is no small file system.
+  const TResult r =
+      RunShell(c.tmpfs ? "{ unshare -rm sh -c '" + script + "' || exit 77; }" : "sh -c '" + script + "'");
+  if (c.tmpfs && r.status == 77) GTEST_SKIP() << "no tmpfs mount allowed here: " << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("not copied: " + dir / "source" + " to " + dir / "small/copy" + " failed"),
             std::string::npos)
