@@ -35,8 +35,6 @@ TkyProgressFeed::Slot* TkyProgressFeed::FindSlot(int index) const {
 }
 
 TkyProgressFeed::Slot& TkyProgressFeed::SplitSlotAt(int index) const {
-  // An index handed out whose block the split has not installed yet is refused too: only
-  // the split's caller has it before the split returns.
   if (index < base_ || index >= next_.load(std::memory_order_acquire)) IndexError(index);
   Slot* slot = FindSlot(index);
   if (slot == nullptr) IndexError(index);
@@ -61,13 +59,17 @@ TkyProgressFeed::Slot& TkyProgressFeed::InstallSlot(int index) {
 int TkyProgressFeed::Split(int Index, std::int64_t At) {
   Slot& source = SlotAt(Index);
   if (At <= 0) throw EListError(FormatMessage("Split point out of bounds (%d)", {std::to_string(At)}));
+  // The slot is there before its index is taken: a block that cannot be had leaves no index
+  // handed out that would hold back every later split.
   int index = next_.load();
+  Slot* slot = nullptr;
   do {
     if (index == TCollection::MaxCount)
       throw EListError(
           FormatMessage("List count out of bounds (%d)", {std::to_string(TCollection::MaxCount)}));
+    slot = &InstallSlot(index);
   } while (!next_.compare_exchange_weak(index, index + 1));
-  Slot& part = InstallSlot(index);
+  Slot& part = *slot;
   part.source = Index;
   part.at = At;
   // The moment of the split for the source's amounts: what arrives after this comes after
@@ -84,7 +86,7 @@ void TkyProgressFeed::Enqueue(Slot& slot) {
   before->next.store(&slot, std::memory_order_release);
 }
 
-TkyProgressFeed::Slot* TkyProgressFeed::Pop() {
+inline TkyProgressFeed::Slot* TkyProgressFeed::Pop() {
   Slot* first = first_;
   Slot* next = first->next.load(std::memory_order_acquire);
   if (first == &stub_) {
