@@ -229,8 +229,26 @@ bool TRangeCopy::CopyAndCheck(TRange& range, std::vector<char>& buffer, std::vec
     feed_->SetStatus(range.part, rsUnknown);  // verifying
     if (!CheckRange(range, buffer, check)) return false;
   }
+  // A source written to meanwhile may have kept its size and given the check the same new
+  // bytes as the copy: its modification time tells.
+  if (std::string changed = SourceChanged(); !changed.empty()) {
+    Fail(range, std::move(changed));
+    return false;
+  }
   feed_->SetStatus(range.part, rsSuccess);
   return true;
+}
+
+std::string TRangeCopy::SourceChanged() const {
+  const std::string& source = request_.Source;
+  struct stat now {};
+  if (::fstat(source_, &now) != 0) return SystemError("cannot examine " + source, errno);
+  if (now.st_size != size_)
+    return source + " changed size during the copy, from " + std::to_string(size_) + " to " +
+           std::to_string(now.st_size) + " bytes";
+  if (now.st_mtim.tv_sec != modified_.tv_sec || now.st_mtim.tv_nsec != modified_.tv_nsec)
+    return source + " was written to during the copy";
+  return "";
 }
 
 // The range with the most bytes not yet taken for copying loses the second half of them to
@@ -438,13 +456,7 @@ void TRangeCopy::Commit() {
   };
   const std::string& source = request_.Source;
   const std::string& target = request_.Target;
-  struct stat now {};
-  if (::fstat(source_, &now) != 0) return fail(SystemError("cannot examine " + source, errno));
-  if (now.st_size != size_)
-    return fail(source + " changed size during the copy, from " + std::to_string(size_) + " to " +
-                std::to_string(now.st_size) + " bytes");
-  if (now.st_mtim.tv_sec != modified_.tv_sec || now.st_mtim.tv_nsec != modified_.tv_nsec)
-    return fail(source + " was written to during the copy");
+  if (std::string changed = SourceChanged(); !changed.empty()) return fail(std::move(changed));
   struct stat written {};
   if (::fstat(temporaryFd_, &written) != 0 || written.st_size != size_)
     return fail("the copy of " + source + " is not " + std::to_string(size_) + " bytes long");

@@ -154,6 +154,8 @@ private:
   void Report(TRange& range);
   void Fail(TRange& range, std::string message);
   std::string Where(off_t at) const;
+  // Why the source is not the file the copy began with, or "".
+  std::string SourceChanged() const;
   void Commit();
   bool LinkUnnamed(const std::string& name, int& error);
   void RemoveTemporary();

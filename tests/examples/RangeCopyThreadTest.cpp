@@ -500,7 +500,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, RangeCopyEndTest,
                          [](const auto& param) { return param.param.name; });
 
 // A source written to while it is copied, its size unchanged and every byte as it was: only
-// its modification time tells, and the copy is not kept.
+// its modification time tells. The range that ends first fails, the others stop, and the
+// copy is not kept.
 TEST_F(RangeCopyTest, SourceWrittenToDuringTheCopyIsNotKept) {
   const std::string bytes = PatternBytes(200'000, 24);
   WriteFile(dir / "source", bytes);
@@ -518,9 +519,8 @@ TEST_F(RangeCopyTest, SourceWrittenToDuringTheCopyIsNotKept) {
     return ::pread(fd, buffer, size, offset);
   };
   const TRun run = Run(request);
-  EXPECT_EQ(run.outcome, rangecopy::coFailed);
-  EXPECT_EQ(run.copyError, path + " was written to during the copy");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  ExpectFailedWithNothingLeft(run, dir, path + " was written to during the copy");
+  EXPECT_EQ(run.copyError, "");
 }
 
 TEST_F(RangeCopyTest, DestroyedWhileCopyingLeavesNothing) {
