@@ -506,8 +506,8 @@ TEST_F(RangeCopyTest, SourceWrittenToDuringTheCopyIsNotKept) {
   const std::string bytes = PatternBytes(200'000, 24);
   WriteFile(dir / "source", bytes);
   const std::string path = dir / "source";
-  const struct timespec long_ago[2] = {{946'684'800, 0}, {946'684'800, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), long_ago, 0), 0);
+  const struct timespec longAgo[2] = {{946'684'800, 0}, {946'684'800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
   auto once = std::make_shared<std::atomic<bool>>(false);
   TCopyRequest request = Request(2, 4096);
   request.ReadAt = [path, once, first = bytes[0]](int fd, void* buffer, std::size_t size, off_t offset) {
