@@ -385,10 +385,23 @@ TEST_F(RangeCopyTest, SourceThatEndsEarly) {
     return ::pread(fd, buffer, size, offset);
   };
   const TRun run = Run(request);
-  ExpectFailedWithNothingLeft(run, dir, "ended at byte");
-  // The first half is still there: its ranges were stopped, not failed.
-  EXPECT_EQ(run.statuses[0], rsTerminated);
-  EXPECT_EQ(run.statuses[1], rsTerminated);
+  EXPECT_EQ(run.outcome, rangecopy::coFailed);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  // A range past the new end finds it; a range of the first half, whose bytes are still
+  // there, is stopped, or, done before that, finds the size changed.
+  const std::string changed = path + " changed size during the copy, from 400000 to 200000 bytes";
+  ASSERT_EQ(run.statuses.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (run.statuses[i] != rsFailed) {
+      EXPECT_EQ(run.statuses[i], rsTerminated) << "range " << i;
+    } else if (i < 2) {
+      EXPECT_EQ(run.errors[i], changed) << "range " << i;
+    } else {
+      EXPECT_TRUE(run.errors[i] == changed || run.errors[i].find(" ended at byte ") != std::string::npos)
+          << "range " << i << ": " << run.errors[i];
+    }
+  }
+  EXPECT_GE(std::count(run.statuses.begin(), run.statuses.end(), rsFailed), 1);
 }
 
 TEST_F(RangeCopyTest, ShortAndInterruptedReadsStillCopyEveryByte) {
