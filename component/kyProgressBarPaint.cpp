@@ -45,11 +45,20 @@ void WidenBorder(TCanvas* canvas, const TRect& rect, std::int32_t lines) {
       surface.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                        surface.Pixel(static_cast<std::int32_t>(fromX), static_cast<std::int32_t>(fromY)));
   };
+  // A ring's top and bottom rows copy the outer rows' pixels straight above and below them:
+  // one move of the part that lies inside the clip, when both rows do.
+  const auto copyRow = [&](std::int64_t y, std::int64_t fromY, std::int64_t left, std::int64_t right) {
+    if (y < clip.Top || y >= clip.Bottom || fromY < clip.Top || fromY >= clip.Bottom) return;
+    const std::int64_t l = std::max<std::int64_t>(left, clip.Left),
+                       r = std::min<std::int64_t>(right, clip.Right);
+    if (l >= r) return;
+    std::memmove(surface.Row(static_cast<std::int32_t>(y)) + l,
+                 surface.Row(static_cast<std::int32_t>(fromY)) + l,
+                 static_cast<std::size_t>(r - l) * sizeof(TPixel));
+  };
   for (std::int64_t i = 1; i < lines && s.Left + i < s.Right - 1 - i && s.Top + i < s.Bottom - 1 - i; ++i) {
-    for (std::int64_t x = s.Left + i; x < s.Right - i; ++x) {
-      copy(x, s.Top + i, x, s.Top);
-      copy(x, s.Bottom - 1 - i, x, s.Bottom - 1);
-    }
+    copyRow(s.Top + i, s.Top, s.Left + i, s.Right - i);
+    copyRow(s.Bottom - 1 - i, s.Bottom - 1, s.Left + i, s.Right - i);
     for (std::int64_t y = s.Top + i; y < s.Bottom - i; ++y) {
       copy(s.Left + i, y, s.Left, y);
       copy(s.Right - 1 - i, y, s.Right - 1, y);
