@@ -36,7 +36,9 @@ def medians(path):
         # A case that times only part of each iteration reports that time as real time.
         time = b["real_time"] if name.endswith("/manual_time") else b["cpu_time"]
         result[name] = time * UNIT_NS[b.get("time_unit", "ns")]
-        COUNTERS[name] = {k: v for k, v in b.items() if k in ("bytes_per_part", "cpu_percent", "frames_per_second")}
+        COUNTERS[name] = {k: v for k, v in b.items()
+                          if k in ("bytes_per_part", "paints", "pixel_changes", "cpu_percent",
+                                   "frames_per_second")}
     return result, order, errors
 
 
@@ -91,6 +93,10 @@ def main():
         if name.startswith("model/init_items/"):
             b = COUNTERS.get(name, {}).get("bytes_per_part")
             return f"{t[name] / parts_of(name):.1f} ns a part" + (f", {b:.1f} bytes a part" if b else "")
+        if name.startswith("model/init_items_fresh/"):
+            warm = t.get(f"model/init_items/parts:{parts_of(name)}")
+            return f"{t[name] / parts_of(name):.1f} ns a part, a new process" + (
+                f", {t[name] / warm:.2f}x warm" if warm else "")
         if name.startswith("model/batch_visible/"):
             return f"{t[name] / 1000:.1f} ns a change, one repaint"
         if name.startswith("rates/sample/"):
@@ -107,6 +113,11 @@ def main():
         if name.startswith("rates/set_processed_recorded/"):
             ref = t.get(f"model/set_processed_hidden/518x25/parts:{parts_of(name)}")
             return f"{t[name] / ref:.2f}x unrecorded" if ref else ""
+        if name.startswith("widget_feed/"):
+            c = COUNTERS.get(name, {})
+            changes = int(re.search(r"changes:(\d+)", name).group(1))
+            return (f"{c.get('paints', 0):.0f} paints for {c.get('pixel_changes', 0):.0f} pixel changes, "
+                    f"{t[name] / changes:.0f} ns a change")
         if name.startswith("scale_value/"):
             m = re.search(r"inputs:(\d+)", name)
             per = t[name] / int(m.group(1))
@@ -116,7 +127,7 @@ def main():
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
     kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
-             "rates", "scale_value", "widget_text", "delegate_check", "widget_busy"]
+             "rates", "scale_value", "widget_text", "delegate_check", "widget_feed", "widget_busy"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
 
@@ -182,12 +193,18 @@ def main():
     init = "model/init_items/parts:1000000"
     goal("InitItems ns/part", t[init] / 1e6 if init in t else None, 60)
     goal("InitItems bytes/part", COUNTERS.get(init, {}).get("bytes_per_part"), 64)
+    fresh = "model/init_items_fresh/parts:1000000/manual_time"
+    goal("InitItems new process ns/part", t[fresh] / 1e6 if fresh in t else None, 60)
     for case, label in (("ours/3d/518x25/parts:1000000", "1M 3d ms"),
                         ("ours/dense3d/518x25/parts:1000000", "1M dense ms"),
                         ("ours/dense3d_changed:10/518x25/parts:1000000", "1M dense, 10 changed, ms")):
         goal(label, t[case] / 1e6 if case in t else None, 1.0)
     goal("10k cell 3d", ratio("ours/3d/76x16/parts:10000", "floor/76x16"), 15)
     goal("themed 100p", ratio("ours/themed/518x25/parts:100", "floor/518x25"), 6)
+    # A hundred parts at the cost of their pixels.
+    for look, size, limit in (("3d", "518x25", 2.5), ("flat", "518x25", 2.0), ("themed", "518x25", 3.0),
+                              ("3d", "25x181", 4.0), ("themed", "25x181", 6.0)):
+        goal(f"100p {look} {size}", ratio(f"ours/{look}/{size}/parts:100", f"floor/{size}"), limit)
     goal("painter/3d 10k",
          ratio("qt_painter/3d/518x25/parts:10000", "ours/3d/518x25/parts:10000"), 1, False)
 
@@ -216,6 +233,11 @@ def main():
         goal(f"text on/off {look}", ratio(f"widget_text/{look}/518x25/parts:5/text:on",
                                           f"widget_text/{look}/518x25/parts:5/text:off"), 1.2)
     check = "delegate_check/rows:10000/changed:0"
+    goal("widget/DrawProgress 1x 3d", ratio("widget_1x/3d/518x25/parts:5", "ours/3d/518x25/parts:5"), 1.15)
+    goal("widget 2x themed", ratio("widget_2x/themed/1036x50/parts:5", "floor/1036x50"), 2.0)
+    fed = COUNTERS.get("widget_feed/parts:1000000/changes:10000", {})
+    goal("fed 1M paints/pixel changes",
+         fed["paints"] / fed["pixel_changes"] if fed.get("pixel_changes") else None, 1.0)
     goal("delegate check, us:", t[check] / 1000 if check in t else None, 5)
     # The stripe of work of unknown size: one visible bar animating, in percent of one core.
     for look in ("3d", "themed"):

@@ -163,7 +163,9 @@ void TkyResourceStateList::StoreBusy(TkyResourceStateItem* item, bool busy) {
   if (item->busy_ == busy) return;
   item->busy_ = busy;
   busyCount_ += busy ? 1 : -1;
-  TouchRecorded(item, item->processed_, item->status_);
+  // The record holds amounts and statuses, which stay: a painter that keeps what a paint
+  // showed from them alone would miss the stripe, so the record ends here.
+  Touch();
 }
 
 void TkyResourceStateList::SetBusy(TkyResourceStateItem* item, bool busy) {

@@ -28,12 +28,11 @@ constexpr TkyResourceStatus KnownStatus(TkyResourceStatus status) noexcept {
 
 class TkyResourceStateList;
 
-// One change of a part's Processed, Status or busy mark, as the list records it for painters
-// that keep what they worked out from the parts (see TkyResourceStateList::ChangesSince): where
-// the part lies and its values before and after (a new busy mark leaves both as they were).
-// Stamp is the list's ChangeStamp right after it. Index is the part's index in the list, which
-// every change that ChangesSince reports still has: parts added or removed end what the record
-// describes.
+// One change of a part's Processed or Status, as the list records it for painters that keep
+// what they worked out from the parts (see TkyResourceStateList::ChangesSince): where the
+// part lies and its values before and after. Stamp is the list's ChangeStamp right after it.
+// Index is the part's index in the list, which every change that ChangesSince reports still
+// has: parts added or removed end what the record describes.
 struct TkyPartChange {
   std::uint64_t Stamp;
   std::int64_t Offset;
@@ -135,8 +134,8 @@ public:
   void SetStatus(TkyResourceStateItem* item, TkyResourceStatus status);
 
   // Marks a part as busy or not (TkyResourceStateItem::Busy); an unchanged mark does
-  // nothing. A new mark gives the list a new ChangeStamp, recorded as a change of the part
-  // that leaves its Processed and Status as they were, and notifies (outside a batch).
+  // nothing. A new mark gives the list a new ChangeStamp, which the record of changes cannot
+  // describe (painters look at the parts again), and notifies (outside a batch).
   void SetBusy(TkyResourceStateItem* item, bool busy);
   // How many parts are busy: 0 lets a paint pass over the busy marks with one check.
   int BusyCount() const { return busyCount_; }
@@ -167,11 +166,11 @@ public:
   // stamp unless nothing changed in between. Lets a painter keep what it worked out from the
   // parts.
   std::uint64_t ChangeStamp() const { return stamp_; }
-  // Calls each(const TkyPartChange&) for every change of a part's Processed, Status or busy
-  // mark made after `since`, oldest first, and returns true, when `since` is a ChangeStamp this
-  // list had and those changes are all that happened since: then a painter that worked from
-  // the parts at `since` can bring its work up to date from them alone. Returns false, calling
-  // nothing, when anything else changed (parts added, removed or moved, TotalSize, Busy, a
+  // Calls each(const TkyPartChange&) for every change of a part's Processed or Status made
+  // after `since`, oldest first, and returns true, when `since` is a ChangeStamp this list had
+  // and those changes are all that happened since: then a painter that worked from the parts
+  // at `since` can bring its work up to date from them alone. Returns false, calling nothing,
+  // when anything else changed (parts added, removed or moved, a busy mark, TotalSize, Busy, a
   // reset, an Assign), when more changes came than the list keeps (kRecordedChanges), or when
   // `since` is not one of this list's stamps. The list records changes only from the first
   // call on, so that lists nobody asks pay nothing; that first call returns true only for

@@ -74,10 +74,10 @@ QString AmountText(std::int64_t processed, std::int64_t size) {
 
 TColor OverrideOf(const QColor& color) { return color.isValid() ? ToColor(color) : clNone; }
 
-// The inputs of a paint for a widget or a cell: it has no parent control whose background a
-// see-through trough could show, so the backdrop colour stands in for it.
-TkyPaintInputs InputsOf(double ratio, const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
-                        std::int32_t textBand, std::int32_t busyPhase = 0) {
+}  // namespace
+
+TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
+                               std::int32_t textBand, std::int32_t busyPhase) {
   TkyPaintInputs inputs;
   inputs.LineScale = KyLineScale(ratio);
   inputs.Backdrop = ToColor(backdrop);
@@ -90,41 +90,58 @@ TkyPaintInputs InputsOf(double ratio, const QColor& backdrop, bool mirrored, con
   return inputs;
 }
 
-// Paints the bar straight into the pixels of the image under the painter, where that gives the
-// picture the plain path (Render, then drawImage) puts there: a raster image of 32-bit pixels
-// that only this painter uses, reached at the painter's ratio through whole device pixels, the
-// whole bar inside the image and inside every clip, a plain source-over paint, and a bar that
-// sets every pixel to an opaque colour. Returns false, having painted nothing, elsewhere.
-bool PaintInPlace(QPainter& painter, const QRect& pixels, double ratio, TkyProgressBar& bar,
-                  TkyResourceStateList* list, const TkyPaintInputs& inputs) {
+namespace {
+
+// The pixels of the image under a painter, where a routine may write them itself and give
+// what the painter would: a raster image of 32-bit pixels that only this painter uses,
+// reached at the painter's ratio through whole device pixels, with a plain source-over
+// paint. `pixels` (device pixels of the painter's logical space) is moved to the image's own
+// and must lie inside the image and inside every clip. Null elsewhere.
+QImage* ImageUnder(QPainter& painter, double ratio, QRect& pixels) {
   QPaintEngine* engine = painter.paintEngine();
-  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
   QPaintDevice* device = engine->paintDevice();
-  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
   auto* image = static_cast<QImage*>(device);
   const QImage::Format format = image->format();
   if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
       format != QImage::Format_ARGB32)
-    return false;
+    return nullptr;
   // A shared image would be copied by bits(), away from the painter's pixels.
-  if (!image->isDetached()) return false;
+  if (!image->isDetached()) return nullptr;
   if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
-    return false;
-  const QTransform t = painter.deviceTransform();
-  if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio) return false;
-  if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return false;
-  if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return false;
+    return nullptr;
+  const QTransform& t = painter.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio) return nullptr;
+  if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return nullptr;
+  if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return nullptr;
   const QRect target = pixels.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  if (!image->rect().contains(target)) return false;
-  const QRegion whole(target);
+  if (!image->rect().contains(target)) return nullptr;
+  // Whether a clip region lets all of the target through; a region of one rectangle is
+  // asked without making regions.
+  const auto passes = [&target](const QRegion& clip) {
+    if (clip.rectCount() == 1) return clip.boundingRect().contains(target);
+    return QRegion(target).subtracted(clip).isEmpty();
+  };
   const QRegion system = engine->systemClip();
-  if (!system.isEmpty() && !whole.subtracted(system).isEmpty()) return false;
-  if (painter.hasClipping() && !whole.subtracted(t.map(painter.clipRegion())).isEmpty()) return false;
+  if (!system.isEmpty() && !passes(system)) return nullptr;
+  if (painter.hasClipping() && !passes(t.map(painter.clipRegion()))) return nullptr;
+  pixels = target;
+  return image;
+}
+
+// Paints the bar straight into the pixels of the image under the painter (ImageUnder), where
+// that gives the picture the plain path (Render, then drawImage) puts there: for a bar that
+// sets every pixel to an opaque colour. Returns false, having painted nothing, elsewhere.
+bool PaintInPlace(QPainter& painter, QRect pixels, double ratio, TkyProgressBar& bar,
+                  TkyResourceStateList* list, const TkyPaintInputs& inputs) {
   if (!bar.PaintsEveryPixel(inputs)) return false;
+  QImage* image = ImageUnder(painter, ratio, pixels);
+  if (image == nullptr) return false;
   try {
     TSurface view(reinterpret_cast<TPixel*>(image->bits()), image->width(), image->height(),
                   image->bytesPerLine() / static_cast<qsizetype>(sizeof(TPixel)));
-    const TRect r = Rect(target.x(), target.y(), target.x() + target.width(), target.y() + target.height());
+    const TRect r = Rect(pixels.x(), pixels.y(), pixels.x() + pixels.width(), pixels.y() + pixels.height());
     TCanvas canvas(&view, TPoint{0, 0}, r);
     bar.DrawProgress(list, &canvas, r, inputs);
   } catch (const EOutOfResources&) {
@@ -185,7 +202,7 @@ const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyPro
   if (surface_.Empty()) return surface_;
   TCanvas canvas(&surface_, TPoint{0, 0}, Rect(0, 0, w, h));
   bar.DrawProgress(list, &canvas, Rect(0, 0, w, h),
-                   InputsOf(ratio, backdrop, mirrored, look, textBand, busyPhase));
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand, busyPhase));
   return surface_;
 }
 
@@ -197,7 +214,7 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
   if (PaintInPlace(painter, pixels, ratio, bar, list,
-                   InputsOf(ratio, backdrop, mirrored, look, textBand, busyPhase)))
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand, busyPhase)))
     return;
   // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
   // toolkit's surface limits shows the backdrop instead.
@@ -224,7 +241,7 @@ std::vector<QRect> KyBusyRects(const TkyProgressBar& bar, const TkyResourceState
   std::vector<QRect> rects;
   if (list == nullptr || (!list->Busy() && list->BusyCount() == 0) || ratio <= 0) return rects;
   const QRect pixels = KyDeviceRect(logical, ratio);
-  const TkyPaintInputs inputs = InputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
   for (const TRect& place : bar.BusyPlaces(list, Rect(0, 0, pixels.width(), pixels.height()), inputs)) {
     const int left = static_cast<int>(std::floor((pixels.x() + place.Left) / ratio));
     const int top = static_cast<int>(std::floor((pixels.y() + place.Top) / ratio));
@@ -239,7 +256,7 @@ KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
                                 QPoint devicePoint, double ratio, bool mirrored, std::int32_t textBand) {
   KyProgressHit hit;
   if (list == nullptr) return hit;
-  const TkyPaintInputs inputs = InputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
   const TRect inner = InnerRect(bar, deviceSize, inputs);
   if (!Inside(inner, devicePoint)) return hit;
   const TkyProgressBands bands = bar.Bands(inner, inputs);
@@ -402,6 +419,117 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
 
 namespace {
 
+// Draws the cached, laid-out text of a horizontal bar straight into the pixels of the image
+// under the painter (ImageUnder), blended by its coverage: over the total's fill (`fill`,
+// device pixels of the bar, like `band`) in `onFill`, elsewhere in `onTrough`, inside the band
+// only. The coverage is drawn once by Qt for each text, font, ratio and phase, so the text
+// is as crisp as Qt draws it. Returns false, having drawn nothing, where the pixels are not
+// to be had.
+bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, const TRect& band, TRect fill,
+                      const QRectF& box, const QColor& onTrough, const QColor& onFill,
+                      KyProgressTextCache& cache) {
+  const QRect area(pixels.x() + band.Left, pixels.y() + band.Top, band.Right - band.Left,
+                   band.Bottom - band.Top);
+  QRect onImage = area;
+  QImage* image = ImageUnder(painter, ratio, onImage);
+  if (image == nullptr) return false;
+  constexpr int kMargin = 3;  // for glyphs that reach past their box
+  const QSizeF size = cache.layout.size();
+  // Where the text starts on the device, as the plain path places it in the band.
+  const double x0 = area.x() + (box.width() - size.width()) / 2 * ratio;
+  const double y0 = area.y() + (box.height() - size.height()) / 2 * ratio;
+  const double left = std::floor(x0), top = std::floor(y0);
+  if (std::fabs(left) > 1e9 || std::fabs(top) > 1e9) return false;
+  const QPointF phase(x0 - left, y0 - top);
+  const QString& text = cache.layout.text();
+  if (cache.coverage.isNull() || cache.coverageOf != text || !(cache.coverageFont == painter.font()) ||
+      cache.phase != phase || cache.ratio != ratio) {
+    const int w = static_cast<int>(std::ceil(size.width() * ratio)) + 2 * kMargin + 1;
+    const int h = static_cast<int>(std::ceil(size.height() * ratio)) + 2 * kMargin + 1;
+    QImage coverage(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    coverage.setDevicePixelRatio(ratio);
+    QPainter glyphs(&coverage);
+    glyphs.setFont(painter.font());
+    glyphs.setPen(Qt::white);
+    glyphs.drawStaticText(QPointF((kMargin + phase.x()) / ratio, (kMargin + phase.y()) / ratio),
+                          cache.layout);
+    glyphs.end();
+    cache.coverage = coverage.convertToFormat(QImage::Format_Alpha8);
+    cache.coverageOf = text;
+    cache.coverageFont = painter.font();
+    cache.phase = phase;
+    cache.ratio = ratio;
+    cache.spans.assign(static_cast<std::size_t>(cache.coverage.height()), {0, 0});
+    for (int y = 0; y < cache.coverage.height(); ++y) {
+      const uchar* a = cache.coverage.constScanLine(y);
+      int first = 0, last = cache.coverage.width();
+      while (first < last && a[first] == 0) ++first;
+      while (last > first && a[last - 1] == 0) --last;
+      cache.spans[static_cast<std::size_t>(y)] = {first, last};
+    }
+    cache.colors[0] = cache.colors[1] = 0;  // the coloured forms below are made afresh
+  }
+  const TPixel trough = 0xFF000000u | (onTrough.rgb() & 0xFFFFFFu),
+               over = 0xFF000000u | (onFill.rgb() & 0xFFFFFFu);
+  // The text in each colour, each pixel with its coverage as alpha, for the blend kernels.
+  const auto colored = [&cache](int which, TPixel color) -> const std::vector<TPixel>& {
+    std::vector<TPixel>& pixels = cache.colored[which];
+    if (cache.colors[which] != color || pixels.empty()) {
+      const QImage& c = cache.coverage;
+      pixels.resize(std::size_t(c.width()) * std::size_t(c.height()));
+      for (int y = 0; y < c.height(); ++y) {
+        const uchar* a = c.constScanLine(y);
+        for (int x = 0; x < c.width(); ++x)
+          pixels[std::size_t(y) * std::size_t(c.width()) + std::size_t(x)] =
+              (TPixel{a[x]} << 24) | (color & 0xFFFFFFu);
+      }
+      cache.colors[which] = color;
+    }
+    return pixels;
+  };
+  const std::vector<TPixel>& inTrough = colored(0, trough);
+  const std::vector<TPixel>& inFill = colored(1, over);
+  // From the painter's device pixels to the image's.
+  const int dx = onImage.x() - area.x(), dy = onImage.y() - area.y();
+  fill = IntersectRect(fill, band);
+  const QRect filled(pixels.x() + fill.Left + dx, pixels.y() + fill.Top + dy, fill.Right - fill.Left,
+                     fill.Bottom - fill.Top);
+  const int originX = static_cast<int>(left) - kMargin + dx, originY = static_cast<int>(top) - kMargin + dy;
+  const QImage& coverage = cache.coverage;
+  const int y1 = std::max(originY, onImage.top()),
+            y2 = std::min(originY + coverage.height(), onImage.bottom() + 1);
+  const int x1 = std::max(originX, onImage.left()),
+            x2 = std::min(originX + coverage.width(), onImage.right() + 1);
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const int width = coverage.width();
+  // Blends [from, to) of image row y from the coloured text's row, at image columns.
+  const auto blend = [&](int y, const std::vector<TPixel>& text, int from, int to) {
+    if (from >= to) return;
+    auto* row = reinterpret_cast<TPixel*>(bits + y * stride);
+    const TPixel* src =
+        text.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
+    BlendPixelsOver(row + from, static_cast<std::size_t>(to - from), src);
+  };
+  for (int y = y1; y < y2; ++y) {
+    const auto [first, last] = cache.spans[static_cast<std::size_t>(y - originY)];
+    const int from = std::max(x1, originX + first), to = std::min(x2, originX + last);
+    if (from >= to) continue;
+    if (y < filled.top() || y > filled.bottom() || filled.isEmpty()) {
+      blend(y, inTrough, from, to);
+      continue;
+    }
+    // The fill's edge splits the row exactly: the fill's columns in its colour, the rest not.
+    const int fillFrom = std::clamp(filled.left(), from, to),
+              fillTo = std::clamp(filled.right() + 1, from, to);
+    blend(y, inTrough, from, fillFrom);
+    blend(y, inFill, fillFrom, fillTo);
+    blend(y, inTrough, fillTo, to);
+  }
+  return true;
+}
+
 // Draws the text as KyDrawProgressText says. With a cache, the elided text and its layout are
 // kept between paints while the text, the room and the font stay the same.
 void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
@@ -413,7 +541,7 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
   // The bands as the paint laid them out over the device pixels.
-  const TkyPaintInputs inputs = InputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
   const TRect inner = InnerRect(bar, pixels.size(), inputs);
   const TkyProgressBands bands = bar.Bands(inner, inputs);
   const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
@@ -482,6 +610,10 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
         rest.setBottom(fillRect.top());
     }
   }
+  if (cache != nullptr && !vertical &&
+      BlendTextInPlace(painter, ratio, pixels, band, fill, box, palette.color(QPalette::Text),
+                       palette.color(QPalette::HighlightedText), *cache))
+    return;
   // Text wholly on one side of the fill's edge (with two pixels to spare for glyphs that
   // reach past their box) is drawn once.
   if (cache != nullptr && !vertical) {

@@ -6,14 +6,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLocale>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QStaticText>
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "component/kyProgressBar.h"
@@ -50,6 +53,19 @@ struct KyProgressTextCache {
   int room = -1;
   QFont font;
   QStaticText layout;
+  // The laid-out text's coverage at device pixels, as drawn at `phase` (the fraction of a
+  // device pixel where it starts) and `ratio`, for painting it straight into an image's
+  // pixels; its first pixel lies `margin` pixels before and above the text's start.
+  QImage coverage;
+  std::vector<std::pair<int, int>> spans;  // each coverage row's covered pixels, [first, last)
+  // The coverage as pixels of one colour each (on the trough, on the fill), the coverage as
+  // alpha, and those colours.
+  std::vector<std::uint32_t> colored[2];
+  std::uint32_t colors[2] = {0, 0};
+  QString coverageOf;
+  QFont coverageFont;
+  QPointF phase;
+  double ratio = 0;
 };
 
 // Paints into rectangles of QPainters, keeping one scratch surface, and the text's layout,
@@ -95,6 +111,13 @@ KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
 KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
+// The inputs KyProgressPainter::Paint gives a bar's paint: the line scale of `ratio`, the
+// backdrop (a widget or cell has no parent control whose background a see-through trough
+// could show, so its window colour stands in), the direction, the palette's look, the text
+// band and the busy stripe's phase.
+KY_WIDGETS_EXPORT TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored,
+                                                 const KyPaletteLook& look, std::int32_t textBand,
+                                                 std::int32_t busyPhase = 0);
 // The line scale (TkyPaintInputs::LineScale) of a device pixel ratio.
 KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 

@@ -83,7 +83,9 @@ TEST_F(BusyTest, ASizeSetOnceKnownNotifiesOnceAndEndsTheRecord) {
   EXPECT_EQ(list.Items(3)->Size(), 100) << "the parts stay as they are";
 }
 
-TEST_F(BusyTest, APartsMarkIsCountedAndRecordedAsAChangeThatMovesNothing) {
+// A new mark is counted, notified and ends the record of changes: a painter that keeps what it
+// showed from the recorded amounts and statuses would otherwise miss the stripe.
+TEST_F(BusyTest, APartsMarkIsCountedNotifiedAndEndsTheRecord) {
   TkyResourceStateItem* part = list.Items(2);
   list.SetProcessed(part, 17);
   list.SetStatus(part, rsProcess);
@@ -95,20 +97,13 @@ TEST_F(BusyTest, APartsMarkIsCountedAndRecordedAsAChangeThatMovesNothing) {
   EXPECT_TRUE(part->Busy());
   EXPECT_EQ(list.BusyCount(), 1);
   EXPECT_EQ(notifications, 1);
+  EXPECT_NE(list.ChangeStamp(), since);
+  EXPECT_FALSE(list.ChangesSince(since, [](const TkyPartChange&) {}));
+  const std::uint64_t stamp = list.ChangeStamp();
   list.SetBusy(part, true);
-  EXPECT_EQ(notifications, 1);
   list.SetBusy(nullptr, true);
-  EXPECT_EQ(notifications, 1);
-
-  std::vector<TkyPartChange> changes;
-  ASSERT_TRUE(list.ChangesSince(since, [&](const TkyPartChange& c) { changes.push_back(c); }));
-  ASSERT_EQ(changes.size(), 1u);
-  EXPECT_EQ(changes[0].Index, 2);
-  EXPECT_EQ(changes[0].Stamp, list.ChangeStamp());
-  EXPECT_EQ(changes[0].OldProcessed, 17);
-  EXPECT_EQ(changes[0].NewProcessed, 17);
-  EXPECT_EQ(changes[0].OldStatus, rsProcess);
-  EXPECT_EQ(changes[0].NewStatus, rsProcess);
+  EXPECT_EQ(notifications, 1) << "an unchanged mark, or none, is no change";
+  EXPECT_EQ(list.ChangeStamp(), stamp);
   EXPECT_EQ(list.GetTotalProcessed(), 17);
   EXPECT_EQ(list.StatusCount(rsProcess), 1);
 }

@@ -95,6 +95,26 @@ TEST(BusyAnimation, StopsWhenHiddenOrDoneAndStartsAgainWhenShown) {
   EXPECT_FALSE(widget.isAnimating());
 }
 
+// A new busy mark moves no amount and no status, and still shows at once, still stripe and all.
+TEST(BusyAnimation, ANewMarkRepaintsOnceThoughNoAmountMoved) {
+  WatchedWidget widget;
+  FourParts(widget);
+  widget.setReducedMotion(true);
+  widget.show();
+  Settle();
+  const QImage before = Grab(widget);
+  widget.paints.clear();
+  widget.stateList()->SetBusy(widget.stateList()->Items(1), true);
+  Settle();
+  EXPECT_EQ(widget.paints.size(), 1u);
+  EXPECT_NE(Grab(widget), before);
+  widget.paints.clear();
+  widget.stateList()->SetBusy(widget.stateList()->Items(1), false);
+  Settle();
+  EXPECT_EQ(widget.paints.size(), 1u);
+  EXPECT_EQ(Grab(widget), before);
+}
+
 TEST(BusyAnimation, ReducedMotionFollowsTheEnvironmentAndStandsStill) {
   qputenv("KY_REDUCED_MOTION", "1");
   KyProgressWidget reduced;

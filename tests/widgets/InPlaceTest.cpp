@@ -122,3 +122,60 @@ TEST(WidgetInPlace, RenderedIntoAnImageShowsWhatTheScreenShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Text drawn straight into an image (its coverage blended in the palette's colours, split at
+// the fill's edge) against the plain path (QPainter drawing it, as a grab shows): the same
+// pixels wherever the text is not, and over the text the same colour at every pixel a glyph
+// covers whole; where glyphs' edges blend, no channel further off than the blending's
+// rounding and gamma allow.
+TEST(WidgetInPlace, TextDrawnStraightIntoTheImageMatchesThePlainText) {
+  struct Row {
+    const char* name;
+    std::int64_t done;  // of 4000
+  };
+  for (const Row row : {Row{"AcrossTheEdge", 2000}, Row{"OnTheTrough", 0}, Row{"OnTheFill", 4000}}) {
+    SCOPED_TRACE(row.name);
+    KyProgressWidget widget;
+    ApplyLook(*widget.bar(), ClassicFlat, doHorisontal);
+    widget.setProgressSplit(60);
+    FillParts(*widget.stateList(), 1000,
+              {{row.done / 4, rsProcess},
+               {row.done / 4, rsProcess},
+               {row.done / 4, rsProcess},
+               {row.done / 4, rsProcess}});
+    widget.setFormat(row.done == 2000 ? QStringLiteral("WWWWWWWWWWWWWWWWWWWW") : QStringLiteral("WWW"));
+    widget.setTextVisible(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
+    palette.setColor(QPalette::HighlightedText, QColor(0xF0, 0xE0, 0xD0));
+    widget.setPalette(palette);
+    widget.resize(300, 40);
+    widget.show();
+    Settle();
+    const QImage plain = Grab(widget);
+    const double ratio = widget.devicePixelRatioF();
+    QImage image(plain.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(kGuard);
+    widget.render(&image);
+    int worst = 0, differing = 0, text = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) {
+        const QRgb a = plain.pixel(x, y), b = image.pixel(x, y);
+        text += a == QColor(0x10, 0x20, 0x30).rgb() || a == QColor(0xF0, 0xE0, 0xD0).rgb();
+        if (a == QColor(0x10, 0x20, 0x30).rgb() || a == QColor(0xF0, 0xE0, 0xD0).rgb()) {
+          EXPECT_EQ(QColor(b), QColor(a)) << x << ", " << y;
+        }
+        if (a == b) continue;
+        ++differing;
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_GT(text, 0);
+    EXPECT_LE(worst, 40) << differing << " pixels differ";
+  }
+}
+
+}  // namespace

@@ -229,6 +229,8 @@ private:
 
 // Fills n pixels with one value, on the fastest path of the pixel kernels (PixelKernels.h).
 KY_EXPORT void FillPixels(TPixel* dst, std::size_t n, TPixel value);
+// Blends n pixels 0xAARRGGBB, each with its own alpha, over dst, on the fastest path.
+KY_EXPORT void BlendPixelsOver(TPixel* dst, std::size_t n, const std::uint32_t* src);
 
 // What a canvas paints on: a surface, the surface position of the device's (0, 0), and the
 // clip rectangle in surface coordinates. A device of a control on its parent's backing
