@@ -418,7 +418,7 @@ std::string TkyProtocolReader::Outcome() const {
   const int ended = list_->StatusCount(rsFailed) + list_->StatusCount(rsTerminated);
   if (ended > 0) {
     const int first = firstWith([](TkyResourceStatus s) { return s == rsFailed || s == rsTerminated; });
-    return std::to_string(ended) + " of " + std::to_string(count) + (ended == 1 ? " part" : " parts") +
+    return std::to_string(ended) + " of " + std::to_string(count) + (count == 1 ? " part" : " parts") +
            " failed or terminated, the first " + partText(first);
   }
   if (common == rsFailed || common == rsTerminated)
@@ -427,8 +427,8 @@ std::string TkyProtocolReader::Outcome() const {
   const int unfinished = count - list_->StatusCount(rsSuccess);
   if (unfinished == 0) return {};
   const int first = firstWith([](TkyResourceStatus s) { return s != rsSuccess; });
-  return std::to_string(unfinished) + " of " + std::to_string(count) +
-         (unfinished == 1 ? " part" : " parts") + " not successful, the first " + partText(first);
+  return std::to_string(unfinished) + " of " + std::to_string(count) + (count == 1 ? " part" : " parts") +
+         " not successful, the first " + partText(first);
 }
 
 long ReadInto(int Fd, std::string& Buffer, TkyProtocolReader& Reader) {
