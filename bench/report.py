@@ -206,6 +206,9 @@ def main():
     for look in ("3d", "themed"):
         goal(f"text on/off {look}", ratio(f"widget_text/{look}/518x25/parts:5/text:on",
                                           f"widget_text/{look}/518x25/parts:5/text:off"), 1.2)
+    # The viewer reading 10 M add lines for 1,000 parts from a file, in seconds.
+    viewer = "viewer/read_add_lines/lines:10000000/parts:1000"
+    goal("viewer 10M lines, s:", t[viewer] / 1e9 if viewer in t else None, 3.0)
     check = "delegate_check/rows:10000/changed:0"
     goal("delegate check, us:", t[check] / 1000 if check in t else None, 5)
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
