@@ -1,0 +1,81 @@
+// terminal-demo: a pretend download of one file in parts, shown on the terminal as one bar.
+// Each part moves at a speed of its own; one part fails half-way, one finishes with errors,
+// and a line is printed above the bar as each part ends.
+//
+//   terminal-demo [--parts N] [--seconds S] [--title TEXT]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal/kyTerminalBar.h"
+
+int main(int argc, char** argv) {
+  int parts = 12;
+  double seconds = 20.0;
+  std::string title = "ubuntu.iso";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--parts") == 0)
+      parts = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--seconds") == 0)
+      seconds = std::atof(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--title") == 0)
+      title = argv[i + 1];
+    else {
+      std::fprintf(stderr, "terminal-demo: unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (parts < 1 || parts > 1000000 || !(seconds > 0.0)) {
+    std::fprintf(stderr, "terminal-demo: --parts takes 1 to 1000000, --seconds a positive number\n");
+    return 2;
+  }
+
+  const std::int64_t total = 4'700'000'000;
+  ky::TkyResourceStateList list;
+  list.InitItems(parts, total);
+  ky::TkyTerminalBar bar(&list, STDOUT_FILENO);
+  bar.SetTitle(title);
+  bar.SetAmountUnit({ky::TkyAmountUnit::auBytes, ""});
+
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> pace(0.6, 1.6);
+  std::vector<double> speed(static_cast<std::size_t>(parts));
+  for (double& s : speed) s = pace(random);
+  const int failing = parts > 2 ? parts / 3 : -1;
+  const int erring = parts > 4 ? 2 * parts / 3 : -1;
+  for (int i = 0; i < parts; ++i) list.SetStatus(list.Items(i), ky::rsProcess);
+
+  const auto start = std::chrono::steady_clock::now();
+  int open = parts;
+  while (open > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int i = 0; i < parts; ++i) {
+      ky::TkyResourceStateItem* item = list.Items(i);
+      if (item->Status() != ky::rsProcess) continue;
+      const double share = std::min(1.0, t / seconds * speed[static_cast<std::size_t>(i)]);
+      const auto done = static_cast<std::int64_t>(share * static_cast<double>(item->Size()));
+      if (i == failing && share >= 0.5) {
+        list.SetStatus(item, ky::rsFailed);
+        bar.Println("part " + std::to_string(i + 1) + ": connection reset, giving up");
+        --open;
+        continue;
+      }
+      list.SetProcessed(item, done);
+      if (share >= 1.0) {
+        list.SetStatus(item, i == erring ? ky::rsErrors : ky::rsSuccess);
+        bar.Println("part " + std::to_string(i + 1) +
+                    (i == erring ? ": done, 3 blocks read again" : ": done"));
+        --open;
+      }
+    }
+    bar.Update();
+  }
+  bar.Finish();
+  return list.GetStatus() == ky::rsFailed ? 1 : 0;
+}

@@ -1,0 +1,403 @@
+// The driver: the line kept at the bottom of a terminal, or plain lines elsewhere.
+#include "terminal/kyTerminalBar.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "model/kyProgressRates.h"
+#include "terminal/kyTerminalText.h"
+
+namespace ky {
+
+using namespace terminal_detail;
+
+namespace {
+
+constexpr double kFrameInterval = 0.05;  // at most 20 frames a second
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?25h";
+constexpr const char* kClearLine = "\r\x1b[2K";
+constexpr const char* kTaskbarClear = "\x1b]9;4;0\x07";
+
+// --- Signals ----------------------------------------------------------------------------
+// One driver at a time takes the signals. The restore sequence is prepared before the
+// handlers are installed and never changes while they are, so the handler only reads it.
+
+std::atomic<bool> gSignalsTaken{false};
+int gSignalFd = -1;
+char gRestore[64];
+std::size_t gRestoreLength = 0;
+volatile std::sig_atomic_t gResized = 0;
+
+struct TTaken {
+  int signal;
+  bool taken = false;
+  struct sigaction before {};
+};
+TTaken gTaken[] = {{SIGINT}, {SIGTERM}, {SIGWINCH}};
+
+// Restores the line and the cursor, then dies of the signal as the program would have.
+extern "C" void OnTerminate(int signal) {
+  const int saved = errno;
+  std::size_t done = 0;
+  while (done < gRestoreLength) {
+    const ssize_t n = ::write(gSignalFd, gRestore + done, gRestoreLength - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  errno = saved;
+  ::raise(signal);
+}
+
+extern "C" void OnResize(int) { gResized = 1; }
+
+// Takes the signals that are at their default action; true when it took any driver's slot.
+bool TakeSignals(int fd, const std::string& restore) {
+  bool expected = false;
+  if (!gSignalsTaken.compare_exchange_strong(expected, true)) return false;
+  gSignalFd = fd;
+  gRestoreLength = std::min(restore.size(), sizeof gRestore);
+  std::memcpy(gRestore, restore.data(), gRestoreLength);
+  gResized = 0;
+  for (TTaken& t : gTaken) {
+    t.taken = false;
+    if (::sigaction(t.signal, nullptr, &t.before) != 0) continue;
+    if (t.before.sa_handler != SIG_DFL || (t.before.sa_flags & SA_SIGINFO)) continue;
+    struct sigaction mine {};
+    mine.sa_handler = t.signal == SIGWINCH ? OnResize : OnTerminate;
+    sigemptyset(&mine.sa_mask);
+    mine.sa_flags = SA_RESTART;
+    t.taken = ::sigaction(t.signal, &mine, nullptr) == 0;
+  }
+  return true;
+}
+
+// Gives back what TakeSignals took, unless the program has set a handler of its own since.
+void ReleaseSignals() {
+  for (TTaken& t : gTaken) {
+    if (!t.taken) continue;
+    struct sigaction now {};
+    if (::sigaction(t.signal, nullptr, &now) == 0 &&
+        (now.sa_handler == OnResize || now.sa_handler == OnTerminate))
+      ::sigaction(t.signal, &t.before, nullptr);
+    t.taken = false;
+  }
+  gSignalsTaken.store(false);
+}
+
+bool Taken(int signal) {
+  for (const TTaken& t : gTaken)
+    if (t.signal == signal) return t.taken;
+  return false;
+}
+
+// The columns a rendered line takes: its characters outside escape sequences.
+int VisibleColumns(const std::string& line) {
+  int columns = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+      i += 2;
+      while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
+      continue;
+    }
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++columns;
+  }
+  return columns;
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+class TkyTerminalBar::TImpl {
+public:
+  TImpl(TkyResourceStateList* list, int fd, TkyTerminalOptions options)
+      : list_(list), fd_(fd), options_(std::move(options)) {
+    if (!list_) throw Exception("The terminal bar needs a list");
+    if (!options_.Clock) options_.Clock = SteadySeconds;
+    rates_ = std::make_unique<TkyProgressRates>(list_, options_.Clock);
+    terminal_ = ::isatty(fd_) == 1;
+    kind_ = TerminalKindFromEnvironment(options_.GetEnv);
+    if (options_.Colors) kind_.Colors = *options_.Colors;
+    if (options_.Unicode) kind_.Unicode = *options_.Unicode;
+    taskbar_ = terminal_ && (options_.Taskbar == tbOn ||
+                             (options_.Taskbar == tbAuto && TerminalShowsTaskbarProgress(options_.GetEnv)));
+    if (!terminal_) kind_.Colors = tcNone;
+    ReadColumns();
+    if (terminal_ && options_.CatchSignals) {
+      // The bar stays as it was drawn, the prompt comes on the next line (after the "^C" the
+      // terminal echoes, for which the line leaves room).
+      std::string restore = std::string("\x1b[0m\r\n") + kShowCursor;
+      if (taskbar_) restore += kTaskbarClear;
+      ownSignals_ = TakeSignals(fd_, restore);
+    }
+  }
+
+  ~TImpl() {
+    if (ownSignals_) ReleaseSignals();
+  }
+
+  void SetTitle(std::string_view title) { title_ = std::string(title); }
+  void SetUnit(const TkyAmountUnit& unit) { unit_ = unit; }
+
+  void Update() {
+    if (finished_) return;
+    const double now = options_.Clock();
+    if (terminal_) {
+      if (started_ && now - lastFrame_ < kFrameInterval && now >= lastFrame_) return;
+      Frame(now, false);
+    } else {
+      Plain(now);
+    }
+  }
+
+  void Println(std::string_view text) {
+    // Each line of the text in turn, so that a text ending in a line end prints no empty line.
+    std::string lines;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = text.find('\n', start);
+      lines += text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+      lines += '\n';
+      if (end == std::string_view::npos || end + 1 == text.size()) break;
+      start = end + 1;
+    }
+    if (!terminal_ || finished_ || !shown_) {
+      Write(lines);
+      return;
+    }
+    // The bar comes back under the text in the same write.
+    Write(kClearLine + lines + "\r" + line_ + "\x1b[K");
+  }
+
+  void Finish() {
+    if (finished_) return;
+    const double now = options_.Clock();
+    if (terminal_) {
+      Frame(now, true);
+    } else {
+      rates_->Sample();
+      Write(Summary(now));
+    }
+    finished_ = true;
+    if (ownSignals_) {
+      ReleaseSignals();
+      ownSignals_ = false;
+    }
+  }
+
+  bool IsTerminal() const { return terminal_; }
+  int Columns() const { return columns_; }
+  const TkyTerminalKind& Kind() const { return kind_; }
+  TkyProgressRates* Rates() const { return rates_.get(); }
+
+private:
+  void ReadColumns() {
+    struct winsize size {};
+    if (terminal_ && ::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+      columns_ = size.ws_col;
+      return;
+    }
+    const char* columns = options_.GetEnv ? options_.GetEnv("COLUMNS") : std::getenv("COLUMNS");
+    const int value = columns ? std::atoi(columns) : 0;
+    columns_ = value > 0 && value < 10000 ? value : 80;
+  }
+
+  TkyTerminalFigures Figures() const {
+    TkyTerminalFigures figures;
+    figures.Title = title_;
+    figures.Unit = unit_;
+    TakeRates(*rates_, figures);
+    return figures;
+  }
+
+  // The taskbar entry's sequence for the list now: error for a failure, paused for errors,
+  // indeterminate without a whole, else the percent.
+  std::string Taskbar() const {
+    if (list_->TotalSize() <= 0) return "\x1b]9;4;3;0\x07";
+    const std::string percent = PercentText(*list_);
+    const std::string number =
+        percent.substr(percent.find_first_not_of(' '), percent.size() - 1 - percent.find_first_not_of(' '));
+    const TkyResourceStatus status = list_->GetStatus();
+    const char* state = status == rsFailed ? "2" : status == rsErrors ? "4" : "1";
+    return std::string("\x1b]9;4;") + state + ';' + number + '\x07';
+  }
+
+  void Frame(double now, bool last) {
+    // Where the program keeps SIGWINCH, the size is read at every frame.
+    const int before = columns_;
+    if (!ownSignals_ || !Taken(SIGWINCH) || gResized) {
+      gResized = 0;
+      ReadColumns();
+    }
+    // A terminal that narrows reflows the line on the screen over several rows, the cursor on
+    // the last: back to the first, and clear what lies below.
+    std::string back;
+    if (shown_ && columns_ < before && lineColumns_ > columns_) {
+      back = "\r\x1b[" + std::to_string((lineColumns_ - 1) / columns_) + "A\x1b[J";
+    }
+    rates_->Sample();
+    // Three columns short of the width: the cursor never waits at the margin to wrap, and the
+    // "^C" of an interrupt fits after the line.
+    std::string line = RenderTerminalLine(*list_, std::max(columns_ - 3, 1), kind_, Figures(), &cells_);
+    std::string taskbar = taskbar_ ? Taskbar() : std::string();
+    std::string frame;
+    if (!started_) frame += kHideCursor;
+    if (line != line_ || !shown_ || !back.empty()) frame += back + "\r" + line + "\x1b[K";
+    if (taskbar != taskbar_sent_) frame += taskbar;
+    if (last) {
+      frame += '\n';
+      frame += kShowCursor;
+      if (taskbar_) frame += kTaskbarClear;
+    }
+    started_ = true;
+    lastFrame_ = now;
+    if (frame.empty()) return;
+    line_ = std::move(line);
+    lineColumns_ = VisibleColumns(line_);
+    taskbar_sent_ = std::move(taskbar);
+    shown_ = Write(frame) && !last;
+  }
+
+  // What the statuses are, to tell when a plain line is due.
+  std::array<int, 7> StatusKey() const {
+    std::array<int, 7> key{};
+    for (int s = 0; s < 6; ++s)
+      key[static_cast<std::size_t>(s)] = list_->StatusCount(static_cast<TkyResourceStatus>(s));
+    key[6] = list_->GetStatus();
+    return key;
+  }
+
+  // "copy: 30% 1.5 kB / 5.0 kB, 12.3 kB/s, 3 min 10 s left; 1 done, 1 in process, 1 failed"
+  // how, when given, stands after the title ("copy: finished 100% ...").
+  std::string PlainLine(bool withRates, const char* how = nullptr) const {
+    std::string text = PrintableText(title_, kind_.Unicode);
+    if (how) text += (text.empty() ? "" : ": ") + std::string(how);
+    if (!text.empty()) text += how ? " " : ": ";
+    const std::string percent = PercentText(*list_);
+    text += percent.substr(percent.find_first_not_of(' ')) + ' ' + AmountsText(*list_, unit_);
+    if (withRates) {
+      const TkyTerminalFigures figures = Figures();
+      if (figures.Rate) text += ", " + RateText(*figures.Rate, unit_);
+      if (figures.TimeLeft && *figures.TimeLeft > 0.0)
+        text += ", " + DurationText(*figures.TimeLeft) + " left";
+    }
+    static constexpr struct {
+      TkyResourceStatus status;
+      const char* word;
+    } kWords[] = {{rsSuccess, "done"},       {rsProcess, "in process"},    {rsFailed, "failed"},
+                  {rsErrors, "with errors"}, {rsTerminated, "terminated"}, {rsUnknown, "waiting"}};
+    std::string counts;
+    for (const auto& w : kWords) {
+      const int n = list_->StatusCount(w.status);
+      if (n == 0) continue;
+      counts += (counts.empty() ? "" : ", ") + std::to_string(n) + ' ' + w.word;
+    }
+    if (!counts.empty()) text += "; " + counts;
+    return text;
+  }
+
+  void Plain(double now) {
+    const std::array<int, 7> key = StatusKey();
+    if (started_ && key == statusKey_ && now - lastPlain_ < options_.PlainInterval && now >= lastPlain_)
+      return;
+    if (!started_) startTime_ = now;
+    started_ = true;
+    statusKey_ = key;
+    lastPlain_ = now;
+    rates_->Sample();
+    Write(PlainLine(true) + '\n');
+  }
+
+  std::string Summary(double now) const {
+    const char* how = "finished";
+    switch (list_->GetStatus()) {
+      case rsFailed: how = "failed"; break;
+      case rsErrors: how = "finished with errors"; break;
+      case rsTerminated: how = "terminated"; break;
+      case rsProcess: how = "stopped"; break;
+      default: break;
+    }
+    std::string text = PlainLine(false);
+    const std::string title = PrintableText(title_, kind_.Unicode);
+    text = (title.empty() ? std::string(how) : title + ": " + how) +
+           text.substr(title.empty() ? 0 : title.size() + 1);
+    if (started_) text += "; in " + DurationText(now - startTime_);
+    return text + '\n';
+  }
+
+  // One write for the whole of text (again after a signal, or for what a short write left);
+  // false when the descriptor took no more.
+  bool Write(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  TkyResourceStateList* list_;
+  int fd_;
+  TkyTerminalOptions options_;
+  std::unique_ptr<TkyProgressRates> rates_;
+  TkyTerminalCells cells_;
+  TkyTerminalKind kind_;
+  bool terminal_ = false;
+  bool taskbar_ = false;
+  bool ownSignals_ = false;
+  int columns_ = 80;
+  std::string title_;
+  TkyAmountUnit unit_;
+
+  bool started_ = false;
+  bool finished_ = false;
+  bool shown_ = false;  // the bar's line is on the screen
+  double lastFrame_ = 0.0;
+  std::string line_;
+  int lineColumns_ = 0;
+  std::string taskbar_sent_;
+  double startTime_ = 0.0;
+  double lastPlain_ = 0.0;
+  std::array<int, 7> statusKey_{};
+};
+
+TkyTerminalBar::TkyTerminalBar(TkyResourceStateList* List, int Fd, TkyTerminalOptions Options)
+    : impl_(std::make_unique<TImpl>(List, Fd, std::move(Options))) {}
+
+TkyTerminalBar::~TkyTerminalBar() {
+  try {
+    impl_->Finish();
+  } catch (...) {
+    // A destructor reports nothing; the terminal is as Finish left it.
+  }
+}
+
+void TkyTerminalBar::SetTitle(std::string_view Title) { impl_->SetTitle(Title); }
+void TkyTerminalBar::SetAmountUnit(const TkyAmountUnit& Unit) { impl_->SetUnit(Unit); }
+void TkyTerminalBar::Update() { impl_->Update(); }
+void TkyTerminalBar::Println(std::string_view Text) { impl_->Println(Text); }
+void TkyTerminalBar::Finish() { impl_->Finish(); }
+bool TkyTerminalBar::IsTerminal() const { return impl_->IsTerminal(); }
+int TkyTerminalBar::Columns() const { return impl_->Columns(); }
+const TkyTerminalKind& TkyTerminalBar::Kind() const { return impl_->Kind(); }
+TkyProgressRates* TkyTerminalBar::Rates() const { return impl_->Rates(); }
+
+}  // namespace ky

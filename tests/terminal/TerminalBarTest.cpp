@@ -1,0 +1,262 @@
+// The driver on a pseudo-terminal and on a pipe: what reaches the descriptor, byte for byte
+// where it matters, on a clock the test moves.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "terminal/kyTerminalBar.h"
+
+namespace ky {
+namespace {
+
+// Reads what is waiting on a descriptor without blocking.
+std::string Drain(int fd) {
+  std::string out;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+void NonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A pseudo-terminal of the given width in raw mode (no line-end translation), the driver on
+// its far end, on a clock the test moves.
+struct TTerminal {
+  int master = -1, slave = -1;
+  double now = 100.0;
+
+  explicit TTerminal(int columns) {
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    struct termios raw {};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    NonBlocking(master);
+  }
+  ~TTerminal() {
+    ::close(master);
+    ::close(slave);
+  }
+  TkyTerminalOptions Options(TkyTaskbarMode taskbar = tbOff) {
+    TkyTerminalOptions options;
+    options.Colors = tcNone;
+    options.Unicode = false;
+    options.Taskbar = taskbar;
+    options.Clock = [this] { return now; };
+    return options;
+  }
+  void Resize(int columns) {
+    struct winsize size {};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = 24;
+    ::ioctl(master, TIOCSWINSZ, &size);
+  }
+  std::string Read() { return Drain(master); }
+};
+
+TEST(TerminalBar, DrawsFramesAtMostTwentyTimesASecondAndOnlyWhenTheLineChanges) {
+  TTerminal tty(30);
+  TkyResourceStateList list;
+  list.InitItems(2, 200);
+  TkyTerminalBar bar(&list, tty.slave, tty.Options());
+  ASSERT_TRUE(bar.IsTerminal());
+  EXPECT_EQ(bar.Columns(), 30);
+
+  bar.Update();
+  // Hidden cursor, then the line (three columns short of the width) and a clear to its end.
+  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [            ] 0 / 200\x1b[K");
+  list.SetProcessed(list.Items(0), 100);
+  tty.now += 0.03;
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "") << "a frame within 50 ms of the last";
+  tty.now += 0.03;
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "\r 50% [#####     ] 100 / 200\x1b[K");
+  tty.now += 1.0;
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "") << "an unchanged line";
+
+  bar.Println("first\nsecond\n");
+  EXPECT_EQ(tty.Read(), "\r\x1b[2Kfirst\nsecond\n\r 50% [#####     ] 100 / 200\x1b[K");
+
+  list.SetProcessed(list.Items(1), 100);
+  bar.Finish();
+  EXPECT_EQ(tty.Read(), "\r100% [##########] 200 / 200\x1b[K\n\x1b[?25h");
+  bar.Finish();
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "") << "Finish is done once";
+}
+
+TEST(TerminalBar, FollowsTheTerminalsWidthAfterSigwinch) {
+  TTerminal tty(43);
+  TkyResourceStateList list;
+  list.InitItems(1, 1000);
+  TkyTerminalBar bar(&list, tty.slave, tty.Options());
+  bar.Update();
+  tty.Read();
+  // Narrower: the old line of 40 columns now takes two rows of 23; back up one, clear below.
+  tty.Resize(23);
+  ::raise(SIGWINCH);
+  tty.now += 1.0;
+  bar.Update();
+  EXPECT_EQ(bar.Columns(), 23);
+  EXPECT_EQ(tty.Read(), "\r\x1b[1A\x1b[J\r  0% [             ]\x1b[K");
+}
+
+TEST(TerminalBar, TaskbarProgressOnRequest) {
+  TTerminal tty(30);
+  TkyResourceStateList list;
+  list.InitItems(2, 200);
+  TkyTerminalBar bar(&list, tty.slave, tty.Options(tbOn));
+  list.SetProcessed(list.Items(0), 84);
+  bar.Update();
+  EXPECT_NE(tty.Read().find("\x1b]9;4;1;42\x07"), std::string::npos);
+  list.SetStatus(list.Items(1), rsFailed);
+  tty.now += 1.0;
+  bar.Update();
+  EXPECT_NE(tty.Read().find("\x1b]9;4;2;42\x07"), std::string::npos) << "a failure shows as error";
+  list.SetStatus(list.Items(1), rsErrors);
+  tty.now += 1.0;
+  bar.Update();
+  EXPECT_NE(tty.Read().find("\x1b]9;4;4;42\x07"), std::string::npos) << "errors show as paused";
+  bar.Finish();
+  const std::string last = tty.Read();
+  EXPECT_EQ(last.substr(last.size() - 8), "\x1b]9;4;0\x07") << "the entry is cleared at the end";
+}
+
+TEST(TerminalBar, TaskbarProgressOnlyWhereTheTerminalShowsIt) {
+  TTerminal tty(30);
+  TkyResourceStateList list;
+  list.InitItems(1, 100);
+  TkyTerminalOptions options = tty.Options(tbAuto);
+  options.GetEnv = [](const char* name) -> const char* {
+    return std::string(name) == "TERM" ? "xterm-256color" : nullptr;
+  };
+  TkyTerminalBar bar(&list, tty.slave, options);
+  bar.Update();
+  bar.Finish();
+  EXPECT_EQ(tty.Read().find("\x1b]9"), std::string::npos);
+}
+
+// Where the descriptor is not a terminal: no escape character at all, a plain line at the
+// start, after each interval and on each change of a status, and a summary at the end.
+TEST(TerminalBar, WritesPlainLinesIntoAPipe) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  NonBlocking(pipe[0]);
+  TkyResourceStateList list;
+  list.InitItems(4, 4000);
+  double now = 10.0;
+  TkyTerminalOptions options;
+  options.Colors = tcTrueColor;  // asked for, but a pipe gets none
+  options.Taskbar = tbOn;
+  options.Clock = [&now] { return now; };
+  {
+    TkyTerminalBar bar(&list, pipe[1], options);
+    EXPECT_FALSE(bar.IsTerminal());
+    bar.SetTitle("get \x1b[31mred");
+    bar.SetAmountUnit({TkyAmountUnit::auBytes, ""});
+    bar.Update();
+    for (int i = 0; i < 4; ++i) list.SetStatus(list.Items(i), rsProcess);
+    now += 1.0;
+    bar.Update();  // the statuses changed
+    list.SetProcessed(list.Items(0), 500);
+    now += 1.0;
+    bar.Update();  // only an amount changed, within the interval
+    now += 4.0;
+    bar.Update();  // the interval is over
+    bar.Println("a log line");
+    list.SetProcessed(list.Items(0), 1000);
+    list.SetStatus(list.Items(0), rsSuccess);
+    list.SetStatus(list.Items(1), rsFailed);
+    now += 1.0;
+    // The destructor finishes.
+  }
+  const std::string out = Drain(pipe[0]);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out,
+            "get ?[31mred: 0% 0 B / 4.0 kB; 4 waiting\n"
+            "get ?[31mred: 0% 0 B / 4.0 kB, 0 B/s; 4 in process\n"
+            "get ?[31mred: 12% 500 B / 4.0 kB, 90 B/s, 39 s left; 4 in process\n"
+            "a log line\n"
+            // Parts still in process when it ends: the run stopped.
+            "get ?[31mred: stopped 25% 1.0 kB / 4.0 kB; 1 done, 2 in process, 1 failed; in 7 s\n");
+}
+
+// A program's own handlers stay its own; the driver takes only signals left at their default.
+TEST(TerminalBar, LeavesAProgramsOwnSignalHandlers) {
+  struct sigaction mine {
+  }, before{}, during{};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  ASSERT_EQ(::sigaction(SIGINT, &mine, &before), 0);
+  {
+    TTerminal tty(30);
+    TkyResourceStateList list;
+    TkyTerminalBar bar(&list, tty.slave, tty.Options());
+    ::sigaction(SIGINT, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, mine.sa_handler);
+  }
+  ::sigaction(SIGINT, nullptr, &during);
+  EXPECT_EQ(during.sa_handler, mine.sa_handler);
+  ::sigaction(SIGINT, &before, nullptr);
+}
+
+// Interrupted while the bar shows: the line's colours reset, the prompt on a line of its own,
+// the cursor shown, and the program ends by the signal as it would have without the bar.
+TEST(TerminalBar, RestoresTheTerminalOnAnInterrupt) {
+  for (const int signal : {SIGINT, SIGTERM}) {
+    int master = -1;
+    struct winsize size {};
+    size.ws_col = 30;
+    size.ws_row = 10;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      struct termios raw {};
+      ::tcgetattr(STDOUT_FILENO, &raw);
+      ::cfmakeraw(&raw);
+      ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
+      TkyResourceStateList list;
+      list.InitItems(1, 100);
+      TkyTerminalOptions options;
+      options.Colors = tcNone;
+      options.Unicode = false;
+      options.Taskbar = tbOn;
+      TkyTerminalBar bar(&list, STDOUT_FILENO, options);
+      bar.Update();
+      ::raise(signal);
+      ::_exit(0);  // not reached
+    }
+    std::string out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(master, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(master);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+    const std::string restore = "\x1b[0m\r\n\x1b[?25h\x1b]9;4;0\x07";
+    ASSERT_GE(out.size(), restore.size());
+    EXPECT_EQ(out.substr(out.size() - restore.size()), restore) << "signal " << signal;
+  }
+}
+
+}  // namespace
+}  // namespace ky
