@@ -15,6 +15,7 @@
 
 #include "apps/kyprogress/ProgressProtocol.h"
 #include "apps/kyprogress/ViewerOptions.h"
+#include "terminal/kyTerminalBar.h"
 
 #if KY_VIEWER_WITH_WINDOW
 #include <QApplication>
@@ -62,15 +63,18 @@ int ReadToEnd(int fd, TkyProtocolReader& reader, const std::function<void()>& on
   return 0;
 }
 
-// Without a window: the bar on standard error when it is a terminal, nothing otherwise but
-// the log lines and the errors.
-int RunWithoutWindow(const TViewerOptions& options, int fd, TkyResourceStateList& list,
-                     TkyProtocolReader& reader) {
-  (void)options;
-  reader.SetOnLog([](std::string_view line) { std::cerr << line << "\n"; });
-  reader.SetOnError(PrintError);
-  const int error = ReadToEnd(fd, reader, {});
-  (void)list;
+// Without a window: the terminal bar on standard error (plain lines where that is not a
+// terminal), the log lines and the bad lines above it.
+int RunInTerminal(const TViewerOptions& options, int fd, TkyResourceStateList& list,
+                  TkyProtocolReader& reader) {
+  TkyTerminalBar bar(&list, STDERR_FILENO);
+  if (options.Unit == vuBytes) bar.SetAmountUnit({TkyAmountUnit::auBytes, {}});
+  if (options.Unit == vuItems) bar.SetAmountUnit({TkyAmountUnit::auItems, options.ItemName});
+  reader.SetOnTitle([&](std::string_view title) { bar.SetTitle(title); });
+  reader.SetOnLog([&](std::string_view line) { bar.Println(line); });
+  reader.SetOnError([&](const TkyProtocolError& error) { bar.Println("kyprogress: " + error.Describe()); });
+  const int error = ReadToEnd(fd, reader, [&] { bar.Update(); });
+  bar.Finish();
   if (error != 0) {
     std::cerr << "kyprogress: cannot read the input: " << std::strerror(error) << "\n";
     return kStartFailed;
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
       status = RunInWindow(argc, argv, options, fd, list, reader);
     else
 #endif
-      status = RunWithoutWindow(options, fd, list, reader);
+      status = RunInTerminal(options, fd, list, reader);
   } catch (const std::exception& e) {
     std::cerr << "kyprogress: " << e.what() << "\n";
     return kStartFailed;
