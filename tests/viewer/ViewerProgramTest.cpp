@@ -112,3 +112,22 @@ TEST(ViewerProgram, TheProducersAreReadToTheEndWithStatusZero) {
   EXPECT_EQ(fs::file_size(dir / "copies" / "big.bin"), 2500000u);
   fs::remove_all(dir);
 }
+
+// The README's complete example reads as the README says it does.
+TEST(ViewerProgram, TheReadmesExampleEndsAsItSays) {
+  std::ifstream file(std::string(KY_SOURCE_DIR) + "/README.md");
+  std::stringstream all;
+  all << file.rdbuf();
+  const std::string readme = all.str();
+  const std::size_t intro = readme.find("A complete example");
+  ASSERT_NE(intro, std::string::npos);
+  const std::size_t begin = readme.find("```\n", intro) + 4;
+  const std::size_t end = readme.find("```", begin);
+  const TRun run = RunViewer(kViewer, readme.substr(begin, end - begin));
+  EXPECT_EQ(run.status, 1);
+  const std::size_t says = readme.find("standard error says\n`", end);
+  ASSERT_NE(says, std::string::npos);
+  const std::size_t quote = readme.find('`', says) + 1;
+  EXPECT_NE(run.err.find(readme.substr(quote, readme.find('`', quote) - quote)), std::string::npos)
+      << run.err;
+}
