@@ -13,6 +13,15 @@
 
 #include "apps/kyprogress/ProgressProtocol.h"
 
+#if KY_BENCH_WITH_QT
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include "apps/kyprogress/ViewerWindow.h"
+#include "widgets/KyProgressWidget.h"
+#endif
+
 using namespace ky;
 
 namespace {
@@ -61,8 +70,62 @@ void ReadAddLines(benchmark::State& state) {
       static_cast<double>(notifications) / static_cast<double>(state.iterations());
 }
 
+#if KY_BENCH_WITH_QT
+// Counts the paints a widget receives.
+class TPaintCounter : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+  std::int64_t paints = 0;
+};
+
+// The same file read by the window, shown on the offscreen platform: the reads on the event
+// loop, the bar repainting on its frames. Fails when the bar painted more than 60 times a
+// second.
+void WindowReadsAddLines(benchmark::State& state) {
+  const std::string& path = InputFile();
+  double paintsPerSecond = 0;
+  for (auto _ : state) {
+    TkyResourceStateList list;
+    TkyProtocolReader reader(&list);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    {
+      KyViewerWindow window(&list, &reader, fd);
+      TPaintCounter counter;
+      window.progressWidget()->installEventFilter(&counter);
+      window.show();
+      QElapsedTimer clock;
+      clock.start();
+      while (!window.isInputEnded()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+      paintsPerSecond = static_cast<double>(counter.paints) / seconds;
+      window.progressWidget()->removeEventFilter(&counter);
+    }
+    ::close(fd);
+    if (reader.ErrorCount() != 0 || !reader.DoneSeen()) {
+      state.SkipWithError("the input was not read to its end");
+      break;
+    }
+    if (paintsPerSecond > KyViewerWindow::kFramesPerSecond) {
+      state.SkipWithError("the bar painted more than 60 times a second");
+      break;
+    }
+  }
+  state.counters["paints_per_s"] = paintsPerSecond;
+}
+#endif
+
 }  // namespace
 
+#if KY_BENCH_WITH_QT
+BENCHMARK(WindowReadsAddLines)
+    ->Name("viewer/window_read_add_lines/lines:10000000/parts:1000")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
 BENCHMARK(ReadAddLines)
     ->Name("viewer/read_add_lines/lines:10000000/parts:1000")
     ->Unit(benchmark::kMillisecond);

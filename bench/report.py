@@ -209,6 +209,8 @@ def main():
     # The viewer reading 10 M add lines for 1,000 parts from a file, in seconds.
     viewer = "viewer/read_add_lines/lines:10000000/parts:1000"
     goal("viewer 10M lines, s:", t[viewer] / 1e9 if viewer in t else None, 3.0)
+    window = "viewer/window_read_add_lines/lines:10000000/parts:1000/real_time"
+    goal("viewer window 10M lines, s:", t[window] / 1e9 if window in t else None, 3.0)
     check = "delegate_check/rows:10000/changed:0"
     goal("delegate check, us:", t[check] / 1000 if check in t else None, 5)
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))

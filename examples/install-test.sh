@@ -83,6 +83,9 @@ test -s "$work/widget.png"
 QT_QPA_PLATFORM=offscreen "$work/qt-look/kyprogress-qt-look" --dark --rtl --text --themed \
   --screenshot "$work/qt-look.png"
 test -s "$work/qt-look.png"
+# The installed viewer reads its protocol to the end.
+printf 'parts 2 10\nset 0 10\nadd 1 10\ndone\n' | "$work/prefix/bin/kyprogress" --tty 2> "$work/viewer.txt" ||
+  { cat "$work/viewer.txt" >&2; fail "the installed kyprogress did not end with status 0"; }
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/consumer-widget/consumer-widget" \
   2> "$work/no-display.txt" || status=$?
@@ -207,7 +210,9 @@ for path in ./usr/include/kyProgress/component/kyProgressBar.h \
             "./usr/lib/$multiarch/libkyprogress.a" \
             "./usr/lib/$multiarch/libkyprogress-widgets.a" \
             ./usr/share/doc/kyprogress-dev/copyright \
-            ./usr/share/doc/kyprogress-dev/changelog.gz; do
+            ./usr/share/doc/kyprogress-dev/changelog.gz \
+            ./usr/bin/kyprogress \
+            ./usr/share/man/man1/kyprogress.1.gz; do
   grep -q " $path\$" "$work/deb-contents.txt" || fail "$deb lacks $path"
 done
 if grep -E " ./usr/lib/[^/]+$|/usr/lib/(cmake|pkgconfig)/" "$work/deb-contents.txt"; then

@@ -10,8 +10,6 @@ namespace ky {
 
 namespace {
 
-constexpr std::int64_t kMaxAmount = std::numeric_limits<std::int64_t>::max();
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The next word of Rest (blanks before it skipped); Rest keeps what follows it.

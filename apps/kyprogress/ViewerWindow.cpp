@@ -61,7 +61,8 @@ KyViewerWindow::KyViewerWindow(TkyResourceStateList* list, TkyProtocolReader* re
   taskbar_->setStateList(list_);
 
   frame_.setSingleShot(true);
-  frame_.setInterval(1000 / kFramesPerSecond);
+  // Whole milliseconds, rounded up: never more frames than kFramesPerSecond.
+  frame_.setInterval((1000 + kFramesPerSecond - 1) / kFramesPerSecond);
   connect(&frame_, &QTimer::timeout, this, &KyViewerWindow::EndFrame);
 
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
