@@ -19,6 +19,14 @@ chunk=1048576
 # A file's name as one line of text: a line end in it would start a line of its own.
 line_safe() { printf '%s' "$1" | tr '\n\r' '??'; }
 
+# Every file is checked before the first line goes out, so that the parts are all there.
+for file in "$@"; do
+  if [ ! -f "$file" ] || [ ! -r "$file" ]; then
+    echo "copy-files.sh: cannot read the file $file" >&2
+    exit 2
+  fi
+done
+
 echo "title Copying $# files to $(line_safe "$dest")"
 offset=0
 for file in "$@"; do
