@@ -46,6 +46,17 @@ TNumber ParseNumber(std::string_view Word, bool Signed, std::int64_t& Value) {
     Word.remove_prefix(1);
   }
   if (Word.empty()) return nmNotNumber;
+  if (Word.size() <= 18) {
+    // Below 10^18: no overflow to watch for.
+    std::uint64_t magnitude = 0;
+    for (const char c : Word) {
+      const auto digit = static_cast<unsigned char>(c - '0');
+      if (digit > 9) return nmNotNumber;
+      magnitude = magnitude * 10 + digit;
+    }
+    Value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+    return nmOk;
+  }
   // Magnitudes up to 2^63, so that INT64_MIN reads too (and is then refused as an amount).
   constexpr std::uint64_t limit = std::uint64_t{1} << 63;
   std::uint64_t magnitude = 0;

@@ -266,3 +266,38 @@ TEST(ProgressProtocol, PrintableTextKeepsUtf8AndReplacesControlsAndBadBytes) {
     EXPECT_EQ(PrintableText(row.in), row.out);
   }
 }
+
+// Numbers of up to 18 digits take a short way, longer ones a checked one: both read alike.
+TEST(ProgressProtocol, NumbersReadAlikeAtAnyLength) {
+  struct Row {
+    const char* amount;
+    std::int64_t processed;  // -1: the line is refused
+  };
+  const std::vector<Row> rows = {
+      {"0", 0},
+      {"999999999999999999", 999999999999999999},
+      {"1000000000000000000", 1000000000000000000},
+      {"9223372036854775807", 9223372036854775807},
+      {"9223372036854775808", -1},
+      {"18446744073709551616", -1},
+      {"00000000000000000000000042", 42},
+      {"+5", -1},  // a sign only where an amount is added
+      {"", -1},
+      {"12a", -1},
+      {"1 2", -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.amount);
+    TRead read;
+    ReadInput(read, std::string("parts 1 1\nset 0 ") + row.amount + "\n");
+    EXPECT_EQ(read.errors.size(), row.processed < 0 ? 1u : 0u);
+    EXPECT_EQ(read.list.Items(0)->Processed(), row.processed < 0 ? 0 : row.processed);
+  }
+  for (const char* add : {"+7", "-0", "0000000000000000000007"}) {
+    SCOPED_TRACE(add);
+    TRead read;
+    ReadInput(read, std::string("parts 1 1\nadd 0 ") + add + "\nadd 0 " + add + "\n");
+    EXPECT_TRUE(read.errors.empty());
+    EXPECT_EQ(read.list.Items(0)->Processed(), std::string(add) == "-0" ? 0 : 14);
+  }
+}
