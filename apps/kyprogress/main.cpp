@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -33,10 +34,14 @@ constexpr int kStartFailed = 2;
 
 // The input, opened without waiting: a FIFO's open would otherwise wait for its writer.
 int OpenInput(const std::string& path) {
-  if (path.empty()) return STDIN_FILENO;
+  struct stat info {};
+  if (path.empty()) {
+    if (::fstat(STDIN_FILENO, &info) != 0)
+      throw std::runtime_error(std::string("cannot read standard input: ") + std::strerror(errno));
+    return STDIN_FILENO;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-  struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
     throw std::runtime_error("cannot read " + path + ": it is a folder");

@@ -70,6 +70,8 @@ TEST(ViewerProgram, ExitStatusesAndMessages) {
       {"an unknown option", "--frobnicate", "", 2, "kyprogress: unknown option --frobnicate\n"},
       {"an input that is not there", "--input /nonexistent/progress", "", 2,
        "kyprogress: cannot open /nonexistent/progress: No such file or directory\n"},
+      {"a folder for an input", "--input /", "", 2, "kyprogress: cannot read /: it is a folder\n"},
+      {"an option without its value", "--input", "", 2, "kyprogress: --input needs a value\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
