@@ -6,6 +6,7 @@ namespace ky {
 
 const char* const kViewerUsage =
     "usage: kyprogress [--input PATH] [--tty] [--keep-going] [--auto-close] [--bytes | --items NAME]\n"
+    "                  [--screenshot FILE]\n"
     "Shows the progress that another program writes as lines (read from standard input, or\n"
     "from PATH, a file or a FIFO), in a window or, with --tty or without a display, as a bar\n"
     "in the terminal.\n"
@@ -14,6 +15,7 @@ const char* const kViewerUsage =
     "  --keep-going   report a bad line and go on with the next one\n"
     "  --auto-close   close the window as soon as the input ends\n"
     "  --bytes        the amounts are bytes; --items NAME: things called NAME (\"files\")\n"
+    "  --screenshot FILE  save the window as PNG when the input ends, and close it\n"
     "Exit status: 0 when the input ends with every part successful; 1 when a part failed or\n"
     "was terminated, or the input ended with parts unfinished; 2 for a bad line (\"line N:\n"
     "what was wrong\"), a bad option or an input that cannot be read.\n";
@@ -43,6 +45,8 @@ TViewerOptions ParseViewerOptions(const std::vector<std::string_view>& Args) {
     } else if (arg == "--items") {
       options.Unit = vuItems;
       options.ItemName = value();
+    } else if (arg == "--screenshot") {
+      options.Screenshot = value();
     } else if (arg == "--help" || arg == "-h") {
       options.Help = true;
     } else if (arg == "-platform" || arg == "-display" || arg == "-style") {

@@ -16,6 +16,7 @@ struct TViewerOptions {
   bool KeepGoing = false;
   bool AutoClose = false;
   bool Help = false;
+  std::string Screenshot;  // the window saved as PNG when the input ends, then closed
   TViewerUnit Unit = vuPlain;
   std::string ItemName;  // vuItems: "files"
 };

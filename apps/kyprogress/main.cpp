@@ -103,9 +103,20 @@ int RunInWindow(int argc, char** argv, const TViewerOptions& options, int fd, Tk
     PrintError(error);
     window.appendError(error);
   });
+  bool saved = true;
+  if (!options.Screenshot.empty()) {
+    QObject::connect(&window, &KyViewerWindow::inputEnded, &window, [&] {
+      saved = window.grab().save(QString::fromStdString(options.Screenshot), "PNG");
+      window.close();
+    });
+  }
   if (options.AutoClose) QObject::connect(&window, &KyViewerWindow::inputEnded, &window, &QWidget::close);
   window.show();
   app.exec();
+  if (!saved) {
+    std::cerr << "kyprogress: cannot save " << options.Screenshot << "\n";
+    return kStartFailed;
+  }
   if (!window.readError().isEmpty()) {
     std::cerr << "kyprogress: cannot read the input: " << window.readError().toStdString() << "\n";
     return kStartFailed;

@@ -133,3 +133,29 @@ TEST(ViewerProgram, TheReadmesExampleEndsAsItSays) {
   EXPECT_NE(run.err.find(readme.substr(quote, readme.find('`', quote) - quote)), std::string::npos)
       << run.err;
 }
+
+// The window, on the offscreen platform: the same exit status, the picture saved at the end.
+TEST(ViewerProgram, TheWindowEndsAsTheTerminalDoes) {
+  const fs::path picture =
+      fs::temp_directory_path() / ("kyprogress-window-" + std::to_string(::getpid()) + ".png");
+  const std::string window =
+      std::string("QT_QPA_PLATFORM=offscreen '") + KYPROGRESS + "' --screenshot '" + picture.string() + "'";
+  struct Row {
+    const char* name;
+    std::string input;
+    int status;
+  };
+  const std::vector<Row> rows = {
+      {"successful", "title t\nparts 2 2\nset 0 1\nset 1 1\ndone\n", 0},
+      {"unfinished", "parts 2 2\nset 0 1\n", 1},
+      {"a bad line", "parts 2 2\nset 9 1\n", 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(picture);
+    const TRun run = RunViewer(window, row.input);
+    EXPECT_EQ(run.status, row.status) << run.err;
+    EXPECT_TRUE(fs::exists(picture));
+  }
+  fs::remove(picture);
+}
