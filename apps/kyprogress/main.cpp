@@ -139,6 +139,12 @@ int main(int argc, char** argv) {
     std::cout << kViewerUsage;
     return 0;
   }
+#if !KY_VIEWER_WITH_WINDOW
+  if (!options.Screenshot.empty()) {
+    std::cerr << "kyprogress: this build has no window to save (it was built without Qt)\n";
+    return kStartFailed;
+  }
+#endif
   int fd = -1;
   try {
     fd = OpenInput(options.Input);

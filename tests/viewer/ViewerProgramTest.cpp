@@ -134,6 +134,7 @@ TEST(ViewerProgram, TheReadmesExampleEndsAsItSays) {
       << run.err;
 }
 
+#if KY_VIEWER_WITH_WINDOW
 // The window, on the offscreen platform: the same exit status, the picture saved at the end.
 TEST(ViewerProgram, TheWindowEndsAsTheTerminalDoes) {
   const fs::path picture =
@@ -159,3 +160,4 @@ TEST(ViewerProgram, TheWindowEndsAsTheTerminalDoes) {
   }
   fs::remove(picture);
 }
+#endif
