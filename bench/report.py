@@ -203,6 +203,10 @@ def main():
     goal("SetProcessed recorded/not", ratio("rates/set_processed_recorded/parts:1000000",
                                             "model/set_processed_hidden/518x25/parts:1000000"), 1.2)
 
+    # The terminal line of a million parts after ten changes, with its cells kept.
+    line = "terminal/render/parts:1000000/changed:10/manual_time"
+    goal("terminal 1M, 10 changed, us:", t[line] / 1000 if line in t else None, 20)
+
     for look in ("3d", "themed"):
         goal(f"text on/off {look}", ratio(f"widget_text/{look}/518x25/parts:5/text:on",
                                           f"widget_text/{look}/518x25/parts:5/text:off"), 1.2)

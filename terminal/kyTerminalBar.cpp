@@ -27,15 +27,32 @@ constexpr const char* kShowCursor = "\x1b[?25h";
 constexpr const char* kClearLine = "\r\x1b[2K";
 constexpr const char* kTaskbarClear = "\x1b]9;4;0\x07";
 
-// --- Signals ----------------------------------------------------------------------------
-// One driver at a time takes the signals. The restore sequence is prepared before the
-// handlers are installed and never changes while they are, so the handler only reads it.
+// --- Signals and exit -------------------------------------------------------------------
+// One driver on a terminal at a time holds the slot: the descriptor and the sequence that
+// restores the terminal, written on SIGINT and SIGTERM (when the driver takes them) and at
+// exit while its bar shows. The sequence is prepared before the handlers are installed and
+// never changes while they are, so a handler only reads it.
 
-std::atomic<bool> gSignalsTaken{false};
+std::atomic<bool> gSlotTaken{false};
+std::atomic<bool> gShowing{false};  // the slot's bar is on the screen, the cursor hidden
 int gSignalFd = -1;
 char gRestore[64];
 std::size_t gRestoreLength = 0;
 volatile std::sig_atomic_t gResized = 0;
+
+void WriteRestore() {
+  if (!gShowing.exchange(false)) return;
+  std::size_t done = 0;
+  while (done < gRestoreLength) {
+    const ssize_t n = ::write(gSignalFd, gRestore + done, gRestoreLength - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// A program that calls exit() with the bar still showing gets its cursor back.
+extern "C" void OnExit() { WriteRestore(); }
 
 struct TTaken {
   int signal;
@@ -47,13 +64,7 @@ TTaken gTaken[] = {{SIGINT}, {SIGTERM}, {SIGWINCH}};
 // Restores the line and the cursor, then dies of the signal as the program would have.
 extern "C" void OnTerminate(int signal) {
   const int saved = errno;
-  std::size_t done = 0;
-  while (done < gRestoreLength) {
-    const ssize_t n = ::write(gSignalFd, gRestore + done, gRestoreLength - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteRestore();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -64,16 +75,22 @@ extern "C" void OnTerminate(int signal) {
 
 extern "C" void OnResize(int) { gResized = 1; }
 
-// Takes the signals that are at their default action; true when it took any driver's slot.
-bool TakeSignals(int fd, const std::string& restore) {
+static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
+
+// Takes the slot (false when another driver holds it) and, with signals, those of the
+// signals that are at their default action.
+bool TakeSlot(int fd, const std::string& restore, bool signals) {
   bool expected = false;
-  if (!gSignalsTaken.compare_exchange_strong(expected, true)) return false;
+  if (!gSlotTaken.compare_exchange_strong(expected, true)) return false;
+  static const bool registered = std::atexit(OnExit) == 0;
+  (void)registered;
   gSignalFd = fd;
   gRestoreLength = std::min(restore.size(), sizeof gRestore);
   std::memcpy(gRestore, restore.data(), gRestoreLength);
   gResized = 0;
   for (TTaken& t : gTaken) {
     t.taken = false;
+    if (!signals) continue;
     if (::sigaction(t.signal, nullptr, &t.before) != 0) continue;
     if (t.before.sa_handler != SIG_DFL || (t.before.sa_flags & SA_SIGINFO)) continue;
     struct sigaction mine {};
@@ -85,8 +102,10 @@ bool TakeSignals(int fd, const std::string& restore) {
   return true;
 }
 
-// Gives back what TakeSignals took, unless the program has set a handler of its own since.
-void ReleaseSignals() {
+// Gives back what TakeSlot took: the slot, and the signals unless the program has set a
+// handler of its own since.
+void ReleaseSlot() {
+  gShowing.store(false);
   for (TTaken& t : gTaken) {
     if (!t.taken) continue;
     struct sigaction now {};
@@ -95,7 +114,7 @@ void ReleaseSignals() {
       ::sigaction(t.signal, &t.before, nullptr);
     t.taken = false;
   }
-  gSignalsTaken.store(false);
+  gSlotTaken.store(false);
 }
 
 bool Taken(int signal) {
@@ -137,19 +156,24 @@ public:
     if (options_.Unicode) kind_.Unicode = *options_.Unicode;
     taskbar_ = terminal_ && (options_.Taskbar == tbOn ||
                              (options_.Taskbar == tbAuto && TerminalShowsTaskbarProgress(options_.GetEnv)));
+    // A terminal that takes no escape sequences gets the plain lines.
+    if (terminal_) {
+      const char* term = options_.GetEnv ? options_.GetEnv("TERM") : std::getenv("TERM");
+      terminal_ = !(term && std::strcmp(term, "dumb") == 0);
+    }
     if (!terminal_) kind_.Colors = tcNone;
     ReadColumns();
-    if (terminal_ && options_.CatchSignals) {
+    if (terminal_) {
       // The bar stays as it was drawn, the prompt comes on the next line (after the "^C" the
       // terminal echoes, for which the line leaves room).
       std::string restore = std::string("\x1b[0m\r\n") + kShowCursor;
       if (taskbar_) restore += kTaskbarClear;
-      ownSignals_ = TakeSignals(fd_, restore);
+      ownSlot_ = TakeSlot(fd_, restore, options_.CatchSignals);
     }
   }
 
   ~TImpl() {
-    if (ownSignals_) ReleaseSignals();
+    if (ownSlot_) ReleaseSlot();
   }
 
   void SetTitle(std::string_view title) { title_ = std::string(title); }
@@ -195,9 +219,9 @@ public:
       Write(Summary(now));
     }
     finished_ = true;
-    if (ownSignals_) {
-      ReleaseSignals();
-      ownSignals_ = false;
+    if (ownSlot_) {
+      ReleaseSlot();
+      ownSlot_ = false;
     }
   }
 
@@ -241,7 +265,7 @@ private:
   void Frame(double now, bool last) {
     // Where the program keeps SIGWINCH, the size is read at every frame.
     const int before = columns_;
-    if (!ownSignals_ || !Taken(SIGWINCH) || gResized) {
+    if (!ownSlot_ || !Taken(SIGWINCH) || gResized) {
       gResized = 0;
       ReadColumns();
     }
@@ -257,7 +281,11 @@ private:
     std::string line = RenderTerminalLine(*list_, std::max(columns_ - 3, 1), kind_, Figures(), &cells_);
     std::string taskbar = taskbar_ ? Taskbar() : std::string();
     std::string frame;
-    if (!started_) frame += kHideCursor;
+    if (!started_) {
+      frame += kHideCursor;
+      // From here an interrupt or an exit restores the cursor, even one within this write.
+      if (ownSlot_) gShowing.store(true);
+    }
     if (line != line_ || !shown_ || !back.empty()) frame += back + "\r" + line + "\x1b[K";
     if (taskbar != taskbar_sent_) frame += taskbar;
     if (last) {
@@ -325,7 +353,11 @@ private:
   }
 
   std::string Summary(double now) const {
-    const char* how = "finished";
+    // Finished: everything done (or every part a success); a run that ends short of that
+    // without a failure stopped.
+    const bool done = list_->TotalSize() > 0 ? list_->GetTotalProcessed() >= list_->TotalSize()
+                                             : list_->StatusCount(rsSuccess) == list_->Count();
+    const char* how = done ? "finished" : "stopped";
     switch (list_->GetStatus()) {
       case rsFailed: how = "failed"; break;
       case rsErrors: how = "finished with errors"; break;
@@ -333,10 +365,7 @@ private:
       case rsProcess: how = "stopped"; break;
       default: break;
     }
-    std::string text = PlainLine(false);
-    const std::string title = PrintableText(title_, kind_.Unicode);
-    text = (title.empty() ? std::string(how) : title + ": " + how) +
-           text.substr(title.empty() ? 0 : title.size() + 1);
+    std::string text = PlainLine(false, how);
     if (started_) text += "; in " + DurationText(now - startTime_);
     return text + '\n';
   }
@@ -362,7 +391,7 @@ private:
   TkyTerminalKind kind_;
   bool terminal_ = false;
   bool taskbar_ = false;
-  bool ownSignals_ = false;
+  bool ownSlot_ = false;
   int columns_ = 80;
   std::string title_;
   TkyAmountUnit unit_;

@@ -321,6 +321,35 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
 
 constexpr int kBandMin = 10;
 
+// The columns of text without escape sequences: its characters.
+int ColumnsOf(const std::string& text) {
+  int columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
+std::string Padded(const std::string& text, int columns) {
+  return std::string(static_cast<std::size_t>(std::max(columns - ColumnsOf(text), 0)), ' ') + text;
+}
+
+// The amount done and the whole take the whole's text twice over (bytes: "99.9 MB" at most).
+int AmountColumns(const TkyResourceStateList& list, const TkyAmountUnit& unit) {
+  if (list.TotalSize() <= 0) return 0;
+  const std::string whole = AmountText(list.TotalSize(), unit);
+  if (unit.Unit == TkyAmountUnit::auBytes) return 7 + 3 + ColumnsOf(whole);
+  return 2 * ColumnsOf(whole) + 3 - (unit.Unit == TkyAmountUnit::auItems ? ColumnsOf(unit.Name) + 1 : 0);
+}
+
+// Bytes: "99.9 MB/s"; items: "99.9 files/s"; plain amounts grow with their digits.
+int RateColumns(const TkyAmountUnit& unit) {
+  switch (unit.Unit) {
+    case TkyAmountUnit::auBytes: return 9;
+    case TkyAmountUnit::auItems: return 4 + 1 + ColumnsOf(unit.Name) + 2;
+    case TkyAmountUnit::auPlain: break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace terminal_detail {
@@ -369,12 +398,15 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
 
   // The figures after the band, most wanted first, each taken while the band keeps its least.
   const bool finished = List.TotalSize() > 0 && List.GetTotalProcessed() >= List.TotalSize();
-  std::vector<std::string> wanted{AmountsText(List, Figures.Unit)};
-  if (Figures.TimeLeft && !finished) wanted.push_back(DurationText(*Figures.TimeLeft) + " left");
-  if (Figures.Rate) wanted.push_back(RateText(*Figures.Rate, Figures.Unit));
+  // Each padded on the left to the most its kind of figure usually takes, so that the band
+  // keeps its width (and its kept cells) while the figures change.
+  std::vector<std::string> wanted{Padded(AmountsText(List, Figures.Unit), AmountColumns(List, Figures.Unit))};
+  if (Figures.TimeLeft && !finished) wanted.push_back(Padded(DurationText(*Figures.TimeLeft) + " left", 16));
+  if (Figures.Rate)
+    wanted.push_back(Padded(RateText(*Figures.Rate, Figures.Unit), RateColumns(Figures.Unit)));
   std::vector<bool> taken(wanted.size(), false);
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    const int cost = static_cast<int>(wanted[i].size()) + (i == 0 ? 1 : 2);
+    const int cost = ColumnsOf(wanted[i]) + (i == 0 ? 1 : 2);
     if (room - cost < kBandMin) break;
     room -= cost;
     taken[i] = true;

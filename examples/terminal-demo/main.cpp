@@ -18,17 +18,18 @@ int main(int argc, char** argv) {
   int parts = 12;
   double seconds = 20.0;
   std::string title = "ubuntu.iso";
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--parts") == 0)
-      parts = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--seconds") == 0)
-      seconds = std::atof(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--title") == 0)
-      title = argv[i + 1];
-    else {
-      std::fprintf(stderr, "terminal-demo: unknown option %s\n", argv[i]);
+  for (int i = 1; i < argc; i += 2) {
+    const char* option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (!value || (std::strcmp(option, "--parts") != 0 && std::strcmp(option, "--seconds") != 0 &&
+                   std::strcmp(option, "--title") != 0)) {
+      std::fprintf(stderr, value ? "terminal-demo: unknown option %s\n" : "terminal-demo: %s needs a value\n",
+                   option);
       return 2;
     }
+    if (std::strcmp(option, "--parts") == 0) parts = std::atoi(value);
+    if (std::strcmp(option, "--seconds") == 0) seconds = std::atof(value);
+    if (std::strcmp(option, "--title") == 0) title = value;
   }
   if (parts < 1 || parts > 1000000 || !(seconds > 0.0)) {
     std::fprintf(stderr, "terminal-demo: --parts takes 1 to 1000000, --seconds a positive number\n");

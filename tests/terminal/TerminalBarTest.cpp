@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "terminal/kyTerminalBar.h"
@@ -78,7 +79,7 @@ TEST(TerminalBar, DrawsFramesAtMostTwentyTimesASecondAndOnlyWhenTheLineChanges) 
 
   bar.Update();
   // Hidden cursor, then the line (three columns short of the width) and a clear to its end.
-  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [            ] 0 / 200\x1b[K");
+  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [          ]   0 / 200\x1b[K");
   list.SetProcessed(list.Items(0), 100);
   tty.now += 0.03;
   bar.Update();
@@ -218,44 +219,89 @@ TEST(TerminalBar, LeavesAProgramsOwnSignalHandlers) {
   ::sigaction(SIGINT, &before, nullptr);
 }
 
-// Interrupted while the bar shows: the line's colours reset, the prompt on a line of its own,
-// the cursor shown, and the program ends by the signal as it would have without the bar.
+// The output of a child on a pseudo-terminal of 30 columns (in raw mode) that shows a bar
+// and then ends in the given way, and how the child ended.
+struct TEnding {
+  std::string out;
+  int status = 0;
+};
+
+template <typename End>
+TEnding RunOnATerminal(End end) {
+  TEnding ending;
+  int master = -1;
+  struct winsize size {};
+  size.ws_col = 30;
+  size.ws_row = 10;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  EXPECT_GE(child, 0);
+  if (child == 0) {
+    struct termios raw {};
+    ::tcgetattr(STDOUT_FILENO, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
+    TkyResourceStateList list;
+    list.InitItems(1, 100);
+    TkyTerminalOptions options;
+    options.Colors = tcNone;
+    options.Unicode = false;
+    options.Taskbar = tbOn;
+    TkyTerminalBar bar(&list, STDOUT_FILENO, options);
+    bar.Update();
+    end();
+    ::_exit(0);  // not reached
+  }
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+    ending.out.append(buffer, static_cast<std::size_t>(n));
+  EXPECT_EQ(::waitpid(child, &ending.status, 0), child);
+  ::close(master);
+  return ending;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The line's colours reset, the prompt on a line of its own, the cursor shown, the taskbar
+// entry cleared.
+const std::string kRestore = "\x1b[0m\r\n\x1b[?25h\x1b]9;4;0\x07";
+
+// Interrupted while the bar shows: the terminal restored, and the program ends by the signal
+// as it would have without the bar.
 TEST(TerminalBar, RestoresTheTerminalOnAnInterrupt) {
   for (const int signal : {SIGINT, SIGTERM}) {
-    int master = -1;
-    struct winsize size {};
-    size.ws_col = 30;
-    size.ws_row = 10;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      struct termios raw {};
-      ::tcgetattr(STDOUT_FILENO, &raw);
-      ::cfmakeraw(&raw);
-      ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
-      TkyResourceStateList list;
-      list.InitItems(1, 100);
-      TkyTerminalOptions options;
-      options.Colors = tcNone;
-      options.Unicode = false;
-      options.Taskbar = tbOn;
-      TkyTerminalBar bar(&list, STDOUT_FILENO, options);
-      bar.Update();
-      ::raise(signal);
-      ::_exit(0);  // not reached
-    }
-    std::string out;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(master, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ::close(master);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
-    const std::string restore = "\x1b[0m\r\n\x1b[?25h\x1b]9;4;0\x07";
-    ASSERT_GE(out.size(), restore.size());
-    EXPECT_EQ(out.substr(out.size() - restore.size()), restore) << "signal " << signal;
+    const TEnding ending = RunOnATerminal([signal] { ::raise(signal); });
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == signal) << "signal " << signal;
+    EXPECT_TRUE(EndsWith(ending.out, kRestore)) << "signal " << signal;
   }
+}
+
+// A program that calls exit() with the bar on the screen (no destructor runs) still gets its
+// terminal back.
+TEST(TerminalBar, RestoresTheTerminalAtExit) {
+  const TEnding ending = RunOnATerminal([] { std::exit(3); });
+  EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 3);
+  EXPECT_TRUE(EndsWith(ending.out, kRestore));
+}
+
+// A terminal that takes no escape sequences gets the plain lines.
+TEST(TerminalBar, ADumbTerminalGetsPlainLines) {
+  TTerminal tty(40);
+  TkyResourceStateList list;
+  list.InitItems(2, 200);
+  TkyTerminalOptions options = tty.Options(tbOn);
+  options.GetEnv = [](const char* name) -> const char* {
+    return std::string(name) == "TERM" ? "dumb" : nullptr;
+  };
+  TkyTerminalBar bar(&list, tty.slave, options);
+  EXPECT_FALSE(bar.IsTerminal());
+  bar.Update();
+  bar.Finish();
+  const std::string out = tty.Read();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(out, "0% 0 / 200; 2 waiting\nstopped 0% 0 / 200; 2 waiting; in 0 s\n");
 }
 
 }  // namespace

@@ -165,10 +165,12 @@ TEST(TerminalLine, RendersTheListIntoOneLine) {
   // cells each of a band of 11, 3.25 of a band of 13. A cell shows a failed part's mark
   // wherever such a part lies in it, and is filled from half of its share done.
   const TLineCase cases[] = {
-      {"EveryFigureButTheTitle", FourParts, 60, kAscii, Copying(),
-       " 37% [###= XXXX  ] 375 B / 1.0 kB  1.2 kB/s  3 min 10 s left"},
+      {"RateGivesWayFirst", FourParts, 60, kAscii, Copying(),
+       "copy  37% [####= XXXX   ]   375 B / 1.0 kB   3 min 10 s left"},
+      {"EveryFigure", FourParts, 80, kAscii, Copying(),
+       "copy  37% [#######=   XXXXXX     ]   375 B / 1.0 kB   1.2 kB/s   3 min 10 s left"},
       {"RateAndTimeLeftGiveWayFirst", FourParts, 40, kAscii, Copying(),
-       "copy  37% [####= XXXX   ] 375 B / 1.0 kB"},
+       "copy  37% [###= XXXX  ]   375 B / 1.0 kB"},
       {"ATitleWhereTheAmountDoesNotFit", FourParts, 30, kAscii, Copying(), "copy  37% [######-  XXXXX    ]"},
       {"PercentAndBandAlone", FourParts, 16, kAscii, {}, " 37% [###-XXX  ]"},
       {"OneCellShowsTheFailure", FourParts, 8, kAscii, {}, " 37% [X]"},
@@ -230,13 +232,13 @@ TEST(TerminalLine, RendersTheListIntoOneLine) {
        40,
        kAscii,
        {"a\x1b[2Jb\xC3\xA9", {}, {}, {}},
-       "a?[2Jb?  37% [####= XXXX   ] 375 / 1,000"},
+       "a?[2Jb?  37% [###= XXXX  ]   375 / 1,000"},
       {"UnicodeTitleCutWithAnEllipsis",
        FourParts,
        40,
        kBlocks,
        {"\xC3\xA9t\xC3\xA9-long-name", {}, {}, {}},
-       "\xC3\xA9t\xC3\xA9-long-\u2026  37% [\u2588\u2588\u2588\u258C XXX  ] 375 / 1,000"},
+       "\xC3\xA9t\xC3\xA9-lon\u2026  37% [\u2588\u2588\u2588\u258C XXX  ]   375 / 1,000"},
   };
   for (const TLineCase& c : cases) {
     const auto list = c.list();
@@ -244,30 +246,40 @@ TEST(TerminalLine, RendersTheListIntoOneLine) {
   }
 }
 
-// The cells kept between renders give what a fresh render gives, whatever changes come, on
-// a list with far more parts than cells.
+// The cells kept between renders give what a fresh render gives, whatever changes come: on
+// parts of many sizes (some wider than a cell, some far narrower) and on a list with far more
+// parts than cells.
 TEST(TerminalLine, KeptCellsFollowChangesAsAFreshRenderWould) {
-  TkyResourceStateList list;
-  list.InitItems(20000, 20000 * 97);
-  TkyTerminalCells cells;
   std::mt19937 random(11);
-  std::uniform_int_distribution<int> part(0, 19999);
-  std::uniform_int_distribution<int> amount(-10, 110);
-  std::uniform_int_distribution<int> status(0, 6);
-  for (const TkyTerminalKind& kind : {kBlocks, kTrue, kAscii}) {
-    for (int round = 0; round < 60; ++round) {
-      // Runs of neighbouring parts, so that cells fill, empty and flag; now and then a width
-      // change or a burst past what the record keeps.
-      const int burst = round % 17 == 16 ? static_cast<int>(TkyResourceStateList::kRecordedChanges) + 5 : 300;
-      const int from = part(random);
-      for (int k = 0; k < burst; ++k) {
-        TkyResourceStateItem* item = list.Items((from + k) % 20000);
-        list.SetProcessed(item, amount(random));
-        if (k % 7 == 0) list.SetStatus(item, static_cast<TkyResourceStatus>(status(random)));
+  struct TShape {
+    const char* name;
+    int parts;
+    int largest;
+  };
+  for (const TShape shape : {TShape{"MixedSizes", 40, 40000}, TShape{"ManyNarrowParts", 20000, 97}}) {
+    std::vector<TPart> parts;
+    std::uniform_int_distribution<int> size(1, shape.largest);
+    for (int i = 0; i < shape.parts; ++i) parts.push_back({size(random), 0, rsProcess});
+    const auto list = MakeList(parts);
+    TkyTerminalCells cells;
+    std::uniform_int_distribution<int> part(0, shape.parts - 1);
+    std::uniform_int_distribution<int> status(0, 6);
+    for (const TkyTerminalKind& kind : {kBlocks, kTrue, kAscii}) {
+      for (int round = 0; round < 80; ++round) {
+        // Now and then a burst past what the record keeps, or another width.
+        const int changes =
+            round % 17 == 16 ? static_cast<int>(TkyResourceStateList::kRecordedChanges) + 5 : 40;
+        for (int k = 0; k < changes; ++k) {
+          TkyResourceStateItem* item = list->Items(part(random));
+          // From a little below nothing to a little past the part's size.
+          std::uniform_int_distribution<std::int64_t> amount(-5, item->Size() + 5);
+          list->SetProcessed(item, amount(random));
+          if (k % 5 == 0) list->SetStatus(item, static_cast<TkyResourceStatus>(status(random)));
+        }
+        const int width = round % 13 == 12 ? 61 : 80;
+        ASSERT_EQ(RenderTerminalLine(*list, width, kind, {}, &cells), RenderTerminalLine(*list, width, kind))
+            << shape.name << ", round " << round;
       }
-      const int width = round % 13 == 12 ? 61 : 80;
-      ASSERT_EQ(RenderTerminalLine(list, width, kind, {}, &cells), RenderTerminalLine(list, width, kind))
-          << "round " << round;
     }
   }
 }
