@@ -20,6 +20,7 @@ struct TSharedFeed {
   TSharedFeed() {
     list.InitItems(64, 64'000'000);
     feed = std::make_unique<TkyProgressFeed>(&list);
+    feed->Split(0, 500'000);  // part 64, never drained: AddSplitPart's
   }
   TkyResourceStateList list;
   std::unique_ptr<TkyProgressFeed> feed;
@@ -37,6 +38,27 @@ void AddOwnPart(benchmark::State& state) {
   // Parts 8 apart: neighbours in the list, but never on one cache line.
   const int part = 8 * state.thread_index();
   for (auto _ : state) feed.Add(part, 1);
+}
+
+// A part a split made: its slot is found through the blocks of split parts.
+void AddSplitPart(benchmark::State& state) {
+  TkyProgressFeed& feed = *Shared().feed;
+  for (auto _ : state) feed.Add(64, 1);
+}
+
+// A worker that takes over the rest of a part: the split, its first Add, and the drain that
+// applies both (timed together: the split is the producer's cost, the drain the GUI
+// thread's, and both come once per split). Each split cuts the part the last one made.
+void SplitAndDrain(benchmark::State& state) {
+  TkyResourceStateList list;
+  list.InitItems(64, std::int64_t{1} << 60);
+  TkyProgressFeed feed(&list);
+  int part = 63;
+  for (auto _ : state) {
+    part = feed.Split(part, 1);
+    feed.Add(part, 1);
+    if (feed.Drain() != 2) state.SkipWithError("a drain did not apply the split and its amount");
+  }
 }
 
 void AddSamePart(benchmark::State& state) {
@@ -72,6 +94,8 @@ void DrainTenChanged(benchmark::State& state) {
   benchmark::RegisterBenchmark("feed/add/own_part", AddOwnPart)->Threads(1);
   benchmark::RegisterBenchmark("feed/add/own_part", AddOwnPart)->Threads(2);
   benchmark::RegisterBenchmark("feed/add/same_part", AddSamePart)->Threads(2);
+  benchmark::RegisterBenchmark("feed/add/split_part", AddSplitPart)->Threads(1);
+  benchmark::RegisterBenchmark("feed/split/and_drain", SplitAndDrain)->Iterations(50'000);
   for (const std::int64_t parts : {1'000, 1'000'000})
     benchmark::RegisterBenchmark("feed/drain/changed:10", DrainTenChanged)
         ->Arg(parts)

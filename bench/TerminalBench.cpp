@@ -21,6 +21,8 @@ TkyTerminalFigures Figures() {
   figures.Unit = {TkyAmountUnit::auBytes, ""};
   figures.Rate = 12.5e6;
   figures.TimeLeft = 185.0;
+  // As the driver pads them: the widest each figure has been, so the band keeps its width.
+  figures.MinColumns = {16, 16, 10};
   return figures;
 }
 

@@ -49,6 +49,16 @@ void WidgetPaint(benchmark::State& state, const kybench::TTarget& t, int ratio, 
   }
 }
 
+// What a paint event costs before it paints anything: a QPainter made on the device and ended.
+void PainterOnly(benchmark::State& state, const kybench::TTarget& t) {
+  QImage device(t.Width, t.Height, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter qp(&device);
+    qp.end();
+    benchmark::DoNotOptimize(device.constBits());
+  }
+}
+
 void Floor(benchmark::State& state, std::int32_t width, std::int32_t height) {
   TSurface target(width, height);
   const std::size_t count = std::size_t(width) * std::size_t(height);
@@ -64,6 +74,7 @@ void Floor(benchmark::State& state, std::int32_t width, std::int32_t height) {
 }
 
 [[maybe_unused]] const bool registered = [] {
+  benchmark::RegisterBenchmark("widget_1x/qpainter_only/518x25", PainterOnly, kybench::TargetNamed("518x25"));
   for (const char* name : {"518x25", "25x181"}) {
     const kybench::TTarget& t = kybench::TargetNamed(name);
     for (const int ratio : {1, 2}) {

@@ -4,16 +4,22 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
 
 #include <deque>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench/BenchScenes.h"
+#include "model/kyProgressFeed.h"
 #include "widgets/KyProgressItemDelegate.h"
+#include "widgets/KyProgressPainter.h"
 #include "widgets/KyProgressWidget.h"
 
 using namespace ky;
@@ -72,12 +78,95 @@ void DelegateCheck(benchmark::State& state, int rows, int changed) {
     ++amount;
     for (int i = 0; i < changed; ++i) {
       TkyResourceStateList& list = lists[static_cast<std::size_t>(i)];
-      list.SetProcessed(list.Items(0), amount % 1000);
+      // A whole part done or not: a change that moves pixels (one that moves none costs no
+      // repaint).
+      list.SetProcessed(list.Items(0), (amount % 2) * 1000);
     }
     repainted += delegate->checkCells();
   }
   if (changed > 0 && repainted == 0) state.SkipWithError("no cell was repainted");
   state.counters["watched_rows"] = benchmark::Counter(view.rowAt(view.viewport()->height() - 1) + 1);
+}
+
+// Counts the paints a widget receives.
+class TPaintCounter : public QObject {
+public:
+  explicit TPaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  std::int64_t paints = 0;
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A shown widget of a million parts fed `changes` random small amounts through the feed, each
+// drained and given to the event loop at once, as a feed's timer does. Reported: the paints it
+// took, and how many of the changes moved a pixel (a picture after every change, worked out
+// once before the timed runs on the same changes).
+void WidgetFeed(benchmark::State& state, int parts, int changes) {
+  KyProgressWidget widget;
+  TkyResourceStateList* list = widget.stateList();
+  list->InitItems(parts, parts);
+  widget.resize(518, 25);
+  widget.show();
+  TkyProgressFeed feed(list);
+  const auto settle = [] {
+    for (int i = 0; i < 2; ++i) QApplication::processEvents();
+  };
+  settle();
+  const auto reset = [&] {
+    list->BeginUpdate();
+    for (int i = 0; i < parts; ++i)
+      if (list->Items(i)->Processed() != 0) list->SetProcessed(list->Items(i), 0);
+    list->EndUpdate();
+    settle();
+  };
+  const auto feedAll = [&](const std::function<void()>& after) {
+    std::mt19937 random(5);
+    for (int i = 0; i < changes; ++i) {
+      feed.Add(static_cast<int>(random() % static_cast<unsigned>(parts)), 1 + random() % 100);
+      feed.Drain();
+      settle();
+      after();
+    }
+  };
+  // The plain rule: a picture after every change.
+  KyProgressPainter reference;
+  const double ratio = widget.devicePixelRatioF();
+  const QSize size = KyDeviceRect(widget.rect(), ratio).size();
+  const auto picture = [&] {
+    const TSurface& s =
+        reference.Render(size, ratio, *widget.bar(), list, widget.palette().color(QPalette::Window), false,
+                         KyPaletteLookOf(widget.palette(), false));
+    return std::vector<TPixel>(s.Bits(), s.Bits() + std::size_t(s.Width()) * std::size_t(s.Height()));
+  };
+  std::vector<TPixel> shown = picture();
+  std::int64_t moved = 0;
+  TPaintCounter counter(&widget);
+  feedAll([&] {
+    std::vector<TPixel> now = picture();
+    if (now != shown) {
+      ++moved;
+      shown = std::move(now);
+    }
+  });
+  if (counter.paints < moved) {
+    state.SkipWithError("a change that moved a pixel was not painted");
+    return;
+  }
+  std::int64_t paints = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reset();
+    counter.paints = 0;
+    state.ResumeTiming();
+    feedAll([] {});
+    paints = counter.paints;
+  }
+  state.counters["paints"] = benchmark::Counter(static_cast<double>(paints));
+  state.counters["pixel_changes"] = benchmark::Counter(static_cast<double>(moved));
 }
 
 [[maybe_unused]] const bool registered = [] {
@@ -90,6 +179,8 @@ void DelegateCheck(benchmark::State& state, int rows, int changed) {
   for (const int changed : {0, 1})
     benchmark::RegisterBenchmark(("delegate_check/rows:10000/changed:" + std::to_string(changed)).c_str(),
                                  DelegateCheck, 10000, changed);
+  benchmark::RegisterBenchmark("widget_feed/parts:1000000/changes:10000", WidgetFeed, 1000000, 10000)
+      ->Unit(benchmark::kMillisecond);
   return true;
 }();
 

@@ -36,7 +36,7 @@ def medians(path):
         # A case that times only part of each iteration reports that time as real time.
         time = b["real_time"] if name.endswith("/manual_time") else b["cpu_time"]
         result[name] = time * UNIT_NS[b.get("time_unit", "ns")]
-        COUNTERS[name] = {k: v for k, v in b.items() if k in ("bytes_per_part",)}
+        COUNTERS[name] = {k: v for k, v in b.items() if k in ("bytes_per_part", "paints", "pixel_changes")}
     return result, order, errors
 
 
@@ -102,6 +102,11 @@ def main():
         if name.startswith("rates/set_processed_recorded/"):
             ref = t.get(f"model/set_processed_hidden/518x25/parts:{parts_of(name)}")
             return f"{t[name] / ref:.2f}x unrecorded" if ref else ""
+        if name.startswith("widget_feed/"):
+            c = COUNTERS.get(name, {})
+            changes = int(re.search(r"changes:(\d+)", name).group(1))
+            return (f"{c.get('paints', 0):.0f} paints for {c.get('pixel_changes', 0):.0f} pixel changes, "
+                    f"{t[name] / changes:.0f} ns a change")
         if name.startswith("scale_value/"):
             m = re.search(r"inputs:(\d+)", name)
             per = t[name] / int(m.group(1))
@@ -111,7 +116,7 @@ def main():
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
     kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
-             "rates", "scale_value", "widget_text", "delegate_check"]
+             "rates", "scale_value", "widget_text", "delegate_check", "widget_feed"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
 
@@ -216,6 +221,11 @@ def main():
     window = "viewer/window_read_add_lines/lines:10000000/parts:1000/real_time"
     goal("viewer window 10M lines, s:", t[window] / 1e9 if window in t else None, 3.0)
     check = "delegate_check/rows:10000/changed:0"
+    goal("widget/DrawProgress 1x 3d", ratio("widget_1x/3d/518x25/parts:5", "ours/3d/518x25/parts:5"), 1.15)
+    goal("widget 2x themed", ratio("widget_2x/themed/1036x50/parts:5", "floor/1036x50"), 2.0)
+    fed = COUNTERS.get("widget_feed/parts:1000000/changes:10000", {})
+    goal("fed 1M paints/pixel changes",
+         fed["paints"] / fed["pixel_changes"] if fed.get("pixel_changes") else None, 1.0)
     goal("delegate check, us:", t[check] / 1000 if check in t else None, 5)
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
     parts = []

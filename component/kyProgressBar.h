@@ -224,6 +224,47 @@ KY_EXPORT const TkyDrawSchemeValues& DrawSchemeValues(TkyDrawScheme scheme);
 
 // --- The control -----------------------------------------------------------------------
 
+// What varies from one paint of a bar to the next, as a painter for another toolkit knows it
+// at the time of the paint: passed with the paint, never stored on the bar or reported. The
+// defaults paint the bar's stored look as it is. Fields may be added; a new one defaults to
+// the plain paint.
+struct TkyPaintInputs {
+  // How thick the frame and the bands of the 3D shading are painted, in percent of their
+  // one-pixel and two-pixel thickness: a painter at a device pixel ratio of 2 passes 200, so
+  // that they keep their proportions. A value outside 1..1000 paints as 100.
+  std::int32_t LineScale = 100;
+  // What a see-through themed trough shows when the bar has no parent control to paint
+  // behind it, as when it paints for a widget of another toolkit. clNone adds nothing.
+  TColor Backdrop = clNone;
+  // Whether the fills run from the far end of the bar: right to left, or top to bottom.
+  // Every fill's place mirrors exactly along its band (MirrorAlong); the shading keeps its
+  // light where it is.
+  bool Mirrored = false;
+  // Whether the bar paints on a dark window: the themed look paints the dark twin of its
+  // trough and frame (DarkTroughPart), and a themed bar without a frame shows the Backdrop
+  // (when one is set) instead of its light background. Fills keep their colours; the classic
+  // look is unchanged.
+  bool Dark = false;
+  // The least thickness of the total band across the bar, in pixels, when both bands show:
+  // a painter that writes text in the total band passes the text's height. The band takes
+  // what it needs from the item band, leaving that at least a third of the inside. 0 or less
+  // leaves ProgressSplit alone.
+  std::int32_t MinTotalBand = 0;
+  // Colours in place of Colors()->BackGround() and Colors()->Frame(), as for a widget that
+  // follows its palette; clNone keeps the stored one.
+  TColor BackGround = clNone;
+  TColor Frame = clNone;
+
+  // The line scale this paint uses: LineScale, or 100 outside 1..1000.
+  std::int32_t EffectiveLineScale() const { return LineScale >= 1 && LineScale <= 1000 ? LineScale : 100; }
+  // A line of `pixels` at the line scale, rounded half up, at least one pixel.
+  std::int32_t ScaledLine(std::int32_t pixels) const {
+    const std::int64_t scaled = (std::int64_t{pixels} * EffectiveLineScale() + 50) / 100;
+    return scaled < 1 ? 1 : static_cast<std::int32_t>(scaled);
+  }
+  friend bool operator==(const TkyPaintInputs&, const TkyPaintInputs&) = default;
+};
+
 class KY_EXPORT TkyProgressBar : public TGraphicControl {
 public:
   explicit TkyProgressBar(TComponent* AOwner);
@@ -261,6 +302,10 @@ public:
   // Paints a list (or none) with this bar's look into any rectangle of any canvas, through
   // one off-screen bitmap copied to the target in one step.
   void DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect);
+  // The same, with what varies from one paint to the next given for this paint alone; the
+  // bar's settings stay as they are. Plain inputs paint exactly as the form above.
+  void DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect,
+                    const TkyPaintInputs& AInputs);
 
   // Paints at once (as far as the bar can be painted now), then fires OnChanged.
   virtual void Changed();
@@ -277,62 +322,29 @@ public:
                       std::int32_t AMoveOverlay, std::int32_t APulseOverlay);
   TColor ShiftColor(TColor AColor, std::int32_t ADelta) const;
 
-  // How thick the frame and the bands of the 3D shading are painted, in percent of their
-  // one-pixel and two-pixel thickness: a painter at a device pixel ratio of 2 sets 200, so
-  // that they keep their proportions. 100 by default; values outside 1..1000 are ignored.
-  // Not stored and not reported: a painter sets it just before it paints.
-  std::int32_t LineScale() const { return lineScale_; }
-  void SetLineScale(std::int32_t percent) {
-    if (percent >= 1 && percent <= 1000) lineScale_ = percent;
+  // The inputs of the paint in progress (DrawProgress's last argument), the plain ones
+  // outside a paint: what the painting steps read besides the bar's settings.
+  const TkyPaintInputs& PaintInputs() const { return paint_; }
+  // A line of `pixels` at the line scale of the paint in progress.
+  std::int32_t ScaledLine(std::int32_t pixels) const { return paint_.ScaledLine(pixels); }
+  // A fill of the band as this bar places it in a paint: as it is, or mirrored along the
+  // band (MirrorAlong) when the paint is mirrored.
+  TRect PlaceFill(const TRect& band, const TRect& fill) const { return PlaceFill(band, fill, paint_); }
+  TRect PlaceFill(const TRect& band, const TRect& fill, const TkyPaintInputs& inputs) const {
+    return inputs.Mirrored ? MirrorAlong(band, Orientation(), fill) : fill;
   }
-  // A line of `pixels` at the line scale, rounded half up, at least one pixel.
-  std::int32_t ScaledLine(std::int32_t pixels) const {
-    const std::int64_t scaled = (std::int64_t{pixels} * lineScale_ + 50) / 100;
-    return scaled < 1 ? 1 : static_cast<std::int32_t>(scaled);
-  }
-
-  // What a see-through themed trough shows when the bar has no parent control to paint
-  // behind it, as when it paints for a widget of another toolkit. clNone, the default, adds
-  // nothing. Not stored and not reported, like LineScale.
-  TColor Backdrop() const { return backdrop_; }
-  void SetBackdrop(TColor color) { backdrop_ = color; }
-
-  // Whether the fills run from the far end of the bar: right to left, or top to bottom.
-  // Every fill's place mirrors exactly along its band (MirrorAlong); the shading keeps its
-  // light where it is. False by default. Not stored and not reported, like LineScale: a
-  // painter under a right-to-left layout sets it just before it paints.
-  bool Mirrored() const { return mirrored_; }
-  void SetMirrored(bool mirrored) { mirrored_ = mirrored; }
-  // A fill of the band as this bar places it: as it is, or mirrored.
-  TRect PlaceFill(const TRect& band, const TRect& fill) const {
-    return mirrored_ ? MirrorAlong(band, Orientation(), fill) : fill;
-  }
-
-  // The least thickness of the total band across the bar, in pixels, when both bands show:
-  // a painter that writes text in the total band sets it to the text's height. The band
-  // takes what it needs from the item band, leaving that at least a third of the inside. 0,
-  // the default, leaves ProgressSplit alone. Not stored and not reported, like LineScale.
-  std::int32_t MinTotalBand() const { return minTotalBand_; }
-  void SetMinTotalBand(std::int32_t pixels) { minTotalBand_ = pixels > 0 ? pixels : 0; }
   // The bands inside `inner` as this bar paints them: LayoutBands with ProgressSplit, the
-  // total band widened to MinTotalBand.
-  TkyProgressBands Bands(const TRect& inner) const;
-
-  // Whether the bar paints on a dark window: the themed look paints the dark twin of its
-  // trough and frame (DarkTroughPart), and a themed bar without a frame shows the Backdrop
-  // (when one is set) instead of its light background. Fills keep their colours; the classic
-  // look is unchanged. False by default. Not stored and not reported, like Mirrored.
-  bool Dark() const { return dark_; }
-  void SetDark(bool dark) { dark_ = dark; }
-
-  // Colours a painter puts in place of Colors()->BackGround() and Colors()->Frame() for one
-  // paint, as a widget that follows its palette does; clNone (the default) keeps the stored
-  // one. Not stored and not reported, like LineScale, so the scheme stays as it is.
-  TColor BackGroundOverride() const { return backGroundOverride_; }
-  void SetBackGroundOverride(TColor color) { backGroundOverride_ = color; }
-  TColor FrameOverride() const { return frameOverride_; }
-  void SetFrameOverride(TColor color) { frameOverride_ = color; }
-  // The background and frame colours a paint uses: the override, or the stored colour.
+  // total band widened to the paint's MinTotalBand.
+  TkyProgressBands Bands(const TRect& inner) const { return Bands(inner, paint_); }
+  TkyProgressBands Bands(const TRect& inner, const TkyPaintInputs& inputs) const;
+  // Whether a paint with these inputs sets every pixel of its target, whatever lay there, to
+  // an opaque colour: the classic look, the themed one without a frame, and a framed themed
+  // one whose see-through trough shows the backdrop; never while a handler or a derived
+  // class can watch the steps. Such a paint goes straight into the target's pixels where
+  // the whole target shows on its device.
+  bool PaintsEveryPixel(const TkyPaintInputs& inputs) const;
+  // The background and frame colours of the paint in progress: the paint's own, or the
+  // stored ones.
   TColor PaintBackGround() const;
   TColor PaintFrame() const;
 
@@ -348,6 +360,8 @@ protected:
   virtual TkyDrawScheme GetDefaultDrawScheme();
 
   void Paint() override;
+  // Frame, background, total and items on `canvas` over r = (0, 0, W, H).
+  void PaintSteps(TkyResourceStateList* AState, TCanvas* canvas, TRect r);
   void DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand);
   void DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand);
   void DrawItem(TkyResourceStateList* AState, TkyResourceStateItem* AItem, TCanvas* ACanvas,
@@ -381,13 +395,8 @@ private:
   // an unchanged list is painted again from its runs, a list with a few changed parts costs
   // those parts.
   TkyDenseSummary denseSummary_;
-  std::int32_t lineScale_ = 100;
-  TColor backdrop_ = clNone;
-  TColor backGroundOverride_ = clNone;
-  TColor frameOverride_ = clNone;
-  bool mirrored_ = false;
-  std::int32_t minTotalBand_ = 0;
-  bool dark_ = false;
+  // Set by DrawProgress for the length of one paint, and put back after it.
+  TkyPaintInputs paint_;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -40,11 +41,20 @@ void WidenBorder(TCanvas* canvas, const TRect& rect, std::int32_t lines) {
       surface.SetPixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                        surface.Pixel(static_cast<std::int32_t>(fromX), static_cast<std::int32_t>(fromY)));
   };
+  // A ring's top and bottom rows copy the outer rows' pixels straight above and below them:
+  // one move of the part that lies inside the clip, when both rows do.
+  const auto copyRow = [&](std::int64_t y, std::int64_t fromY, std::int64_t left, std::int64_t right) {
+    if (y < clip.Top || y >= clip.Bottom || fromY < clip.Top || fromY >= clip.Bottom) return;
+    const std::int64_t l = std::max<std::int64_t>(left, clip.Left),
+                       r = std::min<std::int64_t>(right, clip.Right);
+    if (l >= r) return;
+    std::memmove(surface.Row(static_cast<std::int32_t>(y)) + l,
+                 surface.Row(static_cast<std::int32_t>(fromY)) + l,
+                 static_cast<std::size_t>(r - l) * sizeof(TPixel));
+  };
   for (std::int64_t i = 1; i < lines && s.Left + i < s.Right - 1 - i && s.Top + i < s.Bottom - 1 - i; ++i) {
-    for (std::int64_t x = s.Left + i; x < s.Right - i; ++x) {
-      copy(x, s.Top + i, x, s.Top);
-      copy(x, s.Bottom - 1 - i, x, s.Bottom - 1);
-    }
+    copyRow(s.Top + i, s.Top, s.Left + i, s.Right - i);
+    copyRow(s.Bottom - 1 - i, s.Bottom - 1, s.Left + i, s.Right - i);
     for (std::int64_t y = s.Top + i; y < s.Bottom - i; ++y) {
       copy(s.Left + i, y, s.Left, y);
       copy(s.Right - 1 - i, y, s.Right - 1, y);
@@ -404,6 +414,20 @@ void TkyProgressBar::Paint() {
 }
 
 void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect) {
+  DrawProgress(AState, ACanvas, ARect, TkyPaintInputs{});
+}
+
+void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ARect,
+                                  const TkyPaintInputs& AInputs) {
+  // The steps, and a handler that paints through them, read the inputs of this paint; a
+  // paint that a handler starts inside this one has its own, and this one's come back after
+  // it, whatever a step raises.
+  struct TRestore {
+    TkyPaintInputs& field;
+    TkyPaintInputs saved;
+    ~TRestore() { field = saved; }
+  } restore{paint_, paint_};
+  paint_ = AInputs;
   // An empty or inverted target has nothing to show: no bitmap is made, no hook is
   // consulted and the target is left as it is. Sizes are taken in 64 bits, because a
   // 32-bit difference of far-apart coordinates would wrap to a small or negative size.
@@ -411,18 +435,38 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   const std::int64_t height = ARect.Height();
   if (width <= 0 || height <= 0) return;
 
+  // Where the steps cover every pixel whatever lay there and nothing outside can watch them,
+  // and the whole target shows on its device, they paint straight into the target's pixels:
+  // the same pixels as through a bitmap, without the bitmap and its copy.
+  TDeviceContext& target = *ACanvas->Handle();
+  if (target.Surface != nullptr && PaintsEveryPixel(paint_)) {
+    const TRect64 on = DeviceToSurface(target, ARect);
+    if (on.Left >= target.Clip.Left && on.Top >= target.Clip.Top && on.Right <= target.Clip.Right &&
+        on.Bottom <= target.Clip.Bottom) {
+      const TRect place{static_cast<std::int32_t>(on.Left), static_cast<std::int32_t>(on.Top),
+                        static_cast<std::int32_t>(on.Right), static_cast<std::int32_t>(on.Bottom)};
+      TCanvas canvas(target.Surface, TPoint{place.Left, place.Top}, place);
+      PaintSteps(AState, &canvas, Rect(0, 0, SaturateSide(width), SaturateSide(height)));
+      if (target.Changed) target.Changed(place);
+      return;
+    }
+  }
+
   // Owned on the stack: whatever a step raises, the bitmap and its device bitmap are freed
   // and the target, painted only by the last step, stays untouched.
   TBitmap bitmap;
-  TRect r = Rect(0, 0, SaturateSide(width), SaturateSide(height));
+  const TRect r = Rect(0, 0, SaturateSide(width), SaturateSide(height));
   // The new bitmap starts black. Where nothing can keep the classic frame and background
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
   const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
   bitmap.SetHandle(coveredByClassic ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
                                     : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
-  TCanvas* canvas = bitmap.Canvas();
+  PaintSteps(AState, bitmap.Canvas(), r);
+  ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
+}
 
+void TkyProgressBar::PaintSteps(TkyResourceStateList* AState, TCanvas* canvas, TRect r) {
   if (BorderStyle() == bsFrame) {
     DrawFrame(canvas, r);
     InflateRect(r, -ScaledLine(1), -ScaledLine(1));
@@ -435,23 +479,36 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
     // The total's hook may have changed Options; whether items are painted is read after it.
     if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
   }
+}
 
-  ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
+bool TkyProgressBar::PaintsEveryPixel(const TkyPaintInputs& inputs) const {
+  if (PaintStepsObservable()) return false;
+  // The classic frame and background cover the whole surface, and so does the themed look's
+  // background without a frame; the themed fills blend over them.
+  if (!UseWindowsThemes() || BorderStyle() == bsNone) return true;
+  // A framed themed bar's trough is its background: it covers everything only where DrawFrame
+  // fills the backdrop under a see-through one first.
+  if (Parent() != nullptr || inputs.Backdrop == clNone) return false;
+  const TkyThemedDrawStyles* styles = ThemedStyles();
+  const std::int32_t part = inputs.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
+  return IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
+         0;
 }
 
 bool TkyProgressBar::PaintStepsObservable() const {
   return OnCustomDraw() || typeid(*this) != typeid(TkyProgressBar);
 }
 
-TkyProgressBands TkyProgressBar::Bands(const TRect& inner) const {
+TkyProgressBands TkyProgressBar::Bands(const TRect& inner, const TkyPaintInputs& inputs) const {
   TkyProgressBands bands = LayoutBands(inner, Options(), Orientation(), ProgressSplit());
-  if (minTotalBand_ == 0 || bands.Total.IsEmpty() || bands.Item.IsEmpty()) return bands;
+  const std::int32_t minTotalBand = inputs.MinTotalBand;
+  if (minTotalBand <= 0 || bands.Total.IsEmpty() || bands.Item.IsEmpty()) return bands;
   const bool vertical = Orientation() == doVertical;
   const std::int64_t across =
       vertical ? std::int64_t{inner.Right} - inner.Left : std::int64_t{inner.Bottom} - inner.Top;
   const std::int64_t total = vertical ? std::int64_t{bands.Total.Right} - bands.Total.Left
                                       : std::int64_t{bands.Total.Bottom} - bands.Total.Top;
-  const std::int64_t wanted = std::min<std::int64_t>(minTotalBand_, across - (across + 2) / 3);
+  const std::int64_t wanted = std::min<std::int64_t>(minTotalBand, across - (across + 2) / 3);
   if (wanted <= total) return bands;
   const auto edge = static_cast<std::int32_t>((vertical ? inner.Left : inner.Top) + wanted);
   if (vertical) {
@@ -514,18 +571,19 @@ void TkyProgressBar::DrawItem(TkyResourceStateList* AState, TkyResourceStateItem
 // --- Classic look ----------------------------------------------------------------------
 
 TColor TkyProgressBar::PaintBackGround() const {
-  return backGroundOverride_ != clNone ? backGroundOverride_ : Colors()->BackGround();
+  return paint_.BackGround != clNone ? paint_.BackGround : Colors()->BackGround();
 }
 
 TColor TkyProgressBar::PaintFrame() const {
-  return frameOverride_ != clNone ? frameOverride_ : Colors()->Frame();
+  return paint_.Frame != clNone ? paint_.Frame : Colors()->Frame();
 }
 
 void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
   // A themed bar without a frame on a dark window shows the window: its light window colour
   // would glare. Read again after the handler, which may change the look.
   const auto color = [this] {
-    return UseWindowsThemes() && Dark() && Backdrop() != clNone ? Backdrop() : PaintBackGround();
+    return UseWindowsThemes() && paint_.Dark && paint_.Backdrop != clNone ? paint_.Backdrop
+                                                                          : PaintBackGround();
   };
   bool handled = false;
   DoCustomDraw(gitBackGround, ACanvas, ARect, color(), handled);
@@ -551,14 +609,15 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
   }
 
   const TkyThemedDrawStyles* styles = ThemedStyles();
-  const std::int32_t part = Dark() ? DarkTroughPart(styles->Bar()) : styles->Bar();
+  const std::int32_t part = paint_.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
   if (TWinControl* parent = Parent()) {
     if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
         0)
       DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
-  } else if (Backdrop() != clNone && IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress),
-                                                                           part, styles->BarState()) != 0) {
-    FillWith(ACanvas, ARect, Backdrop());
+  } else if (paint_.Backdrop != clNone &&
+             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part,
+                                                   styles->BarState()) != 0) {
+    FillWith(ACanvas, ARect, paint_.Backdrop);
   }
   DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), part, styles->BarState(), &ARect,
                       nullptr);

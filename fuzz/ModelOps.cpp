@@ -427,7 +427,10 @@ private:
     int expected = 0;
     bool initItems = false;
 
-    switch ((op & 0x7F) % 12) {
+    // Twelve kinds from the first inputs on; a split takes the op values 120 to 127, which
+    // the inputs of the corpus hardly use, so that they keep the runs they were made for.
+    const int kind = (op & 0x7F) >= 120 ? 12 : (op & 0x7F) % 12;
+    switch (kind) {
       case 0: {  // Add
         if (list.Count() >= kMaxItems) break;
         sh.items.emplace_back();
@@ -471,7 +474,7 @@ private:
         const TPick p = PickItem(side, other);
         if (p.failed) break;
         std::string error;
-        if ((op & 0x7F) % 12 == 2) {
+        if (kind == 2) {
           const std::int64_t value = in_.Amount();
           if (p.side) p.side->shadow.items[static_cast<std::size_t>(p.index)].processed = value;
           ShadowUpdateStatistics(sh);
@@ -581,6 +584,7 @@ private:
         }
         break;
       }
+      case 12: SplitPart(side, expected); break;
       default: {  // what the handler does from now on
         const std::uint8_t b = in_.Byte();
         side.reentrant = (b & 1) != 0;
@@ -611,6 +615,44 @@ private:
     }
     CheckStructure(side);
     CheckStructure(other);
+  }
+
+  // The part keeps [Offset, Offset + At) and at most At of its amount; the rest, and its
+  // status (a part in process leaves a waiting one), go to a part appended at the end.
+  void SplitPart(TSide& side, int& expected) {
+    TShadow& sh = side.shadow;
+    TkyResourceStateList& list = side.list;
+    if (list.Count() >= kMaxItems) return;
+    const std::uint8_t b = in_.Byte();
+    const std::int32_t index = (b & 1) ? in_.Coord() : (b >> 1) % std::max(list.Count(), 1);
+    const std::uint8_t c = in_.Byte();
+    std::int64_t at = (c & 1) ? in_.Amount() : c >> 1;
+    std::string want;
+    if (index < 0 || index >= list.Count()) {
+      want = IndexError(index);
+    } else {
+      TShadowItem& item = sh.items[static_cast<std::size_t>(index)];
+      // A point picked from the part's own size reaches every cut of a small part.
+      if ((c & 1) == 0 && item.size > 1) at = 1 + (c >> 1) % (item.size - 1);
+      if (at <= 0 || at >= item.size) {
+        want = "Split point out of bounds (" + std::to_string(at) + ")";
+      } else {
+        TShadowItem part;
+        part.offset = kyfuzz::Wrap64Add(item.offset, at);
+        part.size = item.size - at;
+        part.status = item.status == rsProcess ? std::uint8_t{rsUnknown} : item.status;
+        if (item.processed > at) {
+          part.processed = item.processed - at;
+          item.processed = at;
+        }
+        item.size = at;
+        sh.items.push_back(part);
+        ShadowSequenceChanged(sh, expected);
+      }
+    }
+    int made = -1;
+    ExpectError(Attempt([&] { made = list.SplitPart(index, at); }), want);
+    if (want.empty() && !perturbed_) Check(made == list.Count() - 1, "SplitPart gives the new part's index");
   }
 
   void AssignList(TSide& side, TSide& other, int& expected) {

@@ -159,8 +159,9 @@ void SetStatusValue(Values* values, std::uint8_t which, std::int32_t v) {
   }
 }
 
-// One change to a bar's settings, through its public setters.
-void Tweak(TFuzzInput& in, TkyProgressBar& bar) {
+// One change to a bar's settings, through its public setters, or to the inputs its paints
+// are given.
+void Tweak(TFuzzInput& in, TkyProgressBar& bar, TkyPaintInputs& inputs) {
   const std::uint8_t kind = in.Byte();
   const std::uint8_t b = in.Byte();
   switch (kind % 12) {
@@ -174,17 +175,17 @@ void Tweak(TFuzzInput& in, TkyProgressBar& bar) {
     case 4: bar.SetStyle((b & 1) ? dsFlat : ds3D); break;
     case 5:
       bar.SetUseWindowsThemes((b & 1) != 0);
-      bar.SetDark((b & 2) != 0);  // a per-paint value, kept from here on
+      inputs.Dark = (b & 2) != 0;  // kept for the paints from here on
       break;
     case 6:
       if (b & 1)
-        bar.SetBackGroundOverride(AnyColor(in));
+        inputs.BackGround = AnyColor(in);
       else
         bar.Colors()->SetBackGround(AnyColor(in));
       break;
     case 7:
       if (b & 1)
-        bar.SetFrameOverride(AnyColor(in));
+        inputs.Frame = AnyColor(in);
       else
         bar.Colors()->SetFrame(AnyColor(in));
       break;
@@ -261,7 +262,7 @@ public:
     // refused every time, and only then.
     try {
       bar->SetDrawScheme(static_cast<TkyDrawScheme>(in_.Byte() % 16));
-      for (int i = in_.Byte() % 8; i > 0; --i) Tweak(in_, *bar);
+      for (int i = in_.Byte() % 8; i > 0; --i) Tweak(in_, *bar, inputs_);
     } catch (const EOutOfResources&) {
       Check(parent && TooLarge(bar->Width(), bar->Height()),
             "a change is refused only for a bar on a parent past the surface limits");
@@ -340,7 +341,7 @@ private:
   void Meddle() {
     const std::uint8_t b = in_.Byte();
     switch (b % 8) {
-      case 0: Tweak(in_, *bar_); break;
+      case 0: Tweak(in_, *bar_, inputs_); break;
       case 1:
         if (list_) list_->Clear();
         break;
@@ -369,10 +370,11 @@ private:
     TRect r{0, 0, w, h};
     const TkyDrawColors& colors = *bar_->Colors();
     if (bar_->BorderStyle() == bsFrame) {
-      calls.push_back({gitFrame, r, bar_->PaintFrame()});
+      calls.push_back({gitFrame, r, inputs_.Frame != clNone ? inputs_.Frame : colors.Frame()});
       r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
     }
-    calls.push_back({gitBackGround, r, bar_->PaintBackGround()});
+    calls.push_back(
+        {gitBackGround, r, inputs_.BackGround != clNone ? inputs_.BackGround : colors.BackGround()});
     if (list_ == nullptr || list_->TotalSize() <= 0) return calls;
     const TkyDrawOrientation orientation = bar_->Orientation();
     const TkyProgressBands bands = RefBands(r, bar_->Options(), orientation, bar_->ProgressSplit());
@@ -437,7 +439,7 @@ private:
     calls_.clear();
     bool refused = false, raised = false;
     try {
-      bar_->DrawProgress(list_, canvas, a);
+      bar_->DrawProgress(list_, canvas, a, inputs_);
     } catch (const EOutOfResources&) {
       refused = true;
     } catch (const THookRaised&) {
@@ -481,7 +483,7 @@ private:
     calls_.clear();
     TBitmap alone;
     alone.SetSize(pw, ph);
-    bar_->DrawProgress(list_, alone.Canvas(), TRect{0, 0, pw, ph});
+    bar_->DrawProgress(list_, alone.Canvas(), TRect{0, 0, pw, ph}, inputs_);
     Check(calls_ == first, "the hook sees the same calls for any target position");
     for (std::int32_t y = 0; y < th; ++y)
       for (std::int32_t x = 0; x < tw; ++x)
@@ -529,6 +531,7 @@ private:
 
   TFuzzInput& in_;
   TkyProgressBar* bar_ = nullptr;
+  TkyPaintInputs inputs_;
   TkyResourceStateList* list_ = nullptr;
   THookMode mode_ = hmNone;
   std::uint64_t handled_ = 0;

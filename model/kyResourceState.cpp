@@ -234,6 +234,40 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
   Touch();
 }
 
+int TkyResourceStateList::SplitPart(int Index, std::int64_t At) {
+  TkyResourceStateItem* item = Items(Index);
+  if (At <= 0 || At >= item->size_)
+    throw EListError(FormatMessage("Split point out of bounds (%d)", {std::to_string(At)}));
+  if (Count() == MaxCount)
+    throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(MaxCount)}));
+  // One batch, so that the handler never sees the new part before both halves are cut.
+  BeginUpdate();
+  int index = 0;
+  try {
+    TkyResourceStateItem* part = Add();
+    index = part->Index();
+    const std::int64_t processed = item->processed_;
+    const TkyResourceStatus status = item->status_;
+    // 0 < At < Size: the sum stays within [Offset, Offset + Size), unless Assign stored an
+    // Offset that no setter would; that wraps like any other amount.
+    part->offset_ =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(item->offset_) + static_cast<std::uint64_t>(At));
+    part->size_ = item->size_ - At;
+    item->size_ = At;
+    if (processed > At) {
+      StoreProcessed(item, At);
+      StoreProcessed(part, processed - At);  // both positive: no overflow
+    }
+    StoreStatus(part, status == rsProcess ? rsUnknown : status);
+    Touch();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+  return index;
+}
+
 void TkyResourceStateList::SetProcessed(TkyResourceStateItem* item, std::int64_t value) {
   if (item) {
     // An item of another list changes that list's total.

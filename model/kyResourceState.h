@@ -107,6 +107,18 @@ public:
   // TotalSize or the items change.
   void InitItems(std::int64_t count, std::int64_t totalSize);
 
+  // Splits the part at Index at amount At (0 < At < Size, counted from the part's start)
+  // into [Offset, Offset + At), which keeps Index, and a new part [Offset + At, Offset +
+  // Size) appended at the end of the list: every index stays, and the bar shows each part at
+  // its Offset whatever its index. The new part takes what the old one had processed beyond
+  // At (the old one keeps at most At; the total does not change) and the old part's status,
+  // except that the second half of a part in process waits (rsUnknown) until a worker takes
+  // it. Notifies once (outside a batch); the record of changes cannot describe a split.
+  // Returns the new part's index. An Index outside the list raises EListError "List index
+  // out of bounds (%d)", an At outside the part EListError "Split point out of bounds (%d)",
+  // a full list EListError "List count out of bounds (%d)"; the list is then unchanged.
+  int SplitPart(int Index, std::int64_t At);
+
   // Stores the item's Processed (none: no item changes), updates the statistics, notifies
   // (outside a batch).
   void SetProcessed(TkyResourceStateItem* item, std::int64_t value);

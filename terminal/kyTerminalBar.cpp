@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,7 @@ void WriteRestore() {
 }
 
 // A program that calls exit() with the bar still showing gets its cursor back.
-extern "C" void OnExit() { WriteRestore(); }
+void OnExit() { WriteRestore(); }
 
 struct TTaken {
   int signal;
@@ -62,7 +63,7 @@ struct TTaken {
 TTaken gTaken[] = {{SIGINT}, {SIGTERM}, {SIGWINCH}};
 
 // Restores the line and the cursor, then dies of the signal as the program would have.
-extern "C" void OnTerminate(int signal) {
+void OnTerminate(int signal) {
   const int saved = errno;
   WriteRestore();
   struct sigaction fallback {};
@@ -73,7 +74,7 @@ extern "C" void OnTerminate(int signal) {
   ::raise(signal);
 }
 
-extern "C" void OnResize(int) { gResized = 1; }
+void OnResize(int) { gResized = 1; }
 
 static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
 
@@ -121,20 +122,6 @@ bool Taken(int signal) {
   for (const TTaken& t : gTaken)
     if (t.signal == signal) return t.taken;
   return false;
-}
-
-// The columns a rendered line takes: its characters outside escape sequences.
-int VisibleColumns(const std::string& line) {
-  int columns = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      i += 2;
-      while (i < line.size() && !(line[i] >= 0x40 && line[i] <= 0x7E)) ++i;
-      continue;
-    }
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
 }
 
 double SteadySeconds() {
@@ -205,8 +192,12 @@ public:
       Write(lines);
       return;
     }
-    // The bar comes back under the text in the same write.
-    Write(kClearLine + lines + "\r" + line_ + "\x1b[K");
+    // The bar comes back under the text in the same write, drawn again for a new width.
+    std::string back = Rewind();
+    if (back.empty()) back = kClearLine;
+    if (lineWidth_ != LineWidth())
+      Draw(RenderTerminalLine(*list_, LineWidth(), kind_, FrameFigures(), &cells_));
+    Write(back + lines + "\r" + line_ + "\x1b[K");
   }
 
   void Finish() {
@@ -250,6 +241,20 @@ private:
     return figures;
   }
 
+  // The figures for a frame: each padded to the widest it has been at this width, so that
+  // the band keeps its width (and its kept cells) while they change.
+  TkyTerminalFigures FrameFigures() {
+    TkyTerminalFigures figures = Figures();
+    if (widestColumns_ != columns_) widest_ = {};
+    widestColumns_ = columns_;
+    widest_[0] = std::max(widest_[0], ColumnsOf(AmountsText(*list_, unit_)));
+    if (figures.TimeLeft)
+      widest_[1] = std::max(widest_[1], ColumnsOf(DurationText(*figures.TimeLeft) + " left"));
+    if (figures.Rate) widest_[2] = std::max(widest_[2], ColumnsOf(RateText(*figures.Rate, unit_)));
+    figures.MinColumns = widest_;
+    return figures;
+  }
+
   // The taskbar entry's sequence for the list now: error for a failure, paused for errors,
   // indeterminate without a whole, else the percent.
   std::string Taskbar() const {
@@ -262,23 +267,36 @@ private:
     return std::string("\x1b]9;4;") + state + ';' + number + '\x07';
   }
 
-  void Frame(double now, bool last) {
-    // Where the program keeps SIGWINCH, the size is read at every frame.
+  // Three columns short of the width: the cursor never waits at the margin to wrap, and the
+  // "^C" of an interrupt fits after the line.
+  int LineWidth() const { return std::max(columns_ - 3, 1); }
+
+  // The line as drawn on the screen.
+  void Draw(std::string line) {
+    line_ = std::move(line);
+    lineColumns_ = ColumnsOf(line_);
+    lineWidth_ = LineWidth();
+  }
+
+  // Reads the width again where it may have changed (at every call where the program keeps
+  // SIGWINCH). A terminal that narrowed reflowed the bar's line over several rows, the cursor
+  // on the last: returns what moves back to the first and clears what lies below, else
+  // nothing.
+  std::string Rewind() {
     const int before = columns_;
     if (!ownSlot_ || !Taken(SIGWINCH) || gResized) {
       gResized = 0;
       ReadColumns();
     }
-    // A terminal that narrows reflows the line on the screen over several rows, the cursor on
-    // the last: back to the first, and clear what lies below.
-    std::string back;
-    if (shown_ && columns_ < before && lineColumns_ > columns_) {
-      back = "\r\x1b[" + std::to_string((lineColumns_ - 1) / columns_) + "A\x1b[J";
-    }
+    if (shown_ && columns_ < before && lineColumns_ > columns_)
+      return "\r\x1b[" + std::to_string((lineColumns_ - 1) / columns_) + "A\x1b[J";
+    return {};
+  }
+
+  void Frame(double now, bool last) {
+    const std::string back = Rewind();
     rates_->Sample();
-    // Three columns short of the width: the cursor never waits at the margin to wrap, and the
-    // "^C" of an interrupt fits after the line.
-    std::string line = RenderTerminalLine(*list_, std::max(columns_ - 3, 1), kind_, Figures(), &cells_);
+    std::string line = RenderTerminalLine(*list_, LineWidth(), kind_, FrameFigures(), &cells_);
     std::string taskbar = taskbar_ ? Taskbar() : std::string();
     std::string frame;
     if (!started_) {
@@ -296,8 +314,7 @@ private:
     started_ = true;
     lastFrame_ = now;
     if (frame.empty()) return;
-    line_ = std::move(line);
-    lineColumns_ = VisibleColumns(line_);
+    Draw(std::move(line));
     taskbar_sent_ = std::move(taskbar);
     shown_ = Write(frame) && !last;
   }
@@ -322,7 +339,7 @@ private:
     if (withRates) {
       const TkyTerminalFigures figures = Figures();
       if (figures.Rate) text += ", " + RateText(*figures.Rate, unit_);
-      if (figures.TimeLeft && *figures.TimeLeft > 0.0)
+      if (figures.TimeLeft && std::round(*figures.TimeLeft) >= 1.0)
         text += ", " + DurationText(*figures.TimeLeft) + " left";
     }
     static constexpr struct {
@@ -402,6 +419,9 @@ private:
   double lastFrame_ = 0.0;
   std::string line_;
   int lineColumns_ = 0;
+  int lineWidth_ = 0;  // the width line_ was rendered for
+  std::array<int, 3> widest_{};
+  int widestColumns_ = 0;
   std::string taskbar_sent_;
   double startTime_ = 0.0;
   double lastPlain_ = 0.0;

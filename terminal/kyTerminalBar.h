@@ -2,6 +2,7 @@
 // driver that keeps that line at the bottom of a terminal (or writes plain lines to a file).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,6 +51,10 @@ struct TkyTerminalFigures {
   TkyAmountUnit Unit;              // how the amounts read
   std::optional<double> Rate;      // amount per second, when known
   std::optional<double> TimeLeft;  // seconds, when known
+  // The least columns of the amount, the time left and the rate, padded on the left: a
+  // caller that draws one line after another passes the widest each has been, so that the
+  // band keeps its width while the figures change.
+  std::array<int, 3> MinColumns{};
 };
 
 // The figures of a rates object (its TotalRate, once any time has passed, and TimeLeft).
@@ -122,6 +127,13 @@ struct TkyTerminalOptions {
 // PlainInterval seconds and whenever a status changed, and a summary at the end. The list
 // must outlive the driver; the driver never takes the list's OnChanged. Single-threaded: call
 // it from the thread that changes the list. The descriptor stays open.
+//
+// Leaving: Finish (or the destructor) draws the last frame. On SIGINT or SIGTERM (where the
+// driver took them), and at exit() while the bar shows, the colours are reset, the cursor is
+// shown and the taskbar entry cleared, the bar left as it was with the prompt on the next
+// line; then the signal ends the program as it would have. One driver on a terminal at a
+// time does this (the first made); others draw but restore only through Finish. A terminal
+// whose TERM is "dumb" gets the plain lines.
 class KY_EXPORT TkyTerminalBar {
 public:
   TkyTerminalBar(TkyResourceStateList* List, int Fd, TkyTerminalOptions Options = {});
@@ -136,6 +148,7 @@ public:
   // Draws when a frame is due (at most 20 a second) and the line changed; call at will.
   void Update();
   // Prints Text and a line end above the bar (each line of a text with line ends in turn).
+  // The text is written as it is: the program's own colours pass through.
   void Println(std::string_view Text);
   // The last frame and a line end (or the final summary), the cursor shown, the taskbar
   // entry cleared. Idempotent; after it, Update does nothing and Println prints plain lines.
@@ -146,6 +159,8 @@ public:
   // The terminal's columns as last read (80 where it cannot be read).
   int Columns() const;
   const TkyTerminalKind& Kind() const;
+  // The rates behind the line's rate and time left, sampled at each frame (and plain line);
+  // its Window and StallAfter may be set.
   TkyProgressRates* Rates() const;
 
   class TImpl;

@@ -17,6 +17,8 @@ namespace ky {
 
 namespace {
 
+__extension__ typedef unsigned __int128 U128;  // GCC and Clang on 64-bit targets
+
 const char* Read(const TkyGetEnv& getEnv, const char* name) {
   return getEnv ? getEnv(name) : std::getenv(name);
 }
@@ -96,11 +98,42 @@ int SequenceLength(unsigned char lead) {
   return 0;
 }
 
-// Text as the line may show it: one column a character, control characters (and, without
-// Unicode, anything beyond ASCII; with it, bytes that are not UTF-8) as '?'. Returns the
-// characters, each as its bytes.
-std::vector<std::string> Characters(std::string_view text, bool unicode) {
-  std::vector<std::string> out;
+// The code point of a valid UTF-8 sequence of the given length.
+char32_t Decode(std::string_view bytes) {
+  const auto at = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(bytes[k])); };
+  switch (bytes.size()) {
+    case 1: return at(0);
+    case 2: return (at(0) & 0x1F) << 6 | (at(1) & 0x3F);
+    case 3: return (at(0) & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F);
+    default: return (at(0) & 0x07) << 18 | (at(1) & 0x3F) << 12 | (at(2) & 0x3F) << 6 | (at(3) & 0x3F);
+  }
+}
+
+// The columns a code point takes on a terminal: none for combining marks and zero-width
+// characters, two for East Asian wide and fullwidth characters and emoji, else one.
+int CodePointColumns(char32_t c) {
+  if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x20D0 && c <= 0x20FF) ||
+      (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F))
+    return 0;
+  if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+      (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+      (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD))
+    return 2;
+  return 1;
+}
+
+struct TCharacter {
+  std::string bytes;
+  int columns;
+};
+
+// Text as the line may show it, a character at a time with the columns it takes: control
+// characters (and, without Unicode, anything beyond ASCII; with it, bytes that are not
+// UTF-8) as '?'.
+std::vector<TCharacter> Characters(std::string_view text, bool unicode) {
+  std::vector<TCharacter> out;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     int length = SequenceLength(lead);
@@ -114,26 +147,35 @@ std::vector<std::string> Characters(std::string_view text, bool unicode) {
         lead < 0x20 || lead == 0x7F ||
         (valid && length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
     if (!valid || control || (length > 1 && !unicode))
-      out.emplace_back("?");
+      out.push_back({"?", 1});
     else
-      out.emplace_back(character);
+      out.push_back({std::string(character), CodePointColumns(Decode(character))});
     i += static_cast<std::size_t>(length);
   }
   return out;
 }
 
-// At most columns characters of text, the last one an ellipsis when it was cut.
-std::string Fit(const std::vector<std::string>& characters, int columns, bool unicode) {
+int ColumnsOf(const std::vector<TCharacter>& characters) {
+  int columns = 0;
+  for (const TCharacter& c : characters) columns += c.columns;
+  return columns;
+}
+
+// The characters within columns, the last one an ellipsis when the text was cut.
+std::string Fit(const std::vector<TCharacter>& characters, int columns, bool unicode) {
   std::string out;
   if (columns <= 0) return out;
-  const auto n = static_cast<std::size_t>(columns);
-  if (characters.size() <= n) {
-    for (const std::string& c : characters) out += c;
+  if (ColumnsOf(characters) <= columns) {
+    for (const TCharacter& c : characters) out += c.bytes;
     return out;
   }
-  const char* ellipsis = unicode ? "\u2026" : ".";
-  for (std::size_t i = 0; i + 1 < n; ++i) out += characters[i];
-  return out + ellipsis;
+  int used = 0;
+  for (const TCharacter& c : characters) {
+    if (used + c.columns > columns - 1) break;
+    out += c.bytes;
+    used += c.columns;
+  }
+  return out + (unicode ? "\u2026" : ".");
 }
 
 }  // namespace
@@ -180,10 +222,13 @@ void TakeRates(const TkyProgressRates& Rates, TkyTerminalFigures& Figures) {
 
 // Per cell, how much of its share is done (1 = the whole share), kept from the list's
 // record of changes, beside the dense summary that says what each cell shows.
+// Per cell, how much of its share is done, kept from the list's record of changes beside the
+// dense summary that says what each cell shows. Exact: amounts are counted times the width,
+// so that cell c is [c x T, (c + 1) x T) and a change taken out and put back leaves no trace
+// (the unsigned sums wrap and come back, as the dense summary's do).
 class TkyTerminalCells::TState {
 public:
-  // The cells of list over width cells: what each shows (a status, or -1: not filled) and
-  // how much of it is done.
+  // The cells of list over width cells: what each shows and how much of it is done.
   void Bring(const TkyResourceStateList& list, int width) {
     const bool same = &list == list_ && width == width_ && list.TotalSize() == total_;
     if (!same || !(list.ChangeStamp() == stamp_ ||
@@ -193,43 +238,51 @@ public:
     runs_ = summary_.Runs(list, width);
   }
 
-  double Done(int cell) const { return done_[static_cast<std::size_t>(cell)]; }
+  // Eighths of the cell's share done, 0 to 8 (more than the share, with overlapping parts,
+  // reads 8).
+  int Eighths(int cell) const {
+    if (total_ <= 0) return 0;
+    const U128 done = done_[static_cast<std::size_t>(cell)];
+    return static_cast<int>(std::min<U128>(done * 8 / static_cast<std::uint64_t>(total_), 8));
+  }
+
   const std::vector<TkyDenseRun>& Runs() const { return *runs_; }
 
 private:
   // The part's processed span [from, to) in amounts, clipped to the whole; false when empty.
-  bool Span(std::int64_t offset, std::int64_t size, std::int64_t processed, long double& from,
-            long double& to) const {
+  bool Span(std::int64_t offset, std::int64_t size, std::int64_t processed, std::uint64_t& from,
+            std::uint64_t& to) const {
     const auto total = static_cast<std::uint64_t>(total_);
     const auto start = static_cast<std::uint64_t>(offset);
     if (start >= total || processed <= 0) return false;
     const std::uint64_t room = std::min(static_cast<std::uint64_t>(size), total - start);
     const std::uint64_t done = std::min(static_cast<std::uint64_t>(processed), room);
-    from = static_cast<long double>(start);
-    to = static_cast<long double>(start + done);
+    from = start;
+    to = start + done;
     return done > 0;
   }
 
-  // Adds sign x the span [from, to) (amounts) to the cells it covers; whole cells between its
-  // ends go into delta when given (a recount), else straight into the cells.
-  void Add(long double from, long double to, double sign, std::vector<double>* delta) {
-    const long double scale = static_cast<long double>(width_) / static_cast<long double>(total_);
-    const long double a = from * scale, b = to * scale;
-    const auto last = static_cast<std::int64_t>(width_) - 1;
-    const std::int64_t ca = std::min(static_cast<std::int64_t>(a), last);
-    const std::int64_t cb = std::min(static_cast<std::int64_t>(b), last);
-    auto at = [&](std::int64_t c) -> double& { return done_[static_cast<std::size_t>(c)]; };
+  // Adds (or, with remove, takes away) the span [from, to) of amounts to the cells it covers;
+  // whole cells between its ends go into delta when given (a recount), else straight into the
+  // cells.
+  void Add(std::uint64_t from, std::uint64_t to, bool remove, std::vector<std::int64_t>* delta) {
+    const auto width = static_cast<std::uint64_t>(width_);
+    const auto total = static_cast<std::uint64_t>(total_);
+    const U128 a = U128{from} * width, b = U128{to} * width;  // b <= width x total
+    const auto ca = static_cast<std::size_t>(a / total);
+    const auto cb = static_cast<std::size_t>(std::min<U128>(b / total, width - 1));
+    auto add = [&](std::size_t c, U128 amount) { done_[c] = remove ? done_[c] - amount : done_[c] + amount; };
     if (ca == cb) {
-      at(ca) += sign * static_cast<double>(b - a);
+      add(ca, b - a);
       return;
     }
-    at(ca) += sign * static_cast<double>(static_cast<long double>(ca + 1) - a);
-    at(cb) += sign * static_cast<double>(b - static_cast<long double>(cb));
+    add(ca, U128{ca + 1} * total - a);
+    add(cb, b - U128{cb} * total);
     if (delta) {
-      (*delta)[static_cast<std::size_t>(ca + 1)] += sign;
-      (*delta)[static_cast<std::size_t>(cb)] -= sign;
+      (*delta)[ca + 1] += remove ? -1 : 1;
+      (*delta)[cb] -= remove ? -1 : 1;
     } else {
-      for (std::int64_t c = ca + 1; c < cb; ++c) at(c) += sign;
+      for (std::size_t c = ca + 1; c < cb; ++c) add(c, total);
     }
   }
 
@@ -237,18 +290,18 @@ private:
     list_ = &list;
     width_ = width;
     total_ = list.TotalSize();
-    done_.assign(static_cast<std::size_t>(std::max(width, 0)), 0.0);
+    done_.assign(static_cast<std::size_t>(std::max(width, 0)), 0);
     if (width <= 0 || total_ <= 0) return;
-    std::vector<double> delta(done_.size() + 1, 0.0);
+    std::vector<std::int64_t> delta(done_.size() + 1, 0);
     for (int i = 0; i < list.Count(); ++i) {
       const TkyResourceStateItem* item = list.Items(i);
-      long double from, to;
-      if (Span(item->Offset(), item->Size(), item->Processed(), from, to)) Add(from, to, 1.0, &delta);
+      std::uint64_t from, to;
+      if (Span(item->Offset(), item->Size(), item->Processed(), from, to)) Add(from, to, false, &delta);
     }
-    double running = 0.0;
+    std::int64_t whole = 0;
     for (std::size_t c = 0; c < done_.size(); ++c) {
-      running += delta[c];
-      done_[c] += running;
+      whole += delta[c];
+      done_[c] += U128{static_cast<std::uint64_t>(whole)} * static_cast<std::uint64_t>(total_);
     }
     // Starts the record of changes for the next render.
     list.ChangesSince(list.ChangeStamp(), [](const TkyPartChange&) {});
@@ -256,16 +309,16 @@ private:
 
   void Apply(const TkyPartChange& change) {
     if (width_ <= 0 || total_ <= 0) return;
-    long double from, to;
-    if (Span(change.Offset, change.Size, change.OldProcessed, from, to)) Add(from, to, -1.0, nullptr);
-    if (Span(change.Offset, change.Size, change.NewProcessed, from, to)) Add(from, to, 1.0, nullptr);
+    std::uint64_t from, to;
+    if (Span(change.Offset, change.Size, change.OldProcessed, from, to)) Add(from, to, true, nullptr);
+    if (Span(change.Offset, change.Size, change.NewProcessed, from, to)) Add(from, to, false, nullptr);
   }
 
   const TkyResourceStateList* list_ = nullptr;
   int width_ = -1;
   std::int64_t total_ = 0;
   std::uint64_t stamp_ = 0;
-  std::vector<double> done_;
+  std::vector<U128> done_;
   TkyDenseSummary summary_;
   std::shared_ptr<const std::vector<TkyDenseRun>> runs_;
 };
@@ -291,8 +344,7 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
     while (run < runs.size() && runs[run].Start + runs[run].Length <= c) ++run;
     const bool inRun = run < runs.size() && runs[run].Start <= c;
     const TkyResourceStatus shown = inRun ? KnownStatus(runs[run].Status) : rsUnknown;
-    const double done = cells.Done(c);
-    const int eighths = static_cast<int>(std::floor(std::clamp(done, 0.0, 1.0) * 8.0 + 1e-9));
+    const int eighths = cells.Eighths(c);
     std::string glyph;
     TPaint paint = pPartial;
     if (inRun && (shown == rsFailed || shown == rsErrors || shown == rsTerminated)) {
@@ -319,35 +371,12 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
   return out;
 }
 
-constexpr int kBandMin = 10;
-
-// The columns of text without escape sequences: its characters.
-int ColumnsOf(const std::string& text) {
-  int columns = 0;
-  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return columns;
-}
+// The band's least width: ten cells, or a quarter of the line.
+int BandMin(int width) { return std::max(10, width / 4); }
 
 std::string Padded(const std::string& text, int columns) {
-  return std::string(static_cast<std::size_t>(std::max(columns - ColumnsOf(text), 0)), ' ') + text;
-}
-
-// The amount done and the whole take the whole's text twice over (bytes: "99.9 MB" at most).
-int AmountColumns(const TkyResourceStateList& list, const TkyAmountUnit& unit) {
-  if (list.TotalSize() <= 0) return 0;
-  const std::string whole = AmountText(list.TotalSize(), unit);
-  if (unit.Unit == TkyAmountUnit::auBytes) return 7 + 3 + ColumnsOf(whole);
-  return 2 * ColumnsOf(whole) + 3 - (unit.Unit == TkyAmountUnit::auItems ? ColumnsOf(unit.Name) + 1 : 0);
-}
-
-// Bytes: "99.9 MB/s"; items: "99.9 files/s"; plain amounts grow with their digits.
-int RateColumns(const TkyAmountUnit& unit) {
-  switch (unit.Unit) {
-    case TkyAmountUnit::auBytes: return 9;
-    case TkyAmountUnit::auItems: return 4 + 1 + ColumnsOf(unit.Name) + 2;
-    case TkyAmountUnit::auPlain: break;
-  }
-  return 0;
+  return std::string(static_cast<std::size_t>(std::max(columns - terminal_detail::ColumnsOf(text), 0)), ' ') +
+         text;
 }
 
 }  // namespace
@@ -374,9 +403,30 @@ std::string AmountsText(const TkyResourceStateList& list, const TkyAmountUnit& u
   return AmountText(done, unit) + " / " + AmountText(list.TotalSize(), unit);
 }
 
+int ColumnsOf(const std::string& text) {
+  int columns = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+      ++i;
+      continue;
+    }
+    const int length = SequenceLength(static_cast<unsigned char>(text[i]));
+    if (length > 1 && i + static_cast<std::size_t>(length) <= text.size()) {
+      columns += CodePointColumns(Decode(std::string_view(text).substr(i, static_cast<std::size_t>(length))));
+      i += static_cast<std::size_t>(length);
+    } else {
+      columns += 1;
+      ++i;
+    }
+  }
+  return columns;
+}
+
 std::string PrintableText(std::string_view text, bool unicode) {
   std::string out;
-  for (const std::string& c : Characters(text, unicode)) out += c;
+  for (const TCharacter& c : Characters(text, unicode)) out += c.bytes;
   return out;
 }
 
@@ -398,29 +448,31 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
 
   // The figures after the band, most wanted first, each taken while the band keeps its least.
   const bool finished = List.TotalSize() > 0 && List.GetTotalProcessed() >= List.TotalSize();
-  // Each padded on the left to the most its kind of figure usually takes, so that the band
-  // keeps its width (and its kept cells) while the figures change.
-  std::vector<std::string> wanted{Padded(AmountsText(List, Figures.Unit), AmountColumns(List, Figures.Unit))};
-  if (Figures.TimeLeft && !finished) wanted.push_back(Padded(DurationText(*Figures.TimeLeft) + " left", 16));
-  if (Figures.Rate)
-    wanted.push_back(Padded(RateText(*Figures.Rate, Figures.Unit), RateColumns(Figures.Unit)));
+  std::vector<std::string> wanted{AmountsText(List, Figures.Unit)};
+  if (Figures.TimeLeft && !finished) wanted.push_back(DurationText(*Figures.TimeLeft) + " left");
+  if (Figures.Rate) wanted.push_back(RateText(*Figures.Rate, Figures.Unit));
+  // Each padded on the left to the columns asked for it.
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const std::size_t kind = i == 0 ? 0 : (Figures.TimeLeft && !finished && i == 1) ? 1 : 2;
+    wanted[i] = Padded(wanted[i], Figures.MinColumns[kind]);
+  }
   std::vector<bool> taken(wanted.size(), false);
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     const int cost = ColumnsOf(wanted[i]) + (i == 0 ? 1 : 2);
-    if (room - cost < kBandMin) break;
+    if (room - cost < BandMin(Width)) break;
     room -= cost;
     taken[i] = true;
   }
   // The title: at most a third of the line, and only where it leaves the band its least.
   std::string title;
-  const std::vector<std::string> characters = Characters(Figures.Title, Kind.Unicode);
+  const std::vector<TCharacter> characters = Characters(Figures.Title, Kind.Unicode);
   if (!characters.empty()) {
-    const int columns = std::min({static_cast<int>(characters.size()), Width / 3, room - kBandMin - 1});
-    if (columns >= 4 || columns == static_cast<int>(characters.size())) {
-      if (columns > 0) {
-        title = Fit(characters, columns, Kind.Unicode) + ' ';
-        room -= columns + 1;
-      }
+    const int whole = ColumnsOf(characters);
+    const int columns = std::min({whole, Width / 3, room - BandMin(Width) - 1});
+    if (columns > 0 && (columns >= 4 || columns == whole)) {
+      title = Fit(characters, columns, Kind.Unicode);
+      room -= ColumnsOf(title) + 1;
+      title += ' ';
     }
   }
 

@@ -16,5 +16,8 @@ std::string AmountsText(const TkyResourceStateList& list, const TkyAmountUnit& u
 // Text that shows as it is on one line: control characters (and, without Unicode, anything
 // beyond ASCII; with it, bytes that are not UTF-8) as '?'.
 std::string PrintableText(std::string_view text, bool unicode);
+// The columns a line takes on a terminal: its characters outside escape sequences, wide ones
+// (East Asian, emoji) two each, combining marks none.
+int ColumnsOf(const std::string& text);
 
 }  // namespace ky::terminal_detail

@@ -11,25 +11,26 @@ namespace ky {
 
 namespace {
 
-// A whole number with its thousands grouped: "-1,234,567".
-std::string Grouped(std::int64_t value) {
-  // Through unsigned, so that INT64_MIN has a magnitude.
-  std::uint64_t magnitude =
-      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  std::string digits = std::to_string(magnitude);
-  std::string text;
-  if (value < 0) text += '-';
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
+// Digits (with a leading '-' or not) with their thousands grouped: "-1,234,567".
+std::string Group(const std::string& digits) {
+  const std::size_t first = !digits.empty() && digits[0] == '-' ? 1 : 0;
+  std::string text = digits.substr(0, first);
+  const std::size_t count = digits.size() - first;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) text += ',';
+    text += digits[first + i];
   }
   return text;
 }
 
+std::string Grouped(std::int64_t value) { return Group(std::to_string(value)); }
+
+// Any finite double, however large: "%.0f" of 1e300 has 301 digits.
 std::string Fixed(double value, int decimals) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-  return buffer;
+  const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
+  std::string text(static_cast<std::size_t>(std::max(length, 0)), '\0');
+  std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
+  return text;
 }
 
 // A non-negative finite value, rounded to one decimal below 100 and to a whole number from
@@ -37,8 +38,7 @@ std::string Fixed(double value, int decimals) {
 std::string Short(double value) {
   const double tenths = std::round(value * 10.0) / 10.0;
   if (tenths < 100.0) return Fixed(tenths, 1);
-  // Past 2^62 a double no longer converts to a whole number exactly; such values are capped.
-  return Grouped(static_cast<std::int64_t>(std::min(std::round(value), 4.0e18)));
+  return Group(Fixed(std::round(value), 0));
 }
 
 // Bytes in the largest decimal unit that leaves at least 1; a value that rounds up to 1000

@@ -96,31 +96,42 @@ void KyProgressItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
   QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
   const QColor backdrop = option.palette.color(QPalette::Base);
-  painter_.Paint(*painter, barRect(option.rect), *bar_, list, backdrop, Mirrored(option),
-                 KyPaletteLookOf(option.palette, paletteColors_));
-  Watch(option, index, list);
+  const QRect bar = barRect(option.rect);
+  const KyPaletteLook look = KyPaletteLookOf(option.palette, paletteColors_);
+  painter_.Paint(*painter, bar, *bar_, list, backdrop, Mirrored(option), look);
+  const QPaintDevice* device = painter->device();
+  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  Watch(option, index, list, KyDeviceRect(bar, ratio).size(),
+        KyPaintInputsOf(ratio, backdrop, Mirrored(option), look, 0));
 }
 
 void KyProgressItemDelegate::Watch(const QStyleOptionViewItem& option, const QModelIndex& index,
-                                   const TkyResourceStateList* list) const {
+                                   const TkyResourceStateList* list, QSize pixels,
+                                   const TkyPaintInputs& inputs) const {
   // Cells painted outside a view (a grab through render(), a print) have nothing to follow.
   auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
   if (view == nullptr) return;
   const std::uint64_t stamp = list->ChangeStamp();
   std::pair<QString, QString> texts;
   if (AccessibilityActive()) texts = AccessibleTexts(index);
+  TWatchedCell* watched = nullptr;
   for (TWatchedCell& cell : watched_) {
     if (cell.view == view && cell.index == index) {
-      cell.list = list;
-      cell.stamp = stamp;
-      cell.name = std::move(texts.first);
-      cell.description = std::move(texts.second);
-      return;
+      watched = &cell;
+      break;
     }
   }
-  watched_.push_back(
-      {view, QPersistentModelIndex(index), list, stamp, std::move(texts.first), std::move(texts.second)});
-  if (!watchTimer_->isActive()) watchTimer_->start(watchInterval_);
+  if (watched == nullptr) {
+    watched_.push_back(
+        {view, QPersistentModelIndex(index), list, stamp, {}, {}, std::make_unique<TkyPaintedState>()});
+    watched = &watched_.back();
+    if (!watchTimer_->isActive()) watchTimer_->start(watchInterval_);
+  }
+  watched->list = list;
+  watched->stamp = stamp;
+  watched->name = std::move(texts.first);
+  watched->description = std::move(texts.second);
+  watched->painted->Painted(*bar_, list, pixels.width(), pixels.height(), inputs);
 }
 
 void KyProgressItemDelegate::setWatchInterval(int milliseconds) {
@@ -146,6 +157,8 @@ int KyProgressItemDelegate::checkCells() {
       // Scrolled away: painted, and so watched, again when it comes back.
       if (!rect.intersects(view->viewport()->rect())) continue;
       const TkyResourceStateList* list = listOf(cell.index);
+      if (list == cell.list && list != nullptr && list->ChangeStamp() != cell.stamp && !Shows(cell, list))
+        cell.stamp = list->ChangeStamp();  // nothing of it shows: looked at again at the next change
       if (list != cell.list || (list != nullptr && list->ChangeStamp() != cell.stamp)) {
         // The paint that follows watches the cell afresh; until then it is not looked at again.
         view->viewport()->update(rect);
@@ -171,6 +184,12 @@ int KyProgressItemDelegate::checkCells() {
     if (description != cell.description) AnnounceCell(cell.view, cell.index, QAccessible::DescriptionChanged);
   }
   return repainted;
+}
+
+bool KyProgressItemDelegate::Shows(TWatchedCell& cell, const TkyResourceStateList* list) const {
+  if (cell.painted->Moved(*bar_, list)) return true;
+  // Assistive technology hears of the change through the repaint that tells the proxy.
+  return AccessibilityActive() && AccessibleTexts(cell.index) != std::pair(cell.name, cell.description);
 }
 
 std::pair<QString, QString> KyProgressItemDelegate::AccessibleTexts(const QModelIndex& index) {

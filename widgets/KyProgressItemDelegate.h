@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "component/kyProgressBar.h"
+#include "component/kyProgressRepaint.h"
 #include "kyProgressWidgetsExport.h"
 #include "widgets/KyProgressPainter.h"
 
@@ -39,8 +40,10 @@ KY_WIDGETS_EXPORT TkyResourceStateList* KyProgressListFrom(const QVariant& data)
 //
 // Cells follow their lists: the delegate keeps, for each cell it painted in a view, the list
 // it showed and that list's ChangeStamp, and looks at them every WatchInterval() milliseconds
-// (33 by default) while the view is visible; a cell whose list changed, or whose model now
-// hands out another list, is repainted (QAbstractItemView::update), with no call to the model
+// (33 by default) while the view is visible; a cell whose list changed so that a pixel of its
+// bar moves (TkyPaintedState), or its accessible texts while assistive technology listens, or
+// whose model now hands out another list, is repainted (QAbstractItemView::update); a change
+// that shows nothing costs no paint. There is no call to the model
 // or the view by the program. A look asks the model for the cell's list again (a data() call
 // a cell), so a list the model has let go is never read; cells scrolled out of the viewport
 // are forgotten until they are painted again. When the view's model is a KyProgressProxyModel,
@@ -93,8 +96,8 @@ public:
   // How often the painted cells' lists are looked at, in milliseconds (at least 1).
   int watchInterval() const { return watchInterval_; }
   void setWatchInterval(int milliseconds);
-  // Looks at the painted cells' lists now and repaints the cells whose list changed; returns
-  // how many it repainted. The delegate's own timer calls it.
+  // Looks at the painted cells' lists now and repaints the cells whose list changed in a way
+  // that shows; returns how many it repainted. The delegate's own timer calls it.
   int checkCells();
 
 protected:
@@ -118,11 +121,16 @@ private:
     // The cell's accessible texts then, when assistive technology listened.
     QString name;
     QString description;
+    // What the paint showed of the list.
+    std::unique_ptr<TkyPaintedState> painted;
   };
   // A cell's accessible name and description, as Qt's item view accessibility reads them.
   static std::pair<QString, QString> AccessibleTexts(const QModelIndex& index);
-  void Watch(const QStyleOptionViewItem& option, const QModelIndex& index,
-             const TkyResourceStateList* list) const;
+  void Watch(const QStyleOptionViewItem& option, const QModelIndex& index, const TkyResourceStateList* list,
+             QSize pixels, const TkyPaintInputs& inputs) const;
+  // Whether a change of the cell's list since its paint shows: moves a pixel of its bar, or
+  // changes its accessible texts while assistive technology listens.
+  bool Shows(TWatchedCell& cell, const TkyResourceStateList* list) const;
   // Whether a cell's bar fills from the right.
   bool Mirrored(const QStyleOptionViewItem& option) const;
 

@@ -5,10 +5,13 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QRegion>
 #include <QStaticText>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -23,76 +26,6 @@
 namespace ky {
 
 namespace {
-
-// Sets a bar's line scale for one paint or one hit test and puts the old one back, so that
-// the bar reads the same afterwards, whatever the paint raises.
-class ScopedLineScale {
-public:
-  ScopedLineScale(TkyProgressBar& bar, std::int32_t percent) : bar_(bar), saved_(bar.LineScale()) {
-    bar_.SetLineScale(percent);
-  }
-  ~ScopedLineScale() { bar_.SetLineScale(saved_); }
-  ScopedLineScale(const ScopedLineScale&) = delete;
-  ScopedLineScale& operator=(const ScopedLineScale&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  std::int32_t saved_;
-};
-
-// A bar in a widget has no parent control whose background a see-through trough could
-// show, so for one paint it is given the backdrop colour instead, and the old one back after.
-class ScopedBackdrop {
-public:
-  ScopedBackdrop(TkyProgressBar& bar, TColor backdrop) : bar_(bar), saved_(bar.Backdrop()) {
-    bar_.SetBackdrop(backdrop);
-  }
-  ~ScopedBackdrop() { bar_.SetBackdrop(saved_); }
-  ScopedBackdrop(const ScopedBackdrop&) = delete;
-  ScopedBackdrop& operator=(const ScopedBackdrop&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  TColor saved_;
-};
-
-// The direction of one paint or hit test, likewise.
-class ScopedMirrored {
-public:
-  ScopedMirrored(TkyProgressBar& bar, bool mirrored) : bar_(bar), saved_(bar.Mirrored()) {
-    bar_.SetMirrored(mirrored);
-  }
-  ~ScopedMirrored() { bar_.SetMirrored(saved_); }
-  ScopedMirrored(const ScopedMirrored&) = delete;
-  ScopedMirrored& operator=(const ScopedMirrored&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  bool saved_;
-};
-
-// What one paint takes from the palette, likewise.
-class ScopedPaletteLook {
-public:
-  ScopedPaletteLook(TkyProgressBar& bar, bool dark, TColor background, TColor frame)
-      : bar_(bar), dark_(bar.Dark()), background_(bar.BackGroundOverride()), frame_(bar.FrameOverride()) {
-    bar_.SetDark(dark);
-    bar_.SetBackGroundOverride(background);
-    bar_.SetFrameOverride(frame);
-  }
-  ~ScopedPaletteLook() {
-    bar_.SetDark(dark_);
-    bar_.SetBackGroundOverride(background_);
-    bar_.SetFrameOverride(frame_);
-  }
-  ScopedPaletteLook(const ScopedPaletteLook&) = delete;
-  ScopedPaletteLook& operator=(const ScopedPaletteLook&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  bool dark_;
-  TColor background_, frame_;
-};
 
 TColor ToColor(const QColor& color) {
   const QRgb rgb = color.rgb();
@@ -143,6 +76,88 @@ TColor OverrideOf(const QColor& color) { return color.isValid() ? ToColor(color)
 
 }  // namespace
 
+TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
+                               std::int32_t textBand) {
+  TkyPaintInputs inputs;
+  inputs.LineScale = KyLineScale(ratio);
+  inputs.Backdrop = ToColor(backdrop);
+  inputs.Mirrored = mirrored;
+  inputs.Dark = look.dark;
+  inputs.BackGround = OverrideOf(look.background);
+  inputs.Frame = OverrideOf(look.frame);
+  inputs.MinTotalBand = textBand;
+  return inputs;
+}
+
+namespace {
+
+// The pixels of the image under a painter, where a routine may write them itself and give
+// what the painter would: a raster image of 32-bit pixels that only this painter uses,
+// reached at the painter's ratio through whole device pixels, with a plain source-over
+// paint. `pixels` (device pixels of the painter's logical space) is moved to the image's own
+// and must lie inside the image and inside every clip. Null elsewhere.
+QImage* ImageUnder(QPainter& painter, double ratio, QRect& pixels) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster) return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format format = image->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
+      format != QImage::Format_ARGB32)
+    return nullptr;
+  // A shared image would be copied by bits(), away from the painter's pixels.
+  if (!image->isDetached()) return nullptr;
+  if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+    return nullptr;
+  const QTransform& t = painter.deviceTransform();
+  if (t.type() > QTransform::TxScale || t.m11() != ratio || t.m22() != ratio) return nullptr;
+  if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return nullptr;
+  if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return nullptr;
+  const QRect target = pixels.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  if (!image->rect().contains(target)) return nullptr;
+  // Whether a clip region lets all of the target through; a region of one rectangle is
+  // asked without making regions.
+  const auto passes = [&target](const QRegion& clip) {
+    if (clip.rectCount() == 1) return clip.boundingRect().contains(target);
+    return QRegion(target).subtracted(clip).isEmpty();
+  };
+  const QRegion system = engine->systemClip();
+  if (!system.isEmpty() && !passes(system)) return nullptr;
+  if (painter.hasClipping() && !passes(t.map(painter.clipRegion()))) return nullptr;
+  pixels = target;
+  return image;
+}
+
+// Paints the bar straight into the pixels of the image under the painter (ImageUnder), where
+// that gives the picture the plain path (Render, then drawImage) puts there: for a bar that
+// sets every pixel to an opaque colour. Returns false, having painted nothing, elsewhere.
+bool PaintInPlace(QPainter& painter, QRect pixels, double ratio, TkyProgressBar& bar,
+                  TkyResourceStateList* list, const TkyPaintInputs& inputs) {
+  if (!bar.PaintsEveryPixel(inputs)) return false;
+  QImage* image = ImageUnder(painter, ratio, pixels);
+  if (image == nullptr) return false;
+  try {
+    TSurface view(reinterpret_cast<TPixel*>(image->bits()), image->width(), image->height(),
+                  image->bytesPerLine() / static_cast<qsizetype>(sizeof(TPixel)));
+    const TRect r = Rect(pixels.x(), pixels.y(), pixels.x() + pixels.width(), pixels.y() + pixels.height());
+    TCanvas canvas(&view, TPoint{0, 0}, r);
+    bar.DrawProgress(list, &canvas, r, inputs);
+  } catch (const EOutOfResources&) {
+    return false;  // an image past the toolkit's limits: the plain path says what shows
+  }
+  return true;
+}
+
+// The inside of a bar painted over `pixels` device pixels: past the frame, when it has one.
+TRect InnerRect(const TkyProgressBar& bar, QSize pixels, const TkyPaintInputs& inputs) {
+  TRect inner = Rect(0, 0, pixels.width(), pixels.height());
+  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -inputs.ScaledLine(1), -inputs.ScaledLine(1));
+  return inner;
+}
+
+}  // namespace
+
 bool KyIsDarkPalette(const QPalette& palette) { return palette.color(QPalette::Window).value() < 128; }
 
 KyPaletteLook KyPaletteLookOf(const QPalette& palette, bool paletteColors) {
@@ -178,32 +193,32 @@ std::int32_t KyLineScale(double ratio) {
 
 const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
                                           TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
-                                          const KyPaletteLook& look) {
+                                          const KyPaletteLook& look, std::int32_t textBand) {
   const int w = deviceSize.width(), h = deviceSize.height();
   if (surface_.Width() != w || surface_.Height() != h)
     surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
   if (surface_.Empty()) return surface_;
   TCanvas canvas(&surface_, TPoint{0, 0}, Rect(0, 0, w, h));
-  ScopedLineScale scale(bar, KyLineScale(ratio));
-  ScopedBackdrop behind(bar, ToColor(backdrop));
-  ScopedMirrored direction(bar, mirrored);
-  ScopedPaletteLook palette(bar, look.dark, OverrideOf(look.background), OverrideOf(look.frame));
-  bar.DrawProgress(list, &canvas, Rect(0, 0, w, h));
+  bar.DrawProgress(list, &canvas, Rect(0, 0, w, h),
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand));
   return surface_;
 }
 
 void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                               TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
-                              const KyPaletteLook& look) {
+                              const KyPaletteLook& look, std::int32_t textBand) {
   const QPaintDevice* device = painter.device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
+  if (PaintInPlace(painter, pixels, ratio, bar, list,
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand)))
+    return;
   // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
   // toolkit's surface limits shows the backdrop instead.
   const TSurface* rendered = nullptr;
   try {
-    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look);
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand);
   } catch (const EOutOfResources&) {
     surface_ = TSurface();
     painter.fillRect(rect, backdrop);
@@ -220,14 +235,13 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
 }
 
 KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list, QSize deviceSize,
-                                QPoint devicePoint, double ratio, bool mirrored) {
+                                QPoint devicePoint, double ratio, bool mirrored, std::int32_t textBand) {
   KyProgressHit hit;
   if (list == nullptr) return hit;
-  ScopedLineScale scale(bar, KyLineScale(ratio));
-  TRect inner = Rect(0, 0, deviceSize.width(), deviceSize.height());
-  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TRect inner = InnerRect(bar, deviceSize, inputs);
   if (!Inside(inner, devicePoint)) return hit;
-  const TkyProgressBands bands = bar.Bands(inner);
+  const TkyProgressBands bands = bar.Bands(inner, inputs);
   const bool horizontal = bar.Orientation() != doVertical;
   if (bar.Options().Contains(dpDrawItems) && Inside(bands.Item, devicePoint) && list->TotalSize() > 0) {
     const TRect& band = bands.Item;
@@ -371,10 +385,121 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
 
 namespace {
 
+// Draws the cached, laid-out text of a horizontal bar straight into the pixels of the image
+// under the painter (ImageUnder), blended by its coverage: over the total's fill (`fill`,
+// device pixels of the bar, like `band`) in `onFill`, elsewhere in `onTrough`, inside the band
+// only. The coverage is drawn once by Qt for each text, font, ratio and phase, so the text
+// is as crisp as Qt draws it. Returns false, having drawn nothing, where the pixels are not
+// to be had.
+bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, const TRect& band, TRect fill,
+                      const QRectF& box, const QColor& onTrough, const QColor& onFill,
+                      KyProgressTextCache& cache) {
+  const QRect area(pixels.x() + band.Left, pixels.y() + band.Top, band.Right - band.Left,
+                   band.Bottom - band.Top);
+  QRect onImage = area;
+  QImage* image = ImageUnder(painter, ratio, onImage);
+  if (image == nullptr) return false;
+  constexpr int kMargin = 3;  // for glyphs that reach past their box
+  const QSizeF size = cache.layout.size();
+  // Where the text starts on the device, as the plain path places it in the band.
+  const double x0 = area.x() + (box.width() - size.width()) / 2 * ratio;
+  const double y0 = area.y() + (box.height() - size.height()) / 2 * ratio;
+  const double left = std::floor(x0), top = std::floor(y0);
+  if (std::fabs(left) > 1e9 || std::fabs(top) > 1e9) return false;
+  const QPointF phase(x0 - left, y0 - top);
+  const QString& text = cache.layout.text();
+  if (cache.coverage.isNull() || cache.coverageOf != text || !(cache.coverageFont == painter.font()) ||
+      cache.phase != phase || cache.ratio != ratio) {
+    const int w = static_cast<int>(std::ceil(size.width() * ratio)) + 2 * kMargin + 1;
+    const int h = static_cast<int>(std::ceil(size.height() * ratio)) + 2 * kMargin + 1;
+    QImage coverage(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    coverage.setDevicePixelRatio(ratio);
+    QPainter glyphs(&coverage);
+    glyphs.setFont(painter.font());
+    glyphs.setPen(Qt::white);
+    glyphs.drawStaticText(QPointF((kMargin + phase.x()) / ratio, (kMargin + phase.y()) / ratio),
+                          cache.layout);
+    glyphs.end();
+    cache.coverage = coverage.convertToFormat(QImage::Format_Alpha8);
+    cache.coverageOf = text;
+    cache.coverageFont = painter.font();
+    cache.phase = phase;
+    cache.ratio = ratio;
+    cache.spans.assign(static_cast<std::size_t>(cache.coverage.height()), {0, 0});
+    for (int y = 0; y < cache.coverage.height(); ++y) {
+      const uchar* a = cache.coverage.constScanLine(y);
+      int first = 0, last = cache.coverage.width();
+      while (first < last && a[first] == 0) ++first;
+      while (last > first && a[last - 1] == 0) --last;
+      cache.spans[static_cast<std::size_t>(y)] = {first, last};
+    }
+    cache.colors[0] = cache.colors[1] = 0;  // the coloured forms below are made afresh
+  }
+  const TPixel trough = 0xFF000000u | (onTrough.rgb() & 0xFFFFFFu),
+               over = 0xFF000000u | (onFill.rgb() & 0xFFFFFFu);
+  // The text in each colour, each pixel with its coverage as alpha, for the blend kernels.
+  const auto colored = [&cache](int which, TPixel color) -> const std::vector<TPixel>& {
+    std::vector<TPixel>& pixels = cache.colored[which];
+    if (cache.colors[which] != color || pixels.empty()) {
+      const QImage& c = cache.coverage;
+      pixels.resize(std::size_t(c.width()) * std::size_t(c.height()));
+      for (int y = 0; y < c.height(); ++y) {
+        const uchar* a = c.constScanLine(y);
+        for (int x = 0; x < c.width(); ++x)
+          pixels[std::size_t(y) * std::size_t(c.width()) + std::size_t(x)] =
+              (TPixel{a[x]} << 24) | (color & 0xFFFFFFu);
+      }
+      cache.colors[which] = color;
+    }
+    return pixels;
+  };
+  const std::vector<TPixel>& inTrough = colored(0, trough);
+  const std::vector<TPixel>& inFill = colored(1, over);
+  // From the painter's device pixels to the image's.
+  const int dx = onImage.x() - area.x(), dy = onImage.y() - area.y();
+  fill = IntersectRect(fill, band);
+  const QRect filled(pixels.x() + fill.Left + dx, pixels.y() + fill.Top + dy, fill.Right - fill.Left,
+                     fill.Bottom - fill.Top);
+  const int originX = static_cast<int>(left) - kMargin + dx, originY = static_cast<int>(top) - kMargin + dy;
+  const QImage& coverage = cache.coverage;
+  const int y1 = std::max(originY, onImage.top()),
+            y2 = std::min(originY + coverage.height(), onImage.bottom() + 1);
+  const int x1 = std::max(originX, onImage.left()),
+            x2 = std::min(originX + coverage.width(), onImage.right() + 1);
+  uchar* bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const int width = coverage.width();
+  // Blends [from, to) of image row y from the coloured text's row, at image columns.
+  const auto blend = [&](int y, const std::vector<TPixel>& text, int from, int to) {
+    if (from >= to) return;
+    auto* row = reinterpret_cast<TPixel*>(bits + y * stride);
+    const TPixel* src =
+        text.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
+    BlendPixelsOver(row + from, static_cast<std::size_t>(to - from), src);
+  };
+  for (int y = y1; y < y2; ++y) {
+    const auto [first, last] = cache.spans[static_cast<std::size_t>(y - originY)];
+    const int from = std::max(x1, originX + first), to = std::min(x2, originX + last);
+    if (from >= to) continue;
+    if (y < filled.top() || y > filled.bottom() || filled.isEmpty()) {
+      blend(y, inTrough, from, to);
+      continue;
+    }
+    // The fill's edge splits the row exactly: the fill's columns in its colour, the rest not.
+    const int fillFrom = std::clamp(filled.left(), from, to),
+              fillTo = std::clamp(filled.right() + 1, from, to);
+    blend(y, inTrough, from, fillFrom);
+    blend(y, inFill, fillFrom, fillTo);
+    blend(y, inTrough, fillTo, to);
+  }
+  return true;
+}
+
 // Draws the text as KyDrawProgressText says. With a cache, the elided text and its layout are
 // kept between paints while the text, the room and the font stay the same.
 void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                      const QString& text, const QPalette& palette, bool mirrored,
+                      const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand,
                       KyProgressTextCache* cache) {
   if (text.isEmpty()) return;
   const QPaintDevice* device = painter.device();
@@ -382,17 +507,15 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
   // The bands as the paint laid them out over the device pixels.
-  ScopedLineScale scale(bar, KyLineScale(ratio));
-  ScopedMirrored direction(bar, mirrored);
-  TRect inner = Rect(0, 0, pixels.width(), pixels.height());
-  if (bar.BorderStyle() == bsFrame) InflateRect(inner, -bar.ScaledLine(1), -bar.ScaledLine(1));
-  const TkyProgressBands bands = bar.Bands(inner);
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TRect inner = InnerRect(bar, pixels.size(), inputs);
+  const TkyProgressBands bands = bar.Bands(inner, inputs);
   const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
   const TRect band = inTotal ? bands.Total : inner;
   TRect fill{};
   if (inTotal && list != nullptr)
     fill = bar.PlaceFill(
-        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()));
+        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()), inputs);
   if (band.IsEmpty()) return;
   const auto logical = [&](const TRect& r) {
     return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
@@ -453,6 +576,10 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
         rest.setBottom(fillRect.top());
     }
   }
+  if (cache != nullptr && !vertical &&
+      BlendTextInPlace(painter, ratio, pixels, band, fill, box, palette.color(QPalette::Text),
+                       palette.color(QPalette::HighlightedText), *cache))
+    return;
   // Text wholly on one side of the fill's edge (with two pixels to spare for glyphs that
   // reach past their box) is drawn once.
   if (cache != nullptr && !vertical) {
@@ -469,14 +596,14 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
 }  // namespace
 
 void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                        const QString& text, const QPalette& palette, bool mirrored) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, nullptr);
+                        const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, nullptr);
 }
 
 void KyProgressPainter::PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                   TkyResourceStateList* list, const QString& text, const QPalette& palette,
-                                  bool mirrored) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, &text_);
+                                  bool mirrored, std::int32_t textBand) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, &text_);
 }
 
 QString KyProgressSummary(TkyResourceStateList* list) {

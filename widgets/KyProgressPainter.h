@@ -6,14 +6,18 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QLocale>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QStaticText>
 #include <QString>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "component/kyProgressBar.h"
 #include "kyProgressWidgetsExport.h"
@@ -27,10 +31,10 @@ namespace ky {
 
 // What one paint takes from the palette of the widget or cell it paints for.
 struct KyPaletteLook {
-  // A dark window: the themed look paints its dark trough and frame (TkyProgressBar::SetDark).
+  // A dark window: the themed look paints its dark trough and frame (TkyPaintInputs::Dark).
   bool dark = false;
   // The classic look's background and frame for this paint in place of the bar's stored
-  // colours (TkyProgressBar::SetBackGroundOverride); invalid colours keep the bar's own.
+  // colours (TkyPaintInputs::BackGround, Frame); invalid colours keep the bar's own.
   QColor background;
   QColor frame;
 };
@@ -49,6 +53,19 @@ struct KyProgressTextCache {
   int room = -1;
   QFont font;
   QStaticText layout;
+  // The laid-out text's coverage at device pixels, as drawn at `phase` (the fraction of a
+  // device pixel where it starts) and `ratio`, for painting it straight into an image's
+  // pixels; its first pixel lies `margin` pixels before and above the text's start.
+  QImage coverage;
+  std::vector<std::pair<int, int>> spans;  // each coverage row's covered pixels, [first, last)
+  // The coverage as pixels of one colour each (on the trough, on the fill), the coverage as
+  // alpha, and those colours.
+  std::vector<std::uint32_t> colored[2];
+  std::uint32_t colors[2] = {0, 0};
+  QString coverageOf;
+  QFont coverageFont;
+  QPointF phase;
+  double ratio = 0;
 };
 
 // Paints into rectangles of QPainters, keeping one scratch surface, and the text's layout,
@@ -60,21 +77,25 @@ public:
   // (never a 1x picture scaled up) with its frame and shading scaled to match, and put on
   // the device one pixel for one. `backdrop` shows through a see-through themed trough, and
   // fills a rectangle past the toolkit's surface limits, which has no picture. `mirrored`
-  // places every fill from the bar's far end (TkyProgressBar::SetMirrored), for a
+  // places every fill from the bar's far end (TkyPaintInputs::Mirrored), for a
   // right-to-left layout or an inverted appearance. `look` is what this paint takes from the
-  // palette; the bar's settings stay as they are.
+  // palette; `textBand` the least thickness of the total band in device pixels, for text
+  // (TkyPaintInputs::MinTotalBand). The bar's settings stay as they are.
   void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-             const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
+             const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
+             std::int32_t textBand = 0);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
-                         const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {});
+                         const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
+                         std::int32_t textBand = 0);
 
   // KyDrawProgressText, with the elided text and its layout kept from the last paint while
   // the text, its room and the painter's font stay the same.
   void PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
-                 const QString& text, const QPalette& palette, bool mirrored = false);
+                 const QString& text, const QPalette& palette, bool mirrored = false,
+                 std::int32_t textBand = 0);
 
 private:
   TSurface surface_;
@@ -89,7 +110,13 @@ KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 // The device pixels of a logical rectangle at a device pixel ratio: each edge rounded on its
 // own, so that neighbouring rectangles meet without a gap.
 KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
-// The line scale (TkyProgressBar::SetLineScale) of a device pixel ratio.
+// The inputs KyProgressPainter::Paint gives a bar's paint: the line scale of `ratio`, the
+// backdrop (a widget or cell has no parent control whose background a see-through trough
+// could show, so its window colour stands in), the direction, the palette's look and the text
+// band.
+KY_WIDGETS_EXPORT TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored,
+                                                 const KyPaletteLook& look, std::int32_t textBand);
+// The line scale (TkyPaintInputs::LineScale) of a device pixel ratio.
 KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 
 // What lies under one device pixel of a bar painted over deviceSize pixels.
@@ -100,11 +127,11 @@ struct KyProgressHit {
   int sharing = 0;  // Part: how many parts share the pixel
 };
 
-// The bar is painted at the line scale of `ratio`, mirrored or not as Paint was; it is read,
-// not changed.
+// The bar is painted at the line scale of `ratio`, mirrored or not and with the text band
+// that Paint was given; it is read, not changed.
 KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list,
                                                   QSize deviceSize, QPoint devicePoint, double ratio,
-                                                  bool mirrored = false);
+                                                  bool mirrored = false, std::int32_t textBand = 0);
 
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
@@ -138,7 +165,8 @@ KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceState
 // from the bottom up on a vertical one. Drawn by the painter at its device pixel ratio.
 KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                           TkyResourceStateList* list, const QString& text,
-                                          const QPalette& palette, bool mirrored = false);
+                                          const QPalette& palette, bool mirrored = false,
+                                          std::int32_t textBand = 0);
 // "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
 // Reads the list's counts per status: the same cost for any number of parts.
 KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);

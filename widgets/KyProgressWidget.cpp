@@ -28,8 +28,10 @@ KyProgressWidget::KyProgressWidget(QWidget* parent)
     : QWidget(parent), bar_(std::make_unique<TkyProgressBar>(nullptr)), format_(kDefaultFormat) {
   KyDeclareVisualStylesOnce();
   KyInstallProgressAccessibleFactory();
-  // The bar has no parent control: it never paints by itself, it only reports.
+  // The bar has no parent control: it never paints by itself, it only reports a change of its
+  // look. Changes of its own list come here directly, to be asked whether they move a pixel.
   bar_->SetOnChanged([this](TObject*) { Changed(); });
+  bar_->GetStateList()->SetOnChanged([this](TObject*) { ListChanged(); });
   setAttribute(Qt::WA_OpaquePaintEvent);
   ApplySizePolicy();
 }
@@ -55,7 +57,7 @@ void KyProgressWidget::setStateList(TkyResourceStateList* list) {
     givenHandler_ = list->OnChanged();
     list->SetOnChanged([this](TObject* sender) {
       if (givenHandler_) givenHandler_(sender);
-      Changed();
+      ListChanged();
     });
   }
   if (hadRates) rates();
@@ -82,8 +84,31 @@ void KyProgressWidget::SetOption(TkyDrawPaintOption option, bool on) {
 // Never paints here: the model's handler may run many times a frame, and Qt merges the
 // update requests into one paint. The value and the status are O(1) reads of the list.
 void KyProgressWidget::Changed() {
-  if (bar_->Orientation() != policyOrientation_) ApplySizePolicy();
+  RequestPaint();
+  Notify();
+}
+
+void KyProgressWidget::ListChanged() {
+  if (!paintRequested_ && ShowsChange()) RequestPaint();
+  Notify();
+}
+
+void KyProgressWidget::RequestPaint() {
+  paintRequested_ = true;
   update();
+}
+
+bool KyProgressWidget::ShowsChange() {
+  TkyResourceStateList* list = stateList();
+  if (painted_.Moved(*bar_, list)) return true;
+  if (textVisible_ && text() != paintedText_) return true;
+  // A paint announces a new percent or summary to assistive technology.
+  return AccessibilityActive() &&
+         (KyProgressPercent(list) != announcedPercent_ || KyProgressSummary(list) != announcedSummary_);
+}
+
+void KyProgressWidget::Notify() {
+  if (bar_->Orientation() != policyOrientation_) ApplySizePolicy();
   Q_EMIT changed();
   const int now = value();
   if (now != value_) {
@@ -283,40 +308,31 @@ QSize KyProgressWidget::minimumSizeHint() const {
 
 // --- Painting ---------------------------------------------------------------------------
 
-namespace {
-
-// The total band as tall as the text for one paint or hit test, and as it was after.
-class ScopedTextBand {
-public:
-  ScopedTextBand(TkyProgressBar& bar, std::int32_t pixels) : bar_(bar), saved_(bar.MinTotalBand()) {
-    bar_.SetMinTotalBand(pixels);
-  }
-  ~ScopedTextBand() { bar_.SetMinTotalBand(saved_); }
-  ScopedTextBand(const ScopedTextBand&) = delete;
-  ScopedTextBand& operator=(const ScopedTextBand&) = delete;
-
-private:
-  TkyProgressBar& bar_;
-  std::int32_t saved_;
-};
-
-}  // namespace
-
-std::int32_t KyProgressWidget::TextBand() const {
+std::int32_t KyProgressWidget::TextBand(double ratio) const {
   if (!textVisible_) return 0;
   if (fontHeight_ < 0) fontHeight_ = fontMetrics().height();
-  return static_cast<std::int32_t>(std::ceil(fontHeight_ * devicePixelRatioF()));
+  return static_cast<std::int32_t>(std::ceil(fontHeight_ * ratio));
 }
 
 void KyProgressWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   TkyResourceStateList* list = stateList();
   const bool mirrored = isMirrored();
-  const ScopedTextBand band(*bar_, TextBand());
+  // Read once: a widget asks its screen for it.
+  const double ratio = devicePixelRatioF();
+  const std::int32_t band = TextBand(ratio);
   rates()->Sample();
-  painter_.Paint(painter, rect(), *bar_, list, palette().color(QPalette::Window), mirrored,
-                 KyPaletteLookOf(palette(), paletteColors_));
-  if (textVisible_) painter_.PaintText(painter, rect(), *bar_, list, text(), palette(), mirrored);
+  const KyPaletteLook look = KyPaletteLookOf(palette(), paletteColors_);
+  const QColor window = palette().color(QPalette::Window);
+  painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band);
+  paintRequested_ = false;
+  const QSize pixels = KyDeviceRect(rect(), ratio).size();
+  painted_.Painted(*bar_, list, pixels.width(), pixels.height(),
+                   KyPaintInputsOf(ratio, window, mirrored, look, band));
+  if (textVisible_) {
+    paintedText_ = text();
+    painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band);
+  }
   if (AccessibilityActive()) {
     const int percent = KyProgressPercent(list);
     if (percent != announcedPercent_) {
@@ -348,11 +364,11 @@ QString KyProgressWidget::toolTipAt(QPoint pos) {
   const QRect pixels = KyDeviceRect(rect(), ratio);
   const QPoint at(static_cast<int>(pos.x() * ratio), static_cast<int>(pos.y() * ratio));
   TkyResourceStateList* list = stateList();
-  const ScopedTextBand band(*bar_, TextBand());
   TkyProgressRates* figures = rates();
   figures->Sample();
-  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored()),
-                           figures, unit_, locale());
+  return KyProgressToolTip(
+      list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, isMirrored(), TextBand(ratio)), figures,
+      unit_, locale());
 }
 
 bool KyProgressWidget::event(QEvent* event) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "component/kyProgressBar.h"
+#include "component/kyProgressRepaint.h"
 #include "kyProgressWidgetsExport.h"
 #include "model/kyProgressFeed.h"
 #include "widgets/KyProgressPainter.h"
@@ -220,15 +221,23 @@ protected:
   virtual void AnnounceDescription(const QString& summary);
 
 private:
+  // A change of the look: repaints. A change of the list: repaints when it shows (moves a
+  // pixel of the bar, changes the text, or gives assistive technology something new). Both
+  // then report it.
   void Changed();
+  void ListChanged();
+  void RequestPaint();
+  bool ShowsChange();
+  void Notify();
   void ReleaseGivenList();
   void ApplySizePolicy();
   void SetOption(TkyDrawPaintOption option, bool on);
   bool CheckPart(int index, const char* what) const;
   // Samples the rates, if the widget keeps them.
   void SampleRates();
-  // The total band's least thickness at device pixels: the text's height when it shows.
-  std::int32_t TextBand() const;
+  // The total band's least thickness at device pixels of `ratio`: the text's height when it
+  // shows.
+  std::int32_t TextBand(double ratio) const;
 
   std::unique_ptr<TkyProgressBar> bar_;
   std::unique_ptr<TkyProgressRates> rates_;  // after bar_: goes before the bar's own list
@@ -239,6 +248,9 @@ private:
   QTimer* feedTimer_ = nullptr;
   TNotifyEvent givenHandler_;  // the given list's handler before the widget took it
   KyProgressPainter painter_;
+  TkyPaintedState painted_;      // what the last paint showed of the list
+  QString paintedText_;          // the text the last paint drew, when text shows
+  bool paintRequested_ = false;  // update() called since the last paint
   TkyDrawOrientation policyOrientation_ = doHorisontal;
   int announcedPercent_ = -1;  // the value last announced to accessibility
   QString announcedSummary_;   // the summary last announced to accessibility

@@ -4,9 +4,12 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -26,6 +29,10 @@ namespace {
 constexpr int kDrainMilliseconds = 33;
 constexpr int kPollMilliseconds = 50;
 
+// 0x00BBGGRR: a light cyan, apart from the scheme's green, red and amber and lighter than
+// its blue trough.
+constexpr TColor kVerifyingColor = 0x00D8C830;
+
 QString Bytes(double bytes) { return QString::fromStdString(HumanBytes(bytes)); }
 
 }  // namespace
@@ -34,6 +41,10 @@ TCopyWindow::TCopyWindow(const TCommandLine& line, volatile std::sig_atomic_t& i
     : line_(line), interrupted_(interrupted) {
   progress_ = new KyProgressWidget(this);
   progress_->setDrawScheme(KyProgressWidget::dsWindowsXP_3);
+  // A part being checked (rsUnknown with an amount) in a cyan of its own: the scheme paints
+  // waiting parts green like the rest, and a waiting part has no fill to paint anyway.
+  progress_->bar()->Colors()->ItemColors()->SetStatusUnknown(kVerifyingColor);
+  progress_->installEventFilter(this);
   copy_ = std::make_unique<TRangeCopy>(line_.Request, *progress_->stateList());
   progress_->setFeed(&copy_->Feed(), kDrainMilliseconds);
   // The copy on the desktop's taskbar entry too, red should a range fail.
@@ -84,12 +95,17 @@ TCopyWindow::~TCopyWindow() {
 }
 
 void TCopyWindow::Start() {
+  if (line_.ProgressFd >= 0) {
+    protocol_ = std::make_unique<TProgressWriter>(line_.ProgressFd, *progress_->stateList(), &interrupted_);
+    protocol_->Begin("range-copy " + line_.Request.Source + " to " + line_.Request.Target);
+  }
   copy_->Start();
   poll_->start(kPollMilliseconds);
 }
 
 void TCopyWindow::Poll() {
   if (interrupted_) copy_->Stop();
+  if (protocol_) protocol_->Update();
   UpdateTexts();
   const TkyResourceStateList* list = progress_->stateList();
   if (!line_.Screenshot.empty() && !screenshotTaken_ && copy_->Size() > 0 &&
@@ -104,8 +120,16 @@ void TCopyWindow::Finished() {
   poll_->stop();
   progress_->setFeed(nullptr, 0);
   copy_->Finish();
+  if (protocol_) {
+    protocol_->End(*copy_);
+    if (protocol_->Failed())
+      std::cerr << "range-copy: the progress on descriptor " << line_.ProgressFd
+                << " stopped: " << protocol_->Error() << "\n";
+  }
   UpdateTexts();
   button_->setText(QStringLiteral("Close"));
+  // A signal ends the program, window and all.
+  if (interrupted_) QTimer::singleShot(0, this, &QWidget::close);
   if (!line_.Screenshot.empty()) {
     if (!screenshotTaken_) SaveScreenshot();
     QTimer::singleShot(0, this, &QWidget::close);
@@ -119,6 +143,10 @@ QString TCopyWindow::StatusText() const {
   const int percent = size > 0 ? static_cast<int>(done * 100 / size) : (finished_ ? 100 : 0);
   QString text = QStringLiteral("%1 of %2 (%3 %)").arg(Bytes(done), Bytes(size)).arg(percent);
   if (list->Speed() > 0) text += QStringLiteral(", %1/s").arg(Bytes(list->Speed()));
+  if (copy_->Outcome() == coRunning && list->Count() > 1)
+    text += QStringLiteral("; ") + QString::fromStdString(PartStates(*list));
+  else if (copy_->Outcome() == coRunning && list->Count() == 1)
+    text += QStringLiteral("; ") + QString::fromLatin1(PartState(*list->Items(0)));
   switch (copy_->Outcome()) {
     case coCopied: return QStringLiteral("Copied: ") + text;
     case coFailed: return QStringLiteral("Failed, nothing written: ") + text;
@@ -153,6 +181,31 @@ void TCopyWindow::SaveScreenshot() {
     std::cerr << "range-copy: cannot save " << line_.Screenshot << "\n";
 }
 
+QString TCopyWindow::ToolTipAt(QPoint pos) const {
+  QString tip = progress_->toolTipAt(pos);
+  // "Part 3 of 8: waiting, ..." for a part the copy is checking.
+  static const QRegularExpression kPart(QStringLiteral("^Part ([0-9,]+) of [0-9,]+: waiting"));
+  const QRegularExpressionMatch match = kPart.match(tip);
+  const TkyResourceStateList* list = progress_->stateList();
+  const int index = match.hasMatch() ? match.captured(1).remove(QLatin1Char(',')).toInt() - 1 : -1;
+  if (index >= 0 && index < list->Count() && IsVerifying(*list->Items(index)))
+    tip.replace(match.capturedEnd(0) - 7, 7, QStringLiteral("verifying"));
+  return tip;
+}
+
+bool TCopyWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == progress_ && event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = ToolTipAt(help->pos());
+    if (tip.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos(), tip, progress_, QRect(help->pos(), QSize(1, 1)));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TCopyWindow::closeEvent(QCloseEvent* event) {
   if (!finished_) {
     // Closing the window stops the copy; nothing is written.
@@ -168,6 +221,7 @@ int CopyInWindow(int argc, char** argv, const TCommandLine& line, volatile std::
   window.show();
   window.Start();
   application.exec();
+  if (interrupted && window.Outcome() != coCopied) return 128 + interrupted;
   return window.Outcome() == coCopied ? 0 : 1;
 }
 

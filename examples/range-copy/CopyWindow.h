@@ -34,12 +34,15 @@ public:
   void Start();
   TCopyOutcome Outcome() const { return copy_->Outcome(); }
   ky::KyProgressWidget* Progress() const { return progress_; }
-  // The text under the bar: amount, percent, speed; then the result.
+  // The text under the bar: amount, percent, speed and what the parts do; then the result.
   QString StatusText() const;
+  // The bar's tooltip at a point: the widget's, with a part being checked named "verifying".
+  QString ToolTipAt(QPoint pos) const;
   QString ErrorText() const;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void Poll();
@@ -57,11 +60,13 @@ private:
   QPushButton* button_;
   QTimer* poll_;
   std::unique_ptr<TRangeCopy> copy_;
+  std::unique_ptr<TProgressWriter> protocol_;
   bool finished_ = false;
   bool screenshotTaken_ = false;
 };
 
-// Runs the program's window until it is closed; returns the exit status.
+// Runs the program's window until it is closed; returns the exit status (128 + the signal
+// when one stopped the copy).
 int CopyInWindow(int argc, char** argv, const TCommandLine& line, volatile std::sig_atomic_t& interrupted);
 
 }  // namespace rangecopy

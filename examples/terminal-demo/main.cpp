@@ -2,7 +2,7 @@
 // Each part moves at a speed of its own; one part fails half-way, one finishes with errors,
 // and a line is printed above the bar as each part ends.
 //
-//   terminal-demo [--parts N] [--seconds S] [--title TEXT]
+//   terminal-demo [--parts N] [--seconds S] [--title TEXT]     (exits 1 when a part failed)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

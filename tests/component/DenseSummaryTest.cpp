@@ -8,6 +8,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "component/kyProgressBar.h"
@@ -181,6 +182,33 @@ TEST(DenseSummary, AKeptSummaryFollowsChangesAsAFreshOneWould) {
       other.SetProcessed(other.Items(static_cast<int>(rng() % 500)), 1);
       ASSERT_EQ(*kept.Runs(other, length), SummarizeParts(other, length));
     }
+  }
+}
+
+// Splits change the parts in ways the record cannot describe (sizes, a part appended, amounts
+// moved): a kept summary asked after one must be a fresh one, and from then on follow the
+// record again, the new parts' changes included.
+TEST(DenseSummary, AKeptSummaryFollowsSplitsAsAFreshOneWould) {
+  std::mt19937_64 rng(271227);
+  TkyResourceStateList list;
+  list.InitItems(400, 400 * 50);
+  for (int i = 0; i < list.Count(); ++i)
+    list.SetProcessed(list.Items(i), static_cast<std::int64_t>(rng() % 60));
+  TkyDenseSummary kept;
+  const std::int32_t length = 61;
+  ASSERT_EQ(*kept.Runs(list, length), SummarizeParts(list, length));
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int index = static_cast<int>(rng() % static_cast<std::uint64_t>(list.Count()));
+    TkyResourceStateItem* item = list.Items(index);
+    list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    if (item->Size() > 1) list.SplitPart(index, 1 + static_cast<std::int64_t>(rng() % (item->Size() - 1)));
+    ASSERT_EQ(*kept.Runs(list, length), SummarizeParts(list, length));
+    for (int i = 0; i < 5; ++i) {
+      TkyResourceStateItem* changed = list.Items(list.Count() - 1 - static_cast<int>(rng() % 20));
+      list.SetProcessed(changed, static_cast<std::int64_t>(rng() % 60));
+    }
+    ASSERT_EQ(*kept.Runs(list, length), SummarizeParts(list, length));
   }
 }
 
@@ -386,4 +414,46 @@ TEST(DenseSummaryPicture, AnUnwatchedPaintEqualsAWatchedOne) {
     EXPECT_TRUE(SamePixels(unwatched.surface, watched.surface));
   }
   ThemeServices().SetManifest("");
+}
+
+namespace {
+
+// Parts given as (offset, size, processed, status), added in this order.
+std::unique_ptr<TkyResourceStateList> PartsInOrder(
+    std::int64_t total,
+    const std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t, TkyResourceStatus>>& parts) {
+  auto list = std::make_unique<TkyResourceStateList>();
+  list->InitItems(0, total);
+  for (const auto& [offset, size, processed, status] : parts) {
+    TkyResourceStateItem* item = list->Add();
+    item->SetOffset(offset);
+    item->SetSize(size);
+    list->SetProcessed(item, processed);
+    list->SetStatus(item, status);
+  }
+  return list;
+}
+
+}  // namespace
+
+// A part split off is appended, yet the bar draws every part at its Offset: the picture is
+// the one of the same ranges listed in the order of their places.
+TEST(SplitPicture, ASplitListPaintsAsItsRangesInOrder) {
+  for (int scheme = dsCustom; scheme <= dsColorSafe; ++scheme) {
+    SCOPED_TRACE(scheme);
+    const bool vertical =
+        scheme == dsWindowsThemeVert_1 || scheme == dsWindowsThemeVert_2 || scheme == dsWindowsThemeXPVert;
+    const std::int32_t w = vertical ? 25 : 123, h = vertical ? 123 : 25;
+    auto split = PartsInOrder(1000, {{0, 500, 300, rsProcess}, {500, 500, 170, rsFailed}});
+    ASSERT_EQ(split->SplitPart(0, 230), 2);
+    split->SetStatus(split->Items(2), rsErrors);
+    split->SetProcessed(split->Items(2), 111);
+    auto ordered =
+        PartsInOrder(1000, {{0, 230, 230, rsProcess}, {230, 270, 111, rsErrors}, {500, 500, 170, rsFailed}});
+    Target a(w, h), b(w, h);
+    auto bar = Bar(static_cast<TkyDrawScheme>(scheme), false);
+    bar->DrawProgress(split.get(), &a.canvas, Rect(0, 0, w, h));
+    bar->DrawProgress(ordered.get(), &b.canvas, Rect(0, 0, w, h));
+    EXPECT_TRUE(SamePixels(a.surface, b.surface));
+  }
 }

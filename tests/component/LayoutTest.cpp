@@ -278,8 +278,9 @@ TEST_P(BarBands, TotalBandWidensToItsLeast) {
   bar.SetOrientation(c.orientation);
   bar.SetOptions(c.options);
   bar.SetProgressSplit(20);
-  bar.SetMinTotalBand(c.minTotal);
-  const TkyProgressBands bands = bar.Bands(c.inner);
+  TkyPaintInputs inputs;
+  inputs.MinTotalBand = c.minTotal;
+  const TkyProgressBands bands = bar.Bands(c.inner, inputs);
   EXPECT_EQ(bands.Total, c.total) << ToString(bands.Total);
   EXPECT_EQ(bands.Item, c.item) << ToString(bands.Item);
 }

@@ -1,10 +1,12 @@
-// What a painter outside the toolkit sets on a bar: the line scale of a device pixel ratio
-// above 1 (the frame and the bands of the 3D shading grow with it; at 100 nothing differs
-// from the plain picture), and the backdrop a see-through trough shows without a parent.
+// What a painter outside the toolkit passes with a paint: the line scale of a device pixel
+// ratio above 1 (the frame and the bands of the 3D shading grow with it; at 100 nothing
+// differs from the plain picture), and the backdrop a see-through trough shows without a
+// parent.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "component/kyProgressBar.h"
@@ -31,21 +33,53 @@ std::unique_ptr<TkyProgressBar> ClassicBar(TkyDrawOrientation orientation) {
   return bar;
 }
 
+TkyPaintInputs AtScale(std::int32_t percent) {
+  TkyPaintInputs inputs;
+  inputs.LineScale = percent;
+  return inputs;
+}
+
+// DrawClassicFill as a handler calls it inside a paint with `inputs`: the paint's own
+// background is taken over, so the fill is all the paint shows.
+void ClassicFillInAPaint(TkyProgressBar& bar, TPaintTarget& target, const TRect& fill, TColor color,
+                         const TkyPaintInputs& inputs) {
+  bar.SetOnCustomDraw(
+      [&](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect, TColor, bool& handled) {
+        if (type == gitBackGround) bar.DrawClassicFill(canvas, fill, color);
+        handled = true;
+      });
+  bar.DrawProgress(nullptr, &target.canvas, Rect(0, 0, target.surface.Width(), target.surface.Height()),
+                   inputs);
+  bar.SetOnCustomDraw(nullptr);
+}
+
 TEST(LineScale, AcceptsOneToAThousandPercentAndRoundsLinesHalfUp) {
-  TkyProgressBar bar(nullptr);
-  EXPECT_EQ(bar.LineScale(), 100);
-  for (const std::int32_t ignored : {0, -100, 1001}) {
-    bar.SetLineScale(ignored);
-    EXPECT_EQ(bar.LineScale(), 100) << ignored;
-  }
+  EXPECT_EQ(TkyPaintInputs{}.EffectiveLineScale(), 100);
+  for (const std::int32_t ignored : {0, -100, 1001})
+    EXPECT_EQ(AtScale(ignored).EffectiveLineScale(), 100) << ignored;
   struct Case {
     std::int32_t scale, pixels, expected;
   };
   for (const Case c : {Case{100, 1, 1}, Case{100, 2, 2}, Case{150, 1, 2}, Case{150, 2, 3}, Case{150, 3, 5},
-                       Case{125, 1, 1}, Case{200, 3, 6}, Case{1, 2, 1}, Case{1000, 2, 20}}) {
-    bar.SetLineScale(c.scale);
-    EXPECT_EQ(bar.ScaledLine(c.pixels), c.expected) << c.scale << "% of " << c.pixels;
-  }
+                       Case{125, 1, 1}, Case{200, 3, 6}, Case{1, 2, 1}, Case{1000, 2, 20}, Case{0, 2, 2}})
+    EXPECT_EQ(AtScale(c.scale).ScaledLine(c.pixels), c.expected) << c.scale << "% of " << c.pixels;
+}
+
+// The scale lasts for one paint: the bar reads the plain scale again after it, and after a
+// paint that a handler ended by raising.
+TEST(LineScale, LastsForOnePaint) {
+  auto bar = ClassicBar(doHorisontal);
+  Target target(20, 10);
+  std::int32_t seen = 0;
+  bar->SetOnCustomDraw([&](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {
+    seen = bar->ScaledLine(2);
+    throw std::runtime_error("handler");
+  });
+  EXPECT_THROW(bar->DrawProgress(nullptr, &target.canvas, Rect(0, 0, 20, 10), AtScale(300)),
+               std::runtime_error);
+  EXPECT_EQ(seen, 6);
+  EXPECT_EQ(bar->ScaledLine(2), 2);
+  EXPECT_EQ(bar->PaintInputs(), TkyPaintInputs{});
 }
 
 // At twice the scale a shaded fill twice as thick is the plain one with every row (or
@@ -58,9 +92,7 @@ TEST_P(DoubledShading, IsThePlainShadingWithEveryLineDoubled) {
   const bool horizontal = orientation == doHorisontal;
   constexpr std::int32_t kLength = 9, kMargin = 4;
   for (std::int32_t t = 1; t <= 12; ++t) {
-    auto plainBar = ClassicBar(orientation);
-    auto scaledBar = ClassicBar(orientation);
-    scaledBar->SetLineScale(200);
+    auto bar = ClassicBar(orientation);
     const std::int32_t side = 2 * t + 2 * kMargin;
     Target plain(horizontal ? kLength : side, horizontal ? side : kLength);
     Target scaled(horizontal ? kLength : side, horizontal ? side : kLength);
@@ -68,8 +100,8 @@ TEST_P(DoubledShading, IsThePlainShadingWithEveryLineDoubled) {
       return horizontal ? Rect(0, kMargin, kLength, kMargin + thickness)
                         : Rect(kMargin, 0, kMargin + thickness, kLength);
     };
-    plainBar->DrawClassicFill(&plain.canvas, fill(t), kFill);
-    scaledBar->DrawClassicFill(&scaled.canvas, fill(2 * t), kFill);
+    ClassicFillInAPaint(*bar, plain, fill(t), kFill, AtScale(100));
+    ClassicFillInAPaint(*bar, scaled, fill(2 * t), kFill, AtScale(200));
     // Across the fill, from kMargin - 2 (what a pass over the edge may reach) onwards.
     for (std::int32_t i = -4; i < 2 * t + 4; ++i) {
       const std::int32_t plainAt = kMargin + (i < 0 ? (i - 1) / 2 : i / 2);
@@ -98,11 +130,10 @@ TEST(LineScale, FrameIsScaledRings) {
     auto bar = ClassicBar(doHorisontal);
     bar->SetBorderStyle(bsFrame);
     bar->SetStyle(dsFlat);
-    bar->SetLineScale(c.scale);
     bar->Colors()->SetFrame(clRed);
     bar->Colors()->SetBackGround(clBlue);
     Target target(40, 20);
-    bar->DrawProgress(nullptr, &target.canvas, Rect(0, 0, 40, 20));
+    bar->DrawProgress(nullptr, &target.canvas, Rect(0, 0, 40, 20), AtScale(c.scale));
     for (std::int32_t ring = 0; ring < c.rings; ++ring)
       EXPECT_TRUE(AllPixelsAre(target.surface, Rect(ring, ring, 40 - ring, ring + 1), ColorToPixel(clRed)))
           << c.scale << "% ring " << ring;
@@ -123,7 +154,6 @@ TEST(LineScale, ItemsFirstOnlyWhereScaledFillsKeepApart) {
         auto fast = ClassicBar(doHorisontal);
         auto ordered = ClassicBar(doHorisontal);
         for (TkyProgressBar* bar : {fast.get(), ordered.get()}) {
-          bar->SetLineScale(scale);
           bar->SetProgressSplit(split);
           TkyResourceStateList* list = bar->GetStateList();
           list->InitItems(4, 4000);
@@ -131,8 +161,8 @@ TEST(LineScale, ItemsFirstOnlyWhereScaledFillsKeepApart) {
         }
         ordered->SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
         Target a(60, height), b(60, height);
-        fast->DrawProgress(fast->GetStateList(), &a.canvas, Rect(0, 0, 60, height));
-        ordered->DrawProgress(ordered->GetStateList(), &b.canvas, Rect(0, 0, 60, height));
+        fast->DrawProgress(fast->GetStateList(), &a.canvas, Rect(0, 0, 60, height), AtScale(scale));
+        ordered->DrawProgress(ordered->GetStateList(), &b.canvas, Rect(0, 0, 60, height), AtScale(scale));
         for (std::int32_t y = 0; y < height; ++y)
           for (std::int32_t x = 0; x < 60; ++x)
             ASSERT_EQ(a.surface.Pixel(x, y), b.surface.Pixel(x, y))
@@ -150,7 +180,8 @@ TEST(Backdrop, ShowsThroughASeeThroughTroughOfABarWithoutParent) {
   const auto picture = [](TColor backdrop, bool paintedOver) {
     TkyProgressBar bar(nullptr);
     bar.SetDrawScheme(dsWindowsTheme_1);
-    bar.SetBackdrop(backdrop);
+    TkyPaintInputs inputs;
+    inputs.Backdrop = backdrop;
     if (paintedOver)
       bar.SetOnCustomDraw(
           [](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect, TColor, bool&) {
@@ -162,7 +193,7 @@ TEST(Backdrop, ShowsThroughASeeThroughTroughOfABarWithoutParent) {
     list->InitItems(3, 300);
     list->SetProcessed(list->Items(1), 60);
     Target target(120, 20);
-    bar.DrawProgress(list, &target.canvas, Rect(0, 0, 120, 20));
+    bar.DrawProgress(list, &target.canvas, Rect(0, 0, 120, 20), inputs);
     return target.surface;
   };
   const TSurface withBackdrop = picture(0x00336699, false);

@@ -44,11 +44,12 @@ protected:
     bar.SetStyle(c.style);
     bar.SetOrientation(c.orientation);
     if (c.dense) bar.SetOptions({dpDrawTotal, dpDrawItems, dpDenseSummary});
-    bar.SetMirrored(mirrored);
+    TkyPaintInputs inputs;
+    inputs.Mirrored = mirrored;
     if (watched) bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
     TSurface target(c.width, c.height);
     TCanvas canvas(&target, TPoint{}, Rect(0, 0, c.width, c.height));
-    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height));
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height), inputs);
     return {target.Bits(), target.Bits() + std::size_t(c.width) * std::size_t(c.height)};
   }
 };

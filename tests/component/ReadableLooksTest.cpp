@@ -155,10 +155,18 @@ std::unique_ptr<TkyResourceStateList> QuarterIn(TkyResourceStatus status) {
   return list;
 }
 
-TSurface PaintOf(TkyProgressBar& bar, TkyResourceStateList* list, std::int32_t w, std::int32_t h) {
+TSurface PaintOf(TkyProgressBar& bar, TkyResourceStateList* list, std::int32_t w, std::int32_t h,
+                 const TkyPaintInputs& inputs = {}) {
   TPaintTarget target(w, h, RGBPixel(255, 0, 255));
-  bar.DrawProgress(list, &target.canvas, Rect(0, 0, w, h));
+  bar.DrawProgress(list, &target.canvas, Rect(0, 0, w, h), inputs);
   return target.surface;
+}
+
+TkyPaintInputs OnWindow(TColor window, bool dark) {
+  TkyPaintInputs inputs;
+  inputs.Backdrop = window;
+  inputs.Dark = dark;
+  return inputs;
 }
 
 // A pixel `fraction` of the way along a band from where it fills, in the middle across.
@@ -197,12 +205,8 @@ TEST_P(DarkTrough, IsDarkAndEveryStatusFillStandsOutFromIt) {
   for (TkyResourceStatus status : kStatuses) {
     SCOPED_TRACE("status " + std::to_string(status));
     auto list = QuarterIn(status);
-    bar.SetDark(false);
-    bar.SetBackdrop(kLightWindow);
-    const TSurface light = PaintOf(bar, list.get(), c.width, c.height);
-    bar.SetDark(true);
-    bar.SetBackdrop(kDarkWindow);
-    const TSurface dark = PaintOf(bar, list.get(), c.width, c.height);
+    const TSurface light = PaintOf(bar, list.get(), c.width, c.height, OnWindow(kLightWindow, false));
+    const TSurface dark = PaintOf(bar, list.get(), c.width, c.height, OnWindow(kDarkWindow, true));
     for (const TRect* band : {&bands.Total, &bands.Item}) {
       const TPixel trough = AlongBand(dark, *band, vertical, 0.75);
       const TPixel fill = AlongBand(dark, *band, vertical, 0.12);
@@ -214,7 +218,8 @@ TEST_P(DarkTrough, IsDarkAndEveryStatusFillStandsOutFromIt) {
     // The frame is the dark one too.
     EXPECT_LT(kytest::RelativeLuminance(SrgbOfPixel(dark.Pixel(c.width / 2, 0))), 0.02);
   }
-  EXPECT_TRUE(bar.Dark());  // a per-paint value: set and read, never reported or stored
+  // A per-paint value: never kept, reported or stored.
+  EXPECT_FALSE(bar.PaintInputs().Dark);
   EXPECT_EQ(WriteComponentText(&bar).find("Dark"), std::string::npos);
 }
 
@@ -230,11 +235,9 @@ TEST_F(ThemesInUse, ADarkPaintLeavesTheClassicLooksAsTheyAre) {
   for (TkyDrawScheme scheme : {dsWindowsXP_1, dsWindowsXP_3, dsColorSafe}) {
     TkyProgressBar bar(nullptr);
     bar.SetDrawScheme(scheme);
-    bar.SetBackdrop(kDarkWindow);
     auto list = QuarterIn(rsFailed);
-    const TSurface light = PaintOf(bar, list.get(), 120, 20);
-    bar.SetDark(true);
-    const TSurface dark = PaintOf(bar, list.get(), 120, 20);
+    const TSurface light = PaintOf(bar, list.get(), 120, 20, OnWindow(kDarkWindow, false));
+    const TSurface dark = PaintOf(bar, list.get(), 120, 20, OnWindow(kDarkWindow, true));
     for (std::int32_t y = 0; y < 20; ++y)
       for (std::int32_t x = 0; x < 120; ++x) ASSERT_EQ(dark.Pixel(x, y), light.Pixel(x, y)) << scheme;
   }
@@ -244,9 +247,7 @@ TEST_F(ThemesInUse, ADarkPaintLeavesTheClassicLooksAsTheyAre) {
 TEST_F(ThemesInUse, AThemedBarWithoutAFrameShowsTheDarkWindow) {
   TkyProgressBar bar(nullptr);
   bar.SetDrawScheme(dsWindowsThemeXP);
-  bar.SetBackdrop(kDarkWindow);
-  bar.SetDark(true);
-  const TSurface dark = PaintOf(bar, nullptr, 100, 16);
+  const TSurface dark = PaintOf(bar, nullptr, 100, 16, OnWindow(kDarkWindow, true));
   EXPECT_TRUE(AllPixelsAre(dark, Rect(0, 0, 100, 16), ColorToPixel(kDarkWindow)));
 }
 
@@ -259,9 +260,10 @@ TEST(PaintColorOverride, ReplacesBackgroundAndFrameForOnePaintOnly) {
   bar.SetOnChanged([&](TObject*) { ++reports; });
   const TSurface plain = PaintOf(bar, nullptr, 60, 12);
 
-  bar.SetBackGroundOverride(0x00203040);
-  bar.SetFrameOverride(0x00A0B0C0);
-  const TSurface painted = PaintOf(bar, nullptr, 60, 12);
+  TkyPaintInputs inputs;
+  inputs.BackGround = 0x00203040;
+  inputs.Frame = 0x00A0B0C0;
+  const TSurface painted = PaintOf(bar, nullptr, 60, 12, inputs);
   EXPECT_TRUE(AllPixelsAre(painted, Rect(1, 1, 59, 11), ColorToPixel(0x00203040)));
   EXPECT_EQ(painted.Pixel(0, 0), ColorToPixel(0x00A0B0C0));
   EXPECT_EQ(painted.Pixel(59, 11), ColorToPixel(0x00A0B0C0));
@@ -269,8 +271,6 @@ TEST(PaintColorOverride, ReplacesBackgroundAndFrameForOnePaintOnly) {
   EXPECT_EQ(bar.Colors()->BackGround(), DrawSchemeValues(dsWindowsXP_1).BackGround);
   EXPECT_EQ(reports, 0);
 
-  bar.SetBackGroundOverride(clNone);
-  bar.SetFrameOverride(clNone);
   const TSurface again = PaintOf(bar, nullptr, 60, 12);
   for (std::int32_t y = 0; y < 12; ++y)
     for (std::int32_t x = 0; x < 60; ++x) ASSERT_EQ(again.Pixel(x, y), plain.Pixel(x, y));

@@ -23,9 +23,11 @@ TScratchDir::~TScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TScratchDir::Names() const {
+std::vector<std::string> TScratchDir::Names() const { return NamesIn(path_); }
+
+std::vector<std::string> NamesIn(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path_))
+  for (const auto& entry : std::filesystem::directory_iterator(path))
     names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;

@@ -29,3 +29,5 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The file's bytes; throws std::runtime_error when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> NamesIn(const std::string& path);

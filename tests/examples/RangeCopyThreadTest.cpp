@@ -4,21 +4,29 @@
 #include "examples/range-copy/RangeCopy.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/examples/ExampleTestSupport.h"
+#if RANGE_COPY_PAINTS
+#include "component/kyProgressBar.h"
+#include "toolkit/graphics/Graphics.h"
+#endif
 
 using namespace ky;
 
@@ -34,6 +42,11 @@ struct TRun {
   std::vector<std::int64_t> processed;
   std::vector<std::string> errors;
   std::string copyError;
+  TkyResourceStatus commonStatus = rsUnknown;
+  std::vector<std::int64_t> offsets, sizes, copied, checked;
+  int splits = 0;
+  bool unnamed = false;                   // the copy went into an unnamed file
+  std::vector<std::string> namesAtStart;  // the folder at the first drain
 };
 
 class RangeCopyTest : public ::testing::Test {
@@ -47,17 +60,22 @@ protected:
     return request;
   }
 
-  // Runs a copy to its end, draining its feed as a window would.
-  TRun Run(const TCopyRequest& request, TRangeCopy** running = nullptr) {
+  // Runs a copy to its end, draining its feed as a window would; watch sees the list after
+  // every drain.
+  TRun Run(const TCopyRequest& request, TRangeCopy** running = nullptr,
+           const std::function<void(const TkyResourceStateList&)>& watch = {}) {
     TkyResourceStateList list;
     TRangeCopy copy(request, list);
     if (running) *running = &copy;
     copy.Start();
+    TRun run;
+    run.unnamed = copy.Unnamed();
+    run.namesAtStart = dir.Names();
     while (!copy.WorkersDone()) {
       copy.Feed().Drain();
+      if (watch) watch(list);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    TRun run;
     run.outcome = copy.Finish();
     EXPECT_EQ(copy.Feed().Drain(), 0) << "Finish left changes in the feed";
     EXPECT_FALSE(copy.Feed().Detached());
@@ -65,8 +83,14 @@ protected:
       run.statuses.push_back(list.Items(i)->Status());
       run.processed.push_back(list.Items(i)->Processed());
       run.errors.push_back(copy.RangeError(i));
+      run.offsets.push_back(list.Items(i)->Offset());
+      run.sizes.push_back(list.Items(i)->Size());
+      run.copied.push_back(copy.Copied(i));
+      run.checked.push_back(copy.Checked(i));
     }
+    run.splits = copy.Splits();
     run.copyError = copy.CopyError();
+    run.commonStatus = list.GetStatus();
     if (running) *running = nullptr;
     return run;
   }
@@ -116,6 +140,128 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RangeCopySizeTest,
                                            TSizeCase{"NotDivisibleByTheRanges", 1'000'003, 4, 65'536, 4},
                                            TSizeCase{"LargerThanTheBuffers", (1 << 20) + 7, 3, 4096, 3}),
                          [](const auto& param) { return param.param.name; });
+
+// The ways bytes reach the target: the kernel's copy or reads and writes (through ReadAt),
+// an unnamed file or a temporary name, with the check or without, over an old target or
+// onto a new name, pieces that fit the ranges or not. Each gives the source's bytes and mode,
+// every part done at its whole size, and, while it runs, no name beside the target but the
+// temporary one where there is one.
+struct TModeCase {
+  std::string name;
+  bool kernel, unnamed, verify, force;
+  std::size_t chunk;
+};
+void PrintTo(const TModeCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCopyModeTest : public RangeCopyTest, public ::testing::WithParamInterface<TModeCase> {};
+
+TEST_P(RangeCopyModeTest, GivesTheSourcesBytesAndNothingElse) {
+  const TModeCase& c = GetParam();
+  const std::string bytes = PatternBytes(1'000'003, 21);
+  WriteFile(dir / "source", bytes);
+  ASSERT_EQ(::chmod((dir / "source").c_str(), 0604), 0);
+  std::vector<std::string> before{"source"};
+  if (c.force) {
+    WriteFile(dir / "target", std::string(2'000'000, 'x'));
+    before.push_back("target");
+  }
+  TCopyRequest request = Request(4, 65'536);
+  request.ChunkSize = c.chunk;
+  request.Verify = c.verify;
+  request.Force = c.force;
+  request.UnnamedTemporary = c.unnamed;
+  if (!c.kernel)
+    request.ReadAt = [](int fd, void* b, std::size_t n, off_t o) { return ::pread(fd, b, n, o); };
+
+  const TRun run = Run(request);
+
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes) << "the copy differs";
+  EXPECT_EQ(dir.Names(), (std::vector<std::string>{"source", "target"}));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "target").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+  if (!c.unnamed) {
+    EXPECT_FALSE(run.unnamed);
+  }
+  if (run.unnamed) {
+    EXPECT_EQ(run.namesAtStart, before) << "an unnamed copy showed a name";
+  } else {
+    ASSERT_EQ(run.namesAtStart.size(), before.size() + 1);
+    EXPECT_EQ(run.namesAtStart[0].rfind(".target.range-copy-", 0), 0u) << run.namesAtStart[0];
+  }
+  const std::int64_t sizes[] = {250'000, 250'000, 250'000, 250'003};
+  ASSERT_EQ(run.statuses.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(run.statuses[i], rsSuccess) << "range " << i;
+    EXPECT_EQ(run.processed[i], sizes[i]) << "range " << i;
+  }
+  EXPECT_EQ(run.commonStatus, rsSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RangeCopyModeTest,
+    ::testing::Values(TModeCase{"KernelCopyChecked", true, true, true, false, 8 << 20},
+                      TModeCase{"KernelCopyUnchecked", true, true, false, false, 8 << 20},
+                      TModeCase{"KernelCopyInSmallChunks", true, true, true, false, 4093},
+                      TModeCase{"KernelCopyOverAnOldTarget", true, true, true, true, 8 << 20},
+                      TModeCase{"ReadsAndWrites", false, true, true, false, 8 << 20},
+                      TModeCase{"TemporaryName", true, false, true, false, 8 << 20},
+                      TModeCase{"TemporaryNameUnchecked", false, false, false, false, 8 << 20},
+                      TModeCase{"TemporaryNameOverAnOldTarget", true, false, true, true, 8 << 20}),
+    [](const auto& param) { return param.param.name; });
+
+// Each part is checked before it is done, and says so while it is: status rsUnknown with the
+// copy's half of its amount. The check of each range waits here at its first read until the
+// drain has seen that.
+TEST_F(RangeCopyTest, EveryPartShowsItsCheckBeforeItIsDone) {
+  WriteFile(dir / "source", PatternBytes(300'000, 22));
+  struct TShared {
+    std::atomic<int> firstReads[3] = {0, 0, 0};
+    std::atomic<bool> seen[3] = {false, false, false};
+  };
+  auto shared = std::make_shared<TShared>();
+  TCopyRequest request = Request(3, 4096);
+  request.ReadAt = [shared](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    const auto k = static_cast<std::size_t>(offset / 100'000);
+    if (offset % 100'000 == 0 && k < 3 && shared->firstReads[k].fetch_add(1) == 1)
+      for (int waited = 0; !shared->seen[k].load() && waited < 10'000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ::pread(fd, buffer, size, offset);
+  };
+  const TRun run = Run(request, nullptr, [shared](const TkyResourceStateList& list) {
+    for (int i = 0; i < list.Count(); ++i)
+      if (rangecopy::IsVerifying(*list.Items(i)) && list.Items(i)->Processed() == 50'000)
+        shared->seen[static_cast<std::size_t>(i)].store(true);
+  });
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(shared->seen[i].load()) << "range " << i << " was never seen verifying";
+    EXPECT_EQ(run.statuses[i], rsSuccess);
+    EXPECT_EQ(run.processed[i], 100'000);
+  }
+}
+
+TEST_F(RangeCopyTest, WithoutTheCheckEveryByteIsReadOnceAndNoPartVerifies) {
+  const std::string bytes = PatternBytes(200'001, 23);
+  WriteFile(dir / "source", bytes);
+  auto read = std::make_shared<std::atomic<std::int64_t>>(0);
+  TCopyRequest request = Request(2, 4096);
+  request.Verify = false;
+  request.ReadAt = [read](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    const ssize_t n = ::pread(fd, buffer, size, offset);
+    if (n > 0) read->fetch_add(n);
+    return n;
+  };
+  bool verified = false;
+  const TRun run = Run(request, nullptr, [&verified](const TkyResourceStateList& list) {
+    for (int i = 0; i < list.Count(); ++i) verified = verified || rangecopy::IsVerifying(*list.Items(i));
+  });
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_EQ(read->load(), 200'001);
+  EXPECT_FALSE(verified);
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes);
+}
 
 TEST_F(RangeCopyTest, LeavesAnExistingTargetUnlessForced) {
   WriteFile(dir / "source", PatternBytes(5000, 1));
@@ -239,10 +385,23 @@ TEST_F(RangeCopyTest, SourceThatEndsEarly) {
     return ::pread(fd, buffer, size, offset);
   };
   const TRun run = Run(request);
-  ExpectFailedWithNothingLeft(run, dir, "ended at byte");
-  // The first half is still there: its ranges were stopped, not failed.
-  EXPECT_EQ(run.statuses[0], rsTerminated);
-  EXPECT_EQ(run.statuses[1], rsTerminated);
+  EXPECT_EQ(run.outcome, rangecopy::coFailed);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  // A range past the new end finds it; a range of the first half, whose bytes are still
+  // there, is stopped, or, done before that, finds the size changed.
+  const std::string changed = path + " changed size during the copy, from 400000 to 200000 bytes";
+  ASSERT_EQ(run.statuses.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (run.statuses[i] != rsFailed) {
+      EXPECT_EQ(run.statuses[i], rsTerminated) << "range " << i;
+    } else if (i < 2) {
+      EXPECT_EQ(run.errors[i], changed) << "range " << i;
+    } else {
+      EXPECT_TRUE(run.errors[i] == changed || run.errors[i].find(" ended at byte ") != std::string::npos)
+          << "range " << i << ": " << run.errors[i];
+    }
+  }
+  EXPECT_GE(std::count(run.statuses.begin(), run.statuses.end(), rsFailed), 1);
 }
 
 TEST_F(RangeCopyTest, ShortAndInterruptedReadsStillCopyEveryByte) {
@@ -305,19 +464,76 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RangeCopyCheckTest,
                                            TFlakyRangeCase{"Last", 3}),
                          [](const auto& p) { return p.param.name; });
 
-TEST_F(RangeCopyTest, StoppedCopyLeavesNothing) {
+// Stopped, or a target that appears while the copy runs: with an unnamed file or a
+// temporary name, nothing of the copy is left, and a target that appeared stays as it came.
+struct TEndCase {
+  std::string name;
+  bool unnamed;
+  bool appears;  // false: stopped
+};
+void PrintTo(const TEndCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCopyEndTest : public RangeCopyTest, public ::testing::WithParamInterface<TEndCase> {};
+
+TEST_P(RangeCopyEndTest, LeavesNothingOfTheCopy) {
+  const TEndCase& c = GetParam();
   WriteFile(dir / "source", PatternBytes(300'000, 6));
   TCopyRequest request = Request(3, 4096);
+  request.UnnamedTemporary = c.unnamed;
   TRangeCopy* running = nullptr;
-  request.ReadAt = [&running](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
-    running->Stop();
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  const std::string target = dir / "target";
+  request.ReadAt = [&running, once, target, &c](int fd, void* buffer, std::size_t size, off_t offset) {
+    if (!c.appears)
+      running->Stop();
+    else if (!once->exchange(true))
+      WriteFile(target, "came meanwhile");
     return ::pread(fd, buffer, size, offset);
   };
   const TRun run = Run(request, &running);
-  EXPECT_EQ(run.outcome, rangecopy::coStopped);
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  if (c.appears) {
+    EXPECT_EQ(run.outcome, rangecopy::coFailed);
+    EXPECT_EQ(run.copyError, target + " appeared during the copy; use --force to replace it");
+    EXPECT_EQ(run.commonStatus, rsTerminated);  // the parts that were not kept outrank it
+    EXPECT_EQ(ReadFile(target), "came meanwhile");
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"source", "target"}));
+  } else {
+    EXPECT_EQ(run.outcome, rangecopy::coStopped);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+  }
   for (std::size_t i = 0; i < run.statuses.size(); ++i)
     EXPECT_EQ(run.statuses[i], rsTerminated) << "range " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, RangeCopyEndTest,
+                         ::testing::Values(TEndCase{"StoppedUnnamed", true, false},
+                                           TEndCase{"StoppedWithATemporaryName", false, false},
+                                           TEndCase{"TargetAppearsUnnamed", true, true},
+                                           TEndCase{"TargetAppearsWithATemporaryName", false, true}),
+                         [](const auto& param) { return param.param.name; });
+
+// A source written to while it is copied, its size unchanged and every byte as it was: only
+// its modification time tells. The range that ends first fails, the others stop, and the
+// copy is not kept.
+TEST_F(RangeCopyTest, SourceWrittenToDuringTheCopyIsNotKept) {
+  const std::string bytes = PatternBytes(200'000, 24);
+  WriteFile(dir / "source", bytes);
+  const std::string path = dir / "source";
+  const struct timespec longAgo[2] = {{946'684'800, 0}, {946'684'800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  TCopyRequest request = Request(2, 4096);
+  request.ReadAt = [path, once, first = bytes[0]](int fd, void* buffer, std::size_t size, off_t offset) {
+    if (!once->exchange(true)) {
+      const int out = ::open(path.c_str(), O_WRONLY);
+      if (out < 0 || ::pwrite(out, &first, 1, 0) != 1) return ssize_t{-1};
+      ::close(out);
+    }
+    return ::pread(fd, buffer, size, offset);
+  };
+  const TRun run = Run(request);
+  ExpectFailedWithNothingLeft(run, dir, path + " was written to during the copy");
+  EXPECT_EQ(run.copyError, "");
 }
 
 TEST_F(RangeCopyTest, DestroyedWhileCopyingLeavesNothing) {
@@ -328,6 +544,183 @@ TEST_F(RangeCopyTest, DestroyedWhileCopyingLeavesNothing) {
     copy.Start();
   }
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"source"});
+}
+
+// Work taken over: two ranges of 1 MiB, the second held at its first read. The first, once
+// copied and checked, takes the second half of what the second has left (at a page
+// boundary), copies and checks it, and shows it at its place on the bar while the second
+// has still nothing; what is left then is under twice the minimum, so it stays. The
+// victim's part ends where the split put it: every byte is copied and checked exactly once.
+// Without splits the second range keeps all of its bytes.
+struct TSplitCase {
+  std::string name;
+  bool split;
+};
+void PrintTo(const TSplitCase& c, std::ostream* os) { *os << c.name; }
+
+class RangeCopySplitTest : public RangeCopyTest, public ::testing::WithParamInterface<TSplitCase> {};
+
+TEST_P(RangeCopySplitTest, AWorkerThatIsDoneTakesOverHalfOfTheLargestRange) {
+  const bool split = GetParam().split;
+  constexpr std::int64_t kMiB = 1 << 20, kAt = 1'572'864;  // 1 MiB + 4096 + half of the rest, on a page
+  const std::string bytes = PatternBytes(2 * kMiB, 25);
+  WriteFile(dir / "source", bytes);
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  TCopyRequest request = Request(2, 4096);
+  request.Split = split;
+  request.SplitMinimum = 300'000;
+  request.ReadAt = [released](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    if (offset >= kMiB && offset < kAt)
+      for (int waited = 0; !released->load() && waited < 10'000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ::pread(fd, buffer, size, offset);
+  };
+#if RANGE_COPY_PAINTS
+  // The bar as the window paints it, its parts' fills as the hook sees them.
+  TkyProgressBar bar(nullptr);
+  bar.SetDrawScheme(dsWindowsXP_3);
+  std::vector<TRect> fills;
+  bar.SetOnCustomDraw([&fills](TObject*, TkyProgressBarItemType type, TCanvas*, TRect rect, TColor, bool&) {
+    if (type == gitProcessItem && rect.Right > rect.Left) fills.push_back(rect);
+  });
+  TSurface surface(400, 25);
+  TCanvas canvas(&surface, {0, 0}, Rect(0, 0, 400, 25));
+#endif
+  bool painted = false;
+  const TRun run = Run(request, nullptr, [&](const TkyResourceStateList& list) {
+    if (released->load()) return;
+    const bool ready = split ? list.Count() == 3 && list.Items(2)->Status() == rsSuccess
+                             : list.Items(0)->Status() == rsSuccess;
+    if (!ready) return;
+    if (split) {
+#if RANGE_COPY_PAINTS
+      bar.DrawProgress(const_cast<TkyResourceStateList*>(&list), &canvas, Rect(0, 0, 400, 25));
+#endif
+      painted = true;
+    }
+    released->store(true);
+  });
+
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes);
+  const std::vector<std::int64_t> offsets =
+      split ? std::vector<std::int64_t>{0, kMiB, kAt} : std::vector<std::int64_t>{0, kMiB};
+  const std::vector<std::int64_t> sizes = split ? std::vector<std::int64_t>{kMiB, kAt - kMiB, 2 * kMiB - kAt}
+                                                : std::vector<std::int64_t>{kMiB, kMiB};
+  EXPECT_EQ(run.offsets, offsets);
+  EXPECT_EQ(run.sizes, sizes);
+  EXPECT_EQ(run.copied, sizes);
+  EXPECT_EQ(run.checked, sizes);
+  EXPECT_EQ(run.processed, sizes);
+  EXPECT_EQ(run.splits, split ? 1 : 0);
+  for (std::size_t i = 0; i < run.statuses.size(); ++i) EXPECT_EQ(run.statuses[i], rsSuccess) << "part " << i;
+#if RANGE_COPY_PAINTS
+  if (split) {
+    ASSERT_TRUE(painted);
+    // The first part fills the left half, the part split off the last quarter; between
+    // them the second part, which has nothing yet, shows the trough.
+    bool lastQuarter = false;
+    for (const TRect& fill : fills) {
+      EXPECT_FALSE(fill.Left < 295 && fill.Right > 205) << fill.Left << ".." << fill.Right;
+      lastQuarter = lastQuarter || (fill.Left >= 295 && fill.Left <= 305 && fill.Right >= 390);
+    }
+    EXPECT_TRUE(lastQuarter) << "the part split off is not on the bar's last quarter";
+  }
+#else
+  EXPECT_EQ(painted, split);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkTaking, RangeCopySplitTest,
+                         ::testing::Values(TSplitCase{"Split", true}, TSplitCase{"NoSplit", false}),
+                         [](const auto& param) { return param.param.name; });
+
+// Many workers, half of them slow, splitting what the slow ones have left down to small
+// pieces, each split while its victim copies: the parts tile the file, each is copied and
+// checked exactly once, and the copy is the source's.
+TEST_F(RangeCopyTest, ManySplitsTileTheFile) {
+  constexpr std::int64_t kSize = 3'000'000;
+  const std::string bytes = PatternBytes(kSize, 26);
+  WriteFile(dir / "source", bytes);
+  TCopyRequest request = Request(8, 4096);
+  request.SplitMinimum = 4096;
+  request.ReadAt = [](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    if (offset >= kSize / 2) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return ::pread(fd, buffer, size, offset);
+  };
+  const TRun run = Run(request);
+  ASSERT_EQ(run.outcome, rangecopy::coCopied) << run.copyError;
+  EXPECT_TRUE(ReadFile(dir / "target") == bytes);
+  EXPECT_GE(run.splits, 1);
+  std::vector<std::pair<std::int64_t, std::int64_t>> parts;
+  for (std::size_t i = 0; i < run.offsets.size(); ++i) {
+    parts.emplace_back(run.offsets[i], run.sizes[i]);
+    EXPECT_EQ(run.statuses[i], rsSuccess) << "part " << i;
+    EXPECT_EQ(run.copied[i], run.sizes[i]) << "part " << i;
+    EXPECT_EQ(run.checked[i], run.sizes[i]) << "part " << i;
+    EXPECT_EQ(run.processed[i], run.sizes[i]) << "part " << i;
+  }
+  std::sort(parts.begin(), parts.end());
+  std::int64_t at = 0;
+  for (const auto& [offset, size] : parts) {
+    EXPECT_EQ(offset, at);
+    at = offset + size;
+  }
+  EXPECT_EQ(at, kSize);
+}
+
+// The viewer's protocol: lines as the list changes, one line whatever a text holds, and a
+// reader that goes away ends the writing without ending the program.
+TEST(RangeCopyProtocol, WritesWhatChangedAndKeepsTextsOnOneLine) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  TkyResourceStateList list;
+  list.InitItems(2, 10);
+  rangecopy::TProgressWriter writer(ends[1], list);
+  writer.Begin("copy a\nb\tc");
+  list.SetProcessed(list.Items(0), 3);
+  list.SetStatus(list.Items(0), rsProcess);
+  writer.Update();
+  writer.Update();  // nothing changed: nothing written
+  list.SetStatus(list.Items(0), rsUnknown);
+  list.SetStatus(list.Items(1), rsFailed);
+  writer.Update();
+  list.SetProcessed(list.Items(0), 4);  // checked on: still verifying
+  writer.Update();
+  ::close(ends[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  EXPECT_EQ(text,
+            "title copy a b c\n"
+            "part 0 5\n"
+            "part 5 5\n"
+            "status all process\n"
+            "set 0 3\n"
+            "status 0 process\n"
+            "status 0 unknown verifying\n"
+            "status 1 failed\n"
+            "set 0 4\n"
+            "status 0 unknown verifying\n");
+  EXPECT_FALSE(writer.Failed());
+}
+
+TEST(RangeCopyProtocol, AClosedPipeEndsTheWritingOnly) {
+  ::signal(SIGPIPE, SIG_IGN);  // as the program does
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  TkyResourceStateList list;
+  list.InitItems(1, 10);
+  rangecopy::TProgressWriter writer(ends[1], list);
+  writer.Begin("copy");
+  EXPECT_TRUE(writer.Failed());
+  EXPECT_EQ(writer.Error(), "Broken pipe");
+  list.SetProcessed(list.Items(0), 3);
+  writer.Update();  // and nothing more is tried
+  ::close(ends[1]);
 }
 
 }  // namespace

@@ -471,6 +471,42 @@ TEST(ProgressRates, RemovedPartsStartEveryPartAfreshAndTheWholeGoesOn) {
   EXPECT_FALSE(f.rates.Stalled(1));
 }
 
+// A part split while it runs: the half that keeps the index goes on at its rate, the new
+// half reads what it does from the split on, and the whole neither jumps nor dips, also where
+// the split moves what lay beyond the point to the new half (a move of done work, which the
+// two halves read as a dip and a jump of their own for a while).
+TEST(ProgressRates, ASplitPartGoesOnAndTheWholeKeepsItsRate) {
+  for (const std::int64_t beyond : {std::int64_t{0}, std::int64_t{500}}) {
+    SCOPED_TRACE(beyond);
+    TRatesFixture f(2, kPartSize);
+    for (int i = 0; i < 2; ++i) f.Status(i, rsProcess);
+    for (double t : Every(0.5, 0, 10)) {
+      for (int i = 0; i < 2; ++i) f.Set(i, std::llround(100 * t));
+      f.SampleAt(t);
+    }
+    // The first part holds 1000 now: split at that, or 500 behind it.
+    ASSERT_EQ(f.list.SplitPart(0, 1000 - beyond), 2);
+    ASSERT_EQ(f.list.Items(2)->Processed(), beyond);
+    for (double t : Every(0.5, 10.5, 20)) {
+      f.Set(0, std::llround(100 * t) - beyond);
+      f.Set(1, std::llround(100 * t));
+      f.Set(2, beyond + std::llround(50 * (t - 10)));
+      f.SampleAt(t);
+      if (t == 10.5) {
+        EXPECT_GT(f.rates.TotalRate(), 200 - 1e-6);
+        EXPECT_LT(f.rates.TotalRate(), 250 + 1e-6) << "the move is no progress";
+      }
+    }
+    EXPECT_NEAR(f.rates.TotalRate(), 250, 250 * 0.05);
+    EXPECT_NEAR(f.rates.PartRate(1), 100, 1e-3);
+    if (beyond == 0) {
+      EXPECT_NEAR(f.rates.PartRate(0), 100, 1e-3);
+      // As any part added later: idle before it came, which two windows have mostly worn off.
+      EXPECT_NEAR(f.rates.PartRate(2), 50, 50 * 0.15);
+    }
+  }
+}
+
 // --- Memory ---------------------------------------------------------------------------------
 
 struct TMemoryCase {

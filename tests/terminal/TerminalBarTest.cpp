@@ -79,7 +79,7 @@ TEST(TerminalBar, DrawsFramesAtMostTwentyTimesASecondAndOnlyWhenTheLineChanges) 
 
   bar.Update();
   // Hidden cursor, then the line (three columns short of the width) and a clear to its end.
-  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [          ]   0 / 200\x1b[K");
+  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [            ] 0 / 200\x1b[K");
   list.SetProcessed(list.Items(0), 100);
   tty.now += 0.03;
   bar.Update();
@@ -108,7 +108,7 @@ TEST(TerminalBar, FollowsTheTerminalsWidthAfterSigwinch) {
   list.InitItems(1, 1000);
   TkyTerminalBar bar(&list, tty.slave, tty.Options());
   bar.Update();
-  tty.Read();
+  EXPECT_EQ(tty.Read(), "\x1b[?25l\r  0% [                       ] 0 / 1,000\x1b[K");
   // Narrower: the old line of 40 columns now takes two rows of 23; back up one, clear below.
   tty.Resize(23);
   ::raise(SIGWINCH);
@@ -116,6 +116,30 @@ TEST(TerminalBar, FollowsTheTerminalsWidthAfterSigwinch) {
   bar.Update();
   EXPECT_EQ(bar.Columns(), 23);
   EXPECT_EQ(tty.Read(), "\r\x1b[1A\x1b[J\r  0% [             ]\x1b[K");
+  // Wider again: the line on the screen fits as it is, so no backing up.
+  tty.Resize(43);
+  ::raise(SIGWINCH);
+  tty.now += 1.0;
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "\r  0% [                       ] 0 / 1,000\x1b[K");
+}
+
+// A line printed right after the terminal narrowed, before any frame: the same backing up,
+// and the bar under the text at the new width.
+TEST(TerminalBar, PrintsAboveTheBarRightAfterANarrowing) {
+  TTerminal tty(43);
+  TkyResourceStateList list;
+  list.InitItems(1, 1000);
+  TkyTerminalBar bar(&list, tty.slave, tty.Options());
+  bar.Update();
+  tty.Read();
+  tty.Resize(23);
+  ::raise(SIGWINCH);
+  bar.Println("log");
+  EXPECT_EQ(tty.Read(), "\r\x1b[1A\x1b[Jlog\n\r  0% [             ]\x1b[K");
+  tty.now += 1.0;
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "") << "the line drawn by Println is the frame's";
 }
 
 TEST(TerminalBar, TaskbarProgressOnRequest) {
@@ -217,6 +241,17 @@ TEST(TerminalBar, LeavesAProgramsOwnSignalHandlers) {
   ::sigaction(SIGINT, nullptr, &during);
   EXPECT_EQ(during.sa_handler, mine.sa_handler);
   ::sigaction(SIGINT, &before, nullptr);
+
+  // Asked to take none, it leaves even a default action alone.
+  TTerminal tty(30);
+  TkyResourceStateList list;
+  TkyTerminalOptions options = tty.Options();
+  options.CatchSignals = false;
+  TkyTerminalBar bar(&list, tty.slave, options);
+  for (const int signal : {SIGINT, SIGTERM, SIGWINCH}) {
+    ::sigaction(signal, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_DFL) << "signal " << signal;
+  }
 }
 
 // The output of a child on a pseudo-terminal of 30 columns (in raw mode) that shows a bar

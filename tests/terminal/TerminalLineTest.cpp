@@ -2,8 +2,11 @@
 // the rendered line as exact strings on a table of lists, widths and terminal kinds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -160,17 +163,25 @@ TkyTerminalFigures Copying() {
   return f;
 }
 
+TkyTerminalFigures Padding() {
+  TkyTerminalFigures f = Copying();
+  f.MinColumns = {16, 10, 11};
+  return f;
+}
+
 TEST(TerminalLine, RendersTheListIntoOneLine) {
   // The band's cells are equal shares of the whole; the four parts of FourParts take 2.75
   // cells each of a band of 11, 3.25 of a band of 13. A cell shows a failed part's mark
   // wherever such a part lies in it, and is filled from half of its share done.
   const TLineCase cases[] = {
       {"RateGivesWayFirst", FourParts, 60, kAscii, Copying(),
-       "copy  37% [####= XXXX   ]   375 B / 1.0 kB   3 min 10 s left"},
+       "copy  37% [#####=  XXXX    ] 375 B / 1.0 kB  3 min 10 s left"},
       {"EveryFigure", FourParts, 80, kAscii, Copying(),
-       "copy  37% [#######=   XXXXXX     ]   375 B / 1.0 kB   1.2 kB/s   3 min 10 s left"},
+       "copy  37% [#########    XXXXXXX      ] 375 B / 1.0 kB  1.2 kB/s  3 min 10 s left"},
+      {"FiguresPaddedToTheColumnsAskedFor", FourParts, 80, kAscii, Padding(),
+       "copy  37% [#######-  XXXXXX     ]   375 B / 1.0 kB     1.2 kB/s  3 min 10 s left"},
       {"RateAndTimeLeftGiveWayFirst", FourParts, 40, kAscii, Copying(),
-       "copy  37% [###= XXXX  ]   375 B / 1.0 kB"},
+       "copy  37% [####= XXXX   ] 375 B / 1.0 kB"},
       {"ATitleWhereTheAmountDoesNotFit", FourParts, 30, kAscii, Copying(), "copy  37% [######-  XXXXX    ]"},
       {"PercentAndBandAlone", FourParts, 16, kAscii, {}, " 37% [###-XXX  ]"},
       {"OneCellShowsTheFailure", FourParts, 8, kAscii, {}, " 37% [X]"},
@@ -232,13 +243,26 @@ TEST(TerminalLine, RendersTheListIntoOneLine) {
        40,
        kAscii,
        {"a\x1b[2Jb\xC3\xA9", {}, {}, {}},
-       "a?[2Jb?  37% [###= XXXX  ]   375 / 1,000"},
+       "a?[2Jb?  37% [####= XXXX   ] 375 / 1,000"},
       {"UnicodeTitleCutWithAnEllipsis",
        FourParts,
        40,
        kBlocks,
        {"\xC3\xA9t\xC3\xA9-long-name", {}, {}, {}},
-       "\xC3\xA9t\xC3\xA9-lon\u2026  37% [\u2588\u2588\u2588\u258C XXX  ]   375 / 1,000"},
+       "\xC3\xA9t\xC3\xA9-long-\u2026  37% [\u2588\u2588\u2588\u258C XXX  ] 375 / 1,000"},
+      // Wide characters take two columns each; one that would pass the limit is left out.
+      {"WideCharactersCountTwice",
+       FourParts,
+       40,
+       kBlocks,
+       {"\u6570\u636E\u5907\u4EFD-2026", {}, {}, {}, {}},
+       "\u6570\u636E\u5907\u4EFD-\u2026  37% [\u2588\u2588\u2588\u258C XXX  ] 375 / 1,000"},
+      {"CombiningMarksTakeNoColumn",
+       FourParts,
+       40,
+       kBlocks,
+       {"e\u0301te\u0301", {}, {}, {}, {}},
+       "e\u0301te\u0301  37% [\u2588\u2588\u2588\u2588\u2588\u2589  XXXXX    ] 375 / 1,000"},
   };
   for (const TLineCase& c : cases) {
     const auto list = c.list();

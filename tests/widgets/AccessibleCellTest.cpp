@@ -215,10 +215,10 @@ TEST(AccessibleCells, AChangedCellIsAnnouncedForTheTextsThatMoved) {
   EXPECT_EQ(listened->told, (Tolds{{1, 1, QAccessible::DescriptionChanged}}));
   Settle();
 
-  // The list moves, its texts stay: repainted, nothing to announce.
+  // The list moves, but neither a pixel nor a text does: no repaint, nothing to announce.
   listened->told.clear();
   cells.second.SetProcessed(cells.second.Items(1), 1001);
-  EXPECT_EQ(cells.delegate->checkCells(), 1);
+  EXPECT_EQ(cells.delegate->checkCells(), 0);
   EXPECT_EQ(listened->told, Tolds{});
   Settle();
 

@@ -73,12 +73,13 @@ TSurface DarkPicture(const TkyProgressBar& look, TkyResourceStateList* list, QSi
   TkyProgressBar bar(nullptr);
   bar.SetDrawScheme(look.DrawScheme());
   bar.SetOrientation(look.Orientation());
-  bar.SetLineScale(KyLineScale(ratio));
-  bar.SetBackdrop(ToColor(window));
-  bar.SetDark(true);
+  TkyPaintInputs inputs;
+  inputs.LineScale = KyLineScale(ratio);
+  inputs.Backdrop = ToColor(window);
+  inputs.Dark = true;
   TSurface surface(size.width(), size.height());
   TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, size.width(), size.height()));
-  bar.DrawProgress(list, &canvas, Rect(0, 0, size.width(), size.height()));
+  bar.DrawProgress(list, &canvas, Rect(0, 0, size.width(), size.height()), inputs);
   return surface;
 }
 
@@ -118,7 +119,7 @@ TEST(WidgetPalette, ADarkWindowGivesTheThemedLookItsDarkTrough) {
     EXPECT_EQ(Differing(shown, DarkPicture(*widget.bar(), widget.stateList(), size,
                                            widget.devicePixelRatioF(), QColor(53, 53, 53))),
               0);
-    EXPECT_FALSE(widget.bar()->Dark());
+    EXPECT_EQ(widget.bar()->PaintInputs(), TkyPaintInputs{});
 
     widget.setPalette(light);
     Settle();
@@ -159,7 +160,7 @@ TEST(WidgetPalette, PaletteColorsPaintTheClassicTroughAndFrame) {
   EXPECT_EQ(shown.Pixel(w / 2, h / 2), RGBPixel(0x12, 0x34, 0x56));  // no parts: all trough
   EXPECT_EQ(widget.drawScheme(), KyProgressWidget::dsColorSafe);
   EXPECT_EQ(widget.bar()->Colors()->BackGround(), DrawSchemeValues(dsColorSafe).BackGround);
-  EXPECT_EQ(widget.bar()->BackGroundOverride(), clNone);
+  EXPECT_EQ(widget.bar()->PaintInputs(), TkyPaintInputs{});
 
   widget.setPaletteColors(false);
   Settle();

@@ -1,10 +1,15 @@
 // Amounts, rates and durations as the widgets write them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "terminal/kyTerminalUnits.h"
 #include "widgets/KyProgressUnits.h"
 
 using namespace ky;
@@ -72,6 +77,29 @@ TEST(Units, Durations) {
   };
   for (const auto& [seconds, text] : rows)
     EXPECT_EQ(KyDurationText(seconds, kEnglish).toStdString(), text) << seconds;
+}
+
+// The terminal writes the same words without Qt: the same texts as the widgets' in English,
+// over amounts, rates and durations of every size.
+TEST(Units, TheTerminalWritesTheSameWords) {
+  const std::pair<KyAmountUnit, TkyAmountUnit> units[] = {
+      {kBytes, {TkyAmountUnit::auBytes, ""}},
+      {kFiles, {TkyAmountUnit::auItems, "files"}},
+      {kPlain, {}},
+  };
+  std::vector<double> values{0,      0.04,  0.05, 0.95,  1,    59.5,  99.95, 999.5,
+                             3599.5, 86399, 1e12, 8.6e8, 1e19, 1e300, -3};
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 2000; ++i)
+    values.push_back(std::exp(std::uniform_real_distribution<double>(-3, 43)(random)));
+  for (const double value : values) {
+    const auto amount = static_cast<std::int64_t>(std::clamp(value, -9.2e18, 9.2e18));
+    for (const auto& [widget, terminal] : units) {
+      EXPECT_EQ(AmountText(amount, terminal), KyAmountText(amount, widget, kEnglish).toStdString()) << amount;
+      EXPECT_EQ(RateText(value, terminal), KyRateText(value, widget, kEnglish).toStdString()) << value;
+    }
+    EXPECT_EQ(DurationText(value), KyDurationText(value, kEnglish).toStdString()) << value;
+  }
 }
 
 }  // namespace

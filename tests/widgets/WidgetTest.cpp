@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 
+#include "model/kyProgressFeed.h"
 #include "tests/support/PixelTest.h"
 #include "tests/widgets/WidgetsTestSupport.h"
 #include "widgets/KyProgressWidget.h"
@@ -62,10 +64,11 @@ TEST_P(WidgetPicture, EqualsDrawProgressOfTheSameBar) {
   const QSize device = KyDeviceRect(widget.rect(), ratio).size();
   TkyProgressBar expected(nullptr);
   ApplyLook(expected, look, orientation);
-  expected.SetLineScale(KyLineScale(ratio));
+  TkyPaintInputs inputs;
+  inputs.LineScale = KyLineScale(ratio);
   TSurface surface(device.width(), device.height());
   TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, device.width(), device.height()));
-  expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, device.width(), device.height()));
+  expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, device.width(), device.height()), inputs);
 
   const TSurface shown = ToSurface(Grab(widget));
   ASSERT_EQ(shown.Width(), device.width()) << "ratio " << ratio;
@@ -161,9 +164,8 @@ TEST(WidgetText, DrawnInTheTotalBandInThePalettesColours) {
   const double ratio = widget.devicePixelRatioF();
   TRect inner = Rect(0, 0, plain.width(), plain.height());
   InflateRect(inner, -widget.bar()->ScaledLine(1), -widget.bar()->ScaledLine(1));
-  widget.bar()->SetLineScale(KyLineScale(ratio));
+  (void)ratio;
   const TkyProgressBands bands = LayoutBands(inner, widget.bar()->Options(), doHorisontal, 60);
-  widget.bar()->SetLineScale(100);
   const std::int32_t edge = TotalFillRect(bands.Total, doHorisontal, 2000, 4000).Right;
   int dark = 0, light = 0;
   for (int y = 0; y < plain.height(); ++y)
@@ -235,7 +237,8 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
 
     TkyProgressBar expected(nullptr);
     ApplyLook(expected, ThemedSeeThrough, doHorisontal);
-    expected.SetLineScale(KyLineScale(widget.devicePixelRatioF()));
+    TkyPaintInputs inputs;
+    inputs.LineScale = KyLineScale(widget.devicePixelRatioF());
     const TColor behind = window.red() | (window.green() << 8) | (window.blue() << 16);
     expected.SetOnCustomDraw(
         [behind](TObject*, TkyProgressBarItemType type, TCanvas* canvas, TRect rect, TColor, bool&) {
@@ -245,7 +248,7 @@ TEST(WidgetBackdrop, SeeThroughTroughShowsThePalettesWindowColour) {
         });
     TSurface surface(shown.Width(), shown.Height());
     TCanvas canvas(&surface, TPoint{0, 0}, Rect(0, 0, shown.Width(), shown.Height()));
-    expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()));
+    expected.DrawProgress(widget.stateList(), &canvas, Rect(0, 0, shown.Width(), shown.Height()), inputs);
     int differing = 0;
     for (int y = 0; y < shown.Height(); ++y)
       for (int x = 0; x < shown.Width(); ++x) differing += shown.Pixel(x, y) != surface.Pixel(x, y);
@@ -267,6 +270,82 @@ TEST(WidgetUpdates, AStormOfChangesCostsOnePaint) {
   for (int i = 0; i < 500; ++i) list->SetProcessed(list->Items(2), i);
   EXPECT_EQ(counter.paints, 0) << "painted inside the model's handler";
   EXPECT_EQ(changed.count(), 500);
+  Settle();
+  EXPECT_EQ(counter.paints, 1);
+}
+
+// A million parts, each fed a small amount through the feed: a change paints exactly when the
+// bar's picture moves (here the total's fill), counted against the plain rule, a picture after
+// every change.
+class FedMillionParts : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FedMillionParts, PaintOnlyWhenAPixelMoves) {
+  KyProgressWidget widget;
+  widget.setDenseSummary(GetParam());
+  TkyResourceStateList* list = widget.stateList();
+  list->InitItems(1000000, 1000000);
+  widget.resize(518, 25);
+  widget.show();
+  Settle();
+  TkyProgressFeed feed(list);
+  PaintCounter counter(&widget);
+  KyProgressPainter reference;
+  const double ratio = widget.devicePixelRatioF();
+  const QSize size = KyDeviceRect(widget.rect(), ratio).size();
+  const auto picture = [&] {
+    const TSurface& s =
+        reference.Render(size, ratio, *widget.bar(), list, widget.palette().color(QPalette::Window), false,
+                         KyPaletteLookOf(widget.palette(), false));
+    return std::vector<TPixel>(s.Bits(), s.Bits() + std::size_t(s.Width()) * std::size_t(s.Height()));
+  };
+  std::vector<TPixel> shown = picture();
+  std::mt19937 random(5);
+  int moved = 0;
+  for (int i = 0; i < 10000; ++i) {
+    feed.Add(static_cast<int>(random() % 1000000), 1 + random() % 100);
+    feed.Drain();
+    Settle();
+    std::vector<TPixel> now = picture();
+    if (now != shown) {
+      ++moved;
+      shown = std::move(now);
+    }
+  }
+  EXPECT_EQ(counter.paints, moved);
+  EXPECT_GT(moved, 10);
+  EXPECT_LT(moved, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Summaries, FedMillionParts, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "Dense" : "Plain"); });
+
+// Text on the bar changes with amounts that move no pixel of the bar: with text showing such a
+// change repaints, without it costs nothing. A change of the look repaints either way.
+TEST(WidgetUpdates, TextThatChangesRepaints) {
+  KyProgressWidget widget;
+  widget.stateList()->InitItems(1, 1000000);
+  widget.setFormat(QStringLiteral("%v"));
+  widget.resize(100, 20);
+  widget.show();
+  Settle();
+  PaintCounter counter(&widget);
+  TkyResourceStateList* list = widget.stateList();
+  list->SetProcessed(list->Items(0), 1);
+  Settle();
+  EXPECT_EQ(counter.paints, 0) << "no text, no pixel";
+  widget.setTextVisible(true);
+  Settle();
+  counter.paints = 0;
+  list->SetProcessed(list->Items(0), 2);
+  Settle();
+  EXPECT_EQ(counter.paints, 1) << "the text moved";
+  widget.setFormat(QStringLiteral("%m"));
+  Settle();
+  counter.paints = 0;
+  list->SetProcessed(list->Items(0), 3);
+  Settle();
+  EXPECT_EQ(counter.paints, 0) << "the text stayed";
+  widget.bar()->Colors()->SetBackGround(clRed);
   Settle();
   EXPECT_EQ(counter.paints, 1);
 }

@@ -138,6 +138,57 @@ TSurface::TSurface(std::int32_t width, std::int32_t height) { Allocate(width, he
 
 TSurface::TSurface(std::int32_t width, std::int32_t height, Uninitialized) { Allocate(width, height, false); }
 
+TSurface::TSurface(TPixel* pixels, std::int32_t width, std::int32_t height, std::ptrdiff_t stride) {
+  if (pixels == nullptr || CheckedPixelCount(width, height) == 0 || stride < width) return;
+  data_ = pixels;
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+}
+
+TSurface::TSurface(const TSurface& other) { *this = other; }
+
+TSurface& TSurface::operator=(const TSurface& other) {
+  if (this == &other) return *this;
+  if (!other.IsView()) {
+    pixels_ = other.pixels_;
+    data_ = pixels_.empty() ? nullptr : pixels_.data();
+    width_ = other.width_;
+    height_ = other.height_;
+    stride_ = other.stride_;
+    return *this;
+  }
+  // A copy of a view owns its pixels, rows next to each other.
+  std::vector<TPixel, DefaultInitAllocator<TPixel>> pixels(std::size_t(other.width_) *
+                                                           std::size_t(other.height_));
+  for (std::int32_t y = 0; y < other.height_; ++y)
+    std::memcpy(pixels.data() + std::size_t(y) * std::size_t(other.width_), other.Row(y),
+                std::size_t(other.width_) * sizeof(TPixel));
+  pixels_.swap(pixels);
+  data_ = pixels_.data();
+  width_ = other.width_;
+  height_ = other.height_;
+  stride_ = other.width_;
+  return *this;
+}
+
+TSurface::TSurface(TSurface&& other) noexcept { *this = std::move(other); }
+
+TSurface& TSurface::operator=(TSurface&& other) noexcept {
+  if (this == &other) return *this;
+  // A moved vector keeps its block, so data_ stays valid for an owned surface too.
+  pixels_ = std::move(other.pixels_);
+  data_ = other.data_;
+  width_ = other.width_;
+  height_ = other.height_;
+  stride_ = other.stride_;
+  other.pixels_.clear();
+  other.data_ = nullptr;
+  other.width_ = other.height_ = 0;
+  other.stride_ = 0;
+  return *this;
+}
+
 void TSurface::Resize(std::int32_t width, std::int32_t height) { Allocate(width, height, true); }
 
 void TSurface::Allocate(std::int32_t width, std::int32_t height, bool zero) {
@@ -148,6 +199,8 @@ void TSurface::Allocate(std::int32_t width, std::int32_t height, bool zero) {
   pixels_.swap(pixels);
   width_ = count ? width : 0;
   height_ = count ? height : 0;
+  stride_ = width_;
+  data_ = count ? pixels_.data() : nullptr;
 }
 
 void TSurface::FillClipped(const TRect& r, TPixel value) {
@@ -158,19 +211,19 @@ void TSurface::FillClipped(const TRect& r, TPixel value) {
   const auto w = static_cast<std::size_t>(c.Right - c.Left);
   TPixel* row = Row(c.Top);
   const auto rows = static_cast<std::size_t>(c.Bottom - c.Top);
-  if (c.Left == 0 && c.Right == width_) {
+  if (c.Left == 0 && c.Right == width_ && stride_ == width_) {
     // Whole rows lie next to each other: one long fill.
     FillPixels(row, w * rows, value);
     return;
   }
-  pixel_kernels::FillSpans(pixel_kernels::FastestKernelPath(), row + c.Left, static_cast<std::size_t>(width_),
-                           rows, w, value);
+  pixel_kernels::FillSpans(pixel_kernels::FastestKernelPath(), row + c.Left,
+                           static_cast<std::size_t>(stride_), rows, w, value);
 }
 
 void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t first, const TStripe* stripes,
                                  std::size_t count) {
   const auto w = static_cast<std::size_t>(r.Right - r.Left);
-  const auto stride = static_cast<std::size_t>(width_);
+  const auto stride = static_cast<std::size_t>(stride_);
   const std::int64_t extent = acrossRows ? r.Bottom - r.Top : r.Right - r.Left;
   TPixel* row = Row(r.Top) + r.Left;
   const pixel_kernels::TKernelPath path = pixel_kernels::FastestKernelPath();

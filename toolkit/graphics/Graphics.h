@@ -6,6 +6,7 @@
 // canvas can stand for a region of a larger surface (a control on its parent's backing store).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -154,19 +155,35 @@ public:
   // Pixels start undefined: only for a caller that paints every pixel before any is read.
   struct Uninitialized {};
   TSurface(std::int32_t width, std::int32_t height, Uninitialized);
+  // A surface over pixels the caller owns, such as a QImage's (Format_RGB32 or
+  // Format_ARGB32_Premultiplied: the same 0xAARRGGBB words), with rows `stride` pixels apart
+  // (at least width). The caller keeps them alive while the surface is in use; the surface
+  // never frees them. A copy of it owns a copy of its pixels. Sizes past the limits raise
+  // EOutOfResources; zero or negative ones, or no pixels, give an empty surface.
+  TSurface(TPixel* pixels, std::int32_t width, std::int32_t height, std::ptrdiff_t stride);
+
+  TSurface(const TSurface& other);
+  TSurface& operator=(const TSurface& other);
+  TSurface(TSurface&& other) noexcept;
+  TSurface& operator=(TSurface&& other) noexcept;
+  ~TSurface() = default;
 
   std::int32_t Width() const { return width_; }
   std::int32_t Height() const { return height_; }
   bool Empty() const { return width_ == 0 || height_ == 0; }
-  void Resize(std::int32_t width, std::int32_t height);  // content is lost; pixels 0
+  // Whether the pixels are the caller's (the constructor over pixels).
+  bool IsView() const { return data_ != nullptr && pixels_.empty(); }
+  void Resize(std::int32_t width, std::int32_t height);  // content is lost; pixels 0, owned
 
-  TPixel* Row(std::int32_t y) { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
-  const TPixel* Row(std::int32_t y) const { return pixels_.data() + std::size_t(y) * std::size_t(width_); }
+  // Pixels from one row to the next: the width, or a view's stride.
+  std::ptrdiff_t Stride() const { return stride_; }
+  TPixel* Row(std::int32_t y) { return data_ + std::ptrdiff_t{y} * stride_; }
+  const TPixel* Row(std::int32_t y) const { return data_ + std::ptrdiff_t{y} * stride_; }
   TPixel Pixel(std::int32_t x, std::int32_t y) const { return Row(y)[x]; }
   void SetPixel(std::int32_t x, std::int32_t y, TPixel p) { Row(y)[x] = p; }
-  TPixel* Bits() { return pixels_.data(); }
-  const TPixel* Bits() const { return pixels_.data(); }
-  std::size_t StrideBytes() const { return std::size_t(width_) * sizeof(TPixel); }
+  TPixel* Bits() { return data_; }
+  const TPixel* Bits() const { return data_; }
+  std::size_t StrideBytes() const { return static_cast<std::size_t>(stride_) * sizeof(TPixel); }
 
   // Fills a rectangle (already clipped to the surface) with one pixel value; the hot loop
   // of every paint.
@@ -205,11 +222,15 @@ private:
   void Allocate(std::int32_t width, std::int32_t height, bool zero);
 
   std::int32_t width_ = 0, height_ = 0;
+  std::ptrdiff_t stride_ = 0;
+  TPixel* data_ = nullptr;  // pixels_'s, or a view's
   std::vector<TPixel, DefaultInitAllocator<TPixel>> pixels_;
 };
 
 // Fills n pixels with one value, on the fastest path of the pixel kernels (PixelKernels.h).
 KY_EXPORT void FillPixels(TPixel* dst, std::size_t n, TPixel value);
+// Blends n pixels 0xAARRGGBB, each with its own alpha, over dst, on the fastest path.
+KY_EXPORT void BlendPixelsOver(TPixel* dst, std::size_t n, const std::uint32_t* src);
 
 // What a canvas paints on: a surface, the surface position of the device's (0, 0), and the
 // clip rectangle in surface coordinates. A device of a control on its parent's backing

@@ -966,4 +966,8 @@ void FillPixels(TPixel* dst, std::size_t n, TPixel value) {
 #endif
 }
 
+void BlendPixelsOver(TPixel* dst, std::size_t n, const std::uint32_t* src) {
+  pixel_kernels::BlendPixelsScaled(pixel_kernels::FastestKernelPath(), dst, n, src, 256);
+}
+
 }  // namespace ky

@@ -691,23 +691,21 @@ void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry&
       const std::size_t n = plan.rowWidth;
       const Argb* colors = plan.shortRows + c0 * n;
       TPixel* row = s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0);
-      for (std::int64_t y = rowFrom; y < rowTo; ++y, row += s.Width(), colors += n) {
+      for (std::int64_t y = rowFrom; y < rowTo; ++y, row += s.Stride(), colors += n) {
         BlendPixelsScaled(path, row, n, colors, 256);
       }
       return;
     }
-    BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
-                 static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
-                 static_cast<std::size_t>(r[4].a1 - r[0].a0), &plan.Profile(r[0].kind)[c0],
-                 &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
+    BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0), s.Stride(),
+                 static_cast<std::size_t>(rowTo - rowFrom), static_cast<std::size_t>(r[4].a1 - r[0].a0),
+                 &plan.Profile(r[0].kind)[c0], &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
     return;
   }
   const std::vector<std::uint16_t>& scale = plan.Scale();
   if (!scale.empty() && plan.Runs().size() == 1 && plan.Runs()[0].kind != kSkip) {
     const Run& run = plan.Runs()[0];
-    BlendColorScaledRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0),
-                         static_cast<std::ptrdiff_t>(s.Width()), static_cast<std::size_t>(rowTo - rowFrom),
-                         static_cast<std::size_t>(run.a1 - run.a0),
+    BlendColorScaledRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0), s.Stride(),
+                         static_cast<std::size_t>(rowTo - rowFrom), static_cast<std::size_t>(run.a1 - run.a0),
                          &plan.Profile(run.kind)[static_cast<std::size_t>(rowFrom - top - g.vc0)],
                          scale.data() + (run.a0 - g.va0));
     return;
@@ -749,7 +747,7 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
   // The scale of each visible position along, from va0; null: all 256.
   const std::uint16_t* scaleAt = scales.empty() ? nullptr : scales.data();
   if (BlendsRowsAtOnce(path, n)) {
-    const auto step = -static_cast<std::ptrdiff_t>(s.Width());
+    const auto step = -s.Stride();
     const std::vector<Run>& runs = plan.Runs();
     for (std::size_t k = 0; k < runs.size(); ++k) {
       const Run& run = runs[k];
@@ -923,8 +921,7 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
         const Geometry& g = p.g;
         const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
         BlendPixelRows(path, dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0),
-                       static_cast<std::ptrdiff_t>(dc.Surface->Width()),
-                       static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
+                       dc.Surface->Stride(), static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
                        plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
                        overlay.Scale().data() + (over.a0 - g.va0));
         ++i;
@@ -1026,7 +1023,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
-  const auto stride = static_cast<std::ptrdiff_t>(s.Width());
+  const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
   if (stack.known &&
       (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
