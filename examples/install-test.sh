@@ -167,9 +167,12 @@ if cmake -S . -B "$work/no-qt-required" -G Ninja -DKY_BUILD_TESTING=OFF -DKY_WIT
 fi
 said "$work/no-qt-required.log" "KY_WITH_QT is ON, but Qt 6 Widgets was not found" ||
   { cat "$work/no-qt-required.log"; fail "-DKY_WITH_QT=ON without Qt stopped without saying why"; }
-cmake --build "$work/no-qt" -j"$jobs" --target kyprogress
+cmake --build "$work/no-qt" -j"$jobs" --target kyprogress kyprogress-viewer kyprogress-man-page
 logged no-qt.install cmake --install "$work/no-qt" --prefix "$work/prefix-no-qt"
 [ ! -e "$work/prefix-no-qt/include/kyProgress/widgets" ] || fail "a build without Qt installed the widgets' headers"
+# The viewer without Qt has the terminal alone.
+printf 'parts 1 1\nset 0 1\ndone\n' | "$work/prefix-no-qt/bin/kyprogress" 2> "$work/viewer-no-qt.txt" ||
+  { cat "$work/viewer-no-qt.txt" >&2; fail "the viewer built without Qt did not end with status 0"; }
 # A program that needs the widgets is told that this package has none, and why; one that can
 # do without them finds the package.
 mkdir -p "$work/components"
