@@ -119,7 +119,7 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
+    kinds = ["floor", "ours", "ours_changed", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
              "rates", "scale_value", "widget_text", "delegate_check", "widget_feed"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
