@@ -56,6 +56,10 @@ struct TFillOp {
 // total, parts; shaded bands as four fills and a middle), worked out from the same layout.
 std::vector<TFillOp> ClassicFillOps(TkyProgressBar& bar, std::int32_t width, std::int32_t height);
 
+// In the child of the fresh-process case (its environment says so): times that case's one
+// call, prints the nanoseconds and returns true; the program then exits. False otherwise.
+bool RunFreshChild();
+
 // Visual styles in use, as a program with the common-controls 6 manifest has them.
 void EnableVisualStyles();
 

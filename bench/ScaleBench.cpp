@@ -1,12 +1,21 @@
-// Operations of many parts: making a list of N parts (time and heap bytes a part), one
+// Operations of many parts: making a list of N parts (time and heap bytes a part; and the
+// first list a new process makes, on fresh pages, each repetition a child process), one
 // SetProcessed on a hidden bar at every size, a batch of 1000 changes on a shown bar with
 // its one repaint, and painting a million parts with and without the per-pixel summary.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchScenes.h"
 #include "toolkit/controls/Controls.h"
@@ -41,6 +50,52 @@ void InitItems(benchmark::State& state, std::int64_t parts) {
     state.ResumeTiming();
   }
   state.counters["bytes_per_part"] = static_cast<double>(bytes) / static_cast<double>(parts);
+  state.counters["parts"] = static_cast<double>(parts);
+}
+
+constexpr const char* kFreshInitItems = "KY_BENCH_FRESH_INIT_ITEMS";
+
+// One InitItems in a process that has made no list before: every page it writes is fresh.
+// The child is this program run again, told by its environment to time that call alone and
+// print the nanoseconds it took.
+void InitItemsFresh(benchmark::State& state, std::int64_t parts) {
+  const std::string setting = std::string(kFreshInitItems) + "=" + std::to_string(parts);
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, kFreshInitItems, std::strlen(kFreshInitItems)) != 0) env.push_back(*e);
+  }
+  env.push_back(const_cast<char*>(setting.c_str()));
+  env.push_back(nullptr);
+  char self[] = "/proc/self/exe";
+  char* argv[] = {self, nullptr};
+  for (auto _ : state) {
+    int out[2];
+    if (pipe(out) != 0) {
+      state.SkipWithError("no pipe for the child");
+      break;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, self, &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(child, &status, 0);
+    const double ns = std::strtod(text.c_str(), nullptr);
+    if (spawned != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || ns <= 0) {
+      state.SkipWithError("the child did not time its list");
+      break;
+    }
+    state.SetIterationTime(ns / 1e9);
+  }
   state.counters["parts"] = static_cast<double>(parts);
 }
 
@@ -117,6 +172,9 @@ void PaintMany(benchmark::State& state, bool dense, std::int64_t parts, int chan
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark(("model/batch_visible/518x25" + suffix).c_str(), BatchOnVisibleBar, parts);
   }
+  benchmark::RegisterBenchmark("model/init_items_fresh/parts:1000000", InitItemsFresh, std::int64_t{1000000})
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
   for (std::int64_t parts : {std::int64_t{10000}, std::int64_t{1000000}}) {
     benchmark::RegisterBenchmark(("ours/dense3d/518x25/parts:" + std::to_string(parts)).c_str(), PaintMany,
                                  true, parts, 0);
@@ -128,3 +186,17 @@ void PaintMany(benchmark::State& state, bool dense, std::int64_t parts, int chan
 }();
 
 }  // namespace
+
+bool kybench::RunFreshChild() {
+  const char* parts = std::getenv(kFreshInitItems);
+  if (parts == nullptr) return false;
+  const std::int64_t n = std::strtoll(parts, nullptr, 10);
+  TkyResourceStateList list;
+  const auto start = std::chrono::steady_clock::now();
+  list.InitItems(n, n * 1000);
+  const auto took = std::chrono::steady_clock::now() - start;
+  benchmark::DoNotOptimize(list.Items(0));
+  std::printf("%lld\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()));
+  return true;
+}

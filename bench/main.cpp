@@ -29,6 +29,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before anything else takes memory: the child of a fresh-process case.
+  if (kybench::RunFreshChild()) return 0;
   kybench::EnableVisualStyles();
 #if KY_BENCH_WITH_QT
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -91,6 +91,10 @@ def main():
         if name.startswith("model/init_items/"):
             b = COUNTERS.get(name, {}).get("bytes_per_part")
             return f"{t[name] / parts_of(name):.1f} ns a part" + (f", {b:.1f} bytes a part" if b else "")
+        if name.startswith("model/init_items_fresh/"):
+            warm = t.get(f"model/init_items/parts:{parts_of(name)}")
+            return f"{t[name] / parts_of(name):.1f} ns a part, a new process" + (
+                f", {t[name] / warm:.2f}x warm" if warm else "")
         if name.startswith("model/batch_visible/"):
             return f"{t[name] / 1000:.1f} ns a change, one repaint"
         if name.startswith("rates/sample/"):
@@ -115,7 +119,7 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
+    kinds = ["floor", "ours", "ours_changed", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
              "rates", "scale_value", "widget_text", "delegate_check", "widget_feed"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
@@ -182,12 +186,18 @@ def main():
     init = "model/init_items/parts:1000000"
     goal("InitItems ns/part", t[init] / 1e6 if init in t else None, 60)
     goal("InitItems bytes/part", COUNTERS.get(init, {}).get("bytes_per_part"), 64)
+    fresh = "model/init_items_fresh/parts:1000000/manual_time"
+    goal("InitItems new process ns/part", t[fresh] / 1e6 if fresh in t else None, 60)
     for case, label in (("ours/3d/518x25/parts:1000000", "1M 3d ms"),
                         ("ours/dense3d/518x25/parts:1000000", "1M dense ms"),
                         ("ours/dense3d_changed:10/518x25/parts:1000000", "1M dense, 10 changed, ms")):
         goal(label, t[case] / 1e6 if case in t else None, 1.0)
     goal("10k cell 3d", ratio("ours/3d/76x16/parts:10000", "floor/76x16"), 15)
     goal("themed 100p", ratio("ours/themed/518x25/parts:100", "floor/518x25"), 6)
+    # A hundred parts at the cost of their pixels.
+    for look, size, limit in (("3d", "518x25", 2.5), ("flat", "518x25", 2.0), ("themed", "518x25", 3.0),
+                              ("3d", "25x181", 4.0), ("themed", "25x181", 6.0)):
+        goal(f"100p {look} {size}", ratio(f"ours/{look}/{size}/parts:100", f"floor/{size}"), limit)
     goal("painter/3d 10k",
          ratio("qt_painter/3d/518x25/parts:10000", "ours/3d/518x25/parts:10000"), 1, False)
 

@@ -7,12 +7,16 @@
 // plane: it stays where it was, or becomes empty.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
+#include <vector>
 
 #include "component/kyProgressBar.h"
 #include "component/kyProgressSummary.h"
@@ -120,11 +124,11 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
 // leading edge (top, or left), bands 3 and 4 darken the trailing one, the middle keeps the
 // colour. They are painted as stripes across the fill, each in the colour of the last band
 // over it: on thin fills the later bands cover the earlier ones, and a fill three pixels
-// thick has bands 2 and 4 pass its edges by a pixel, which is painted too. Out of line, so
-// that the empty fills of a many-part bar return from DrawClassicFill without setting up all
-// of this.
-[[gnu::noinline]] void FillShaded(const TkyProgressBar& bar, TCanvas* ACanvas, const TRect& ARect,
-                                  TColor AColor, bool horizontal) {
+// thick has bands 2 and 4 pass its edges by a pixel, which is painted too. ShadeStripes works
+// the stripes out: r is the rectangle they are painted over, the fill's grown across where
+// thin bands pass its edges. Returns how many there are.
+std::size_t ShadeStripes(const TkyProgressBar& bar, const TRect& ARect, TColor AColor, bool horizontal,
+                         TRect& r, TStripe (&stripes)[8]) {
   const TColor strongLight = bar.ShiftColor(AColor, kStrongShift);
   const TColor weakLight = bar.ShiftColor(AColor, kWeakShift);
   const TColor strongDark = bar.ShiftColor(AColor, -kStrongShift);
@@ -133,9 +137,8 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
   // The bands grow with the line scale; the plain middle starts past two of them.
   const std::int64_t band = bar.ScaledLine(kShadeBand);
   const std::int64_t middle = 2 * band;
-  TRect r = ARect;
+  r = ARect;
   // Every stripe starts at one of the bands' seven edges, or at the rectangle's edge.
-  TStripe stripes[8];
   std::size_t n = 0;
   if (t >= 2 * middle) {
     // The bands lie apart, inside the fill.
@@ -173,8 +176,34 @@ void FillWith(TCanvas* canvas, const TRect& r, TColor color) {
       if (n == 0 || color != stripes[n - 1].Color) stripes[n++] = {i + edge - lead, color};
     }
   }
+  return n;
+}
+
+// Out of line, so that the empty fills of a many-part bar return from DrawClassicFill without
+// setting up all of this.
+[[gnu::noinline]] void FillShaded(const TkyProgressBar& bar, TCanvas* ACanvas, const TRect& ARect,
+                                  TColor AColor, bool horizontal) {
+  TRect r;
+  TStripe stripes[8];
+  const std::size_t n = ShadeStripes(bar, ARect, AColor, horizontal, r, stripes);
   ACanvas->FillStripes(r, horizontal, stripes, n);
   ACanvas->SetBrushColor(AColor);  // as the bands, the middle last, would leave it
+}
+
+// What DrawClassicFill paints over ARect, as stripes across over r: one stripe for a flat or
+// thin fill, the shaded bands otherwise. Returns 0 for a fill with no extent along the bar,
+// which paints nothing.
+std::size_t ClassicStripes(const TkyProgressBar& bar, const TRect& ARect, TColor AColor, TRect& r,
+                           TStripe (&stripes)[8]) {
+  const bool horizontal = bar.Orientation() != doVertical;
+  if (horizontal ? ARect.Right <= ARect.Left : ARect.Bottom <= ARect.Top) return 0;
+  const std::int64_t thickness = horizontal ? ARect.Height() : ARect.Width();
+  if (bar.Style() == dsFlat || thickness < MinShadedThickness(bar)) {
+    r = ARect;
+    stripes[0] = {0, AColor};
+    return 1;
+  }
+  return ShadeStripes(bar, ARect, AColor, horizontal, r, stripes);
 }
 
 // The hatching of dpStatusPatterns over a fill: failed crossed, with errors rising lines
@@ -208,6 +237,26 @@ void HatchFill(const TkyProgressBar& bar, TCanvas* canvas, const TRect& fill, Tk
   if (dc.Changed) dc.Changed(r);
 }
 
+// What a fill shows: the bar's total or one of its parts.
+enum class TFillOf : std::uint8_t { Total, Part };
+
+// The one place that decides how a status is filled, themed or classic, with its hatching.
+// The look is read afresh at each call: a hook that ran just before may have changed it.
+void PaintStatusFill(TkyProgressBar& bar, TCanvas* canvas, const TRect& fill, TkyResourceStatus status,
+                     TFillOf of) {
+  const bool total = of == TFillOf::Total;
+  if (bar.UseWindowsThemes()) {
+    const TkyThemedDrawStyles* styles = bar.ThemedStyles();
+    const TkyThemedStatusStates& states = total ? *styles->TotalStates() : *styles->ItemStates();
+    bar.DrawThemedFill(canvas, fill, total ? styles->Total() : styles->Item(), states[status],
+                       styles->MoveOverlay(), styles->PulseOverlay());
+  } else {
+    const TkyStatusColors& colors = total ? *bar.Colors()->TotalColors() : *bar.Colors()->ItemColors();
+    bar.DrawClassicFill(canvas, fill, colors[status]);
+  }
+  HatchFill(bar, canvas, fill, status);
+}
+
 // One item: its fill rectangle, the hook (DoCustomDraw, through hook) and the fill. Shared by
 // DrawItem and the loop of DrawItems, which keeps one scaler for all items of a band.
 template <typename Hook>
@@ -222,15 +271,7 @@ void PaintItem(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   if (handled) return;
   // A handler may have deleted the item; then there is nothing left to paint.
   if (index < 0 || index >= AState->Count() || AState->Items(index) != AItem) return;
-  const TkyResourceStatus status = AItem->Status();
-  if (bar.UseWindowsThemes()) {
-    const TkyThemedDrawStyles* styles = bar.ThemedStyles();
-    bar.DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[status], styles->MoveOverlay(),
-                       styles->PulseOverlay());
-  } else {
-    bar.DrawClassicFill(ACanvas, fill, (*bar.Colors()->ItemColors())[status]);
-  }
-  HatchFill(bar, ACanvas, fill, status);
+  PaintStatusFill(bar, ACanvas, fill, AItem->Status(), TFillOf::Part);
 }
 
 // The hook of a paint whose steps nothing outside can observe (PaintStepsObservable).
@@ -267,6 +308,25 @@ public:
     n_ = 0;
   }
 
+  // Everything of the look the fills are painted with, for comparing one paint's with
+  // another's; empty when the theme paints nothing (a closed handle).
+  void Look(std::vector<std::int64_t>& out) const {
+    out.clear();
+    if (!ThemeServices().IsOpenTheme(theme_)) return;
+    out.push_back(static_cast<std::int64_t>(theme_));
+    out.push_back(orientation_);
+    out.push_back(part_);
+    for (std::size_t status = 0; status < kStatuses; ++status) {
+      out.push_back(static_cast<std::int64_t>(counts_[status]));
+      for (std::size_t i = 0; i < counts_[status]; ++i) {
+        out.push_back(layers_[status][i].part);
+        out.push_back(layers_[status][i].state);
+      }
+    }
+  }
+  // The rectangle a fill is painted over.
+  TRect Place(const TRect& fill) const { return ThemedFillRect(orientation_, fill, part_); }
+
 private:
   static constexpr std::size_t kStatuses = rsTerminated + 1;
   static constexpr std::size_t kBatch = 64;
@@ -284,6 +344,389 @@ private:
   } slots_;
   std::size_t n_ = 0;
 };
+
+// The classic fills of a band's parts, kept per thread for the next paint of the same parts.
+// A classic fill's pixels depend on its status and its position across alone, and the fills
+// of one band share their extent across: so the band is painted from one profile across per
+// status, a horizontal band row by row (each row's spans in the parts' order; a row that gets
+// the same colours as the one painted before it over the same pixels is that row copied), a
+// vertical one a profile copied into each row of each fill. The fills are a function of the
+// list's ChangeStamp (unique to its parts at one moment), the band and where fills are
+// placed; their spans on the surface of those and the device; the pixels painted of the
+// spans, the profiles and the pixels that lay below, which are kept with them for a
+// horizontal band: painting the same over the same gives what was kept, copied.
+struct TBandFill {
+  TRect rect;
+  TkyResourceStatus status;
+};
+
+// A fill's place on the surface along, clipped.
+struct TBandSpan {
+  std::int32_t from, to;
+  TkyResourceStatus status;
+};
+
+struct TKeptBand {
+  static constexpr std::size_t kStatuses = rsTerminated + 1;
+  // The fills, of the parts at stamp, on band.
+  bool known = false;
+  std::uint64_t stamp = 0;
+  TRect band;
+  TkyDrawOrientation orientation = doHorisontal;
+  bool mirrored = false;
+  std::vector<TBandFill> fills;
+  // Their spans: for this device, and the fills' grown extent across. Across, from c0 to c1;
+  // along, from minAlong to maxAlong.
+  bool spansKnown = false;
+  TPoint origin;
+  TRect clip;
+  std::pair<std::int32_t, std::int32_t> grown;
+  std::vector<TBandSpan> spans;
+  std::int32_t c0 = 0, c1 = 0, minAlong = 0, maxAlong = 0;
+  std::int64_t edge = 0;  // the surface coordinate of the grown extent's first pixel across
+  // The painted pixels, the profiles they were painted from and the pixels below, row after
+  // row of the rectangle the spans cover.
+  bool pictureKnown = false;
+  std::vector<TPixel> profiles, below, picture;
+  // The same for the themed look: the look, the device, the rectangle the fills cover on the
+  // surface, what lay below and what was painted, and the rectangles the paint reported.
+  bool themedKnown = false;
+  std::vector<std::int64_t> themedLook;
+  TPoint themedOrigin;
+  TRect themedClip, region;
+  std::vector<TPixel> themedBelow, themedPicture;
+  std::vector<TRect> changed;
+};
+
+// At most this many pixels are kept for a band's picture (1 MB, those below as many again).
+constexpr std::size_t kMaxBandPixels = std::size_t{1} << 18;
+// Fewer fills are painted one by one: keeping pictures pays only where there are many.
+constexpr std::size_t kMinBandFills = 16;
+// More fills than this (parts that each show, far more than a band has pixels) are not kept
+// past the paint, which frees them.
+constexpr std::size_t kMaxKeptFills = std::size_t{1} << 16;
+
+class TKeptBands {
+public:
+  // Frees what a band of very many fills holds; its fills are worked out again next time.
+  static void Trim(TKeptBand& kept) {
+    if (kept.fills.size() <= kMaxKeptFills) return;
+    kept.known = kept.spansKnown = kept.pictureKnown = kept.themedKnown = false;
+    std::vector<TBandFill>().swap(kept.fills);
+    std::vector<TBandSpan>().swap(kept.spans);
+  }
+
+  // The entry for these fills; known is false when they have to be worked out.
+  TKeptBand& Find(std::uint64_t stamp, const TRect& band, TkyDrawOrientation orientation, bool mirrored) {
+    for (TKeptBand& kept : bands_) {
+      if (kept.known && kept.stamp == stamp && kept.band == band && kept.orientation == orientation &&
+          kept.mirrored == mirrored)
+        return kept;
+    }
+    TKeptBand& fresh = bands_[next_];
+    next_ = (next_ + 1) % bands_.size();
+    fresh.known = fresh.spansKnown = fresh.pictureKnown = fresh.themedKnown = false;
+    fresh.stamp = stamp;
+    fresh.band = band;
+    fresh.orientation = orientation;
+    fresh.mirrored = mirrored;
+    fresh.fills.clear();
+    return fresh;
+  }
+
+private:
+  std::array<TKeptBand, 4> bands_;
+  std::size_t next_ = 0;
+};
+
+TKeptBands& KeptBands() {
+  thread_local TKeptBands bands;
+  return bands;
+}
+
+class TClassicBand {
+public:
+  TClassicBand(TkyProgressBar& bar, TCanvas* canvas, TKeptBand& kept)
+      : bar_(bar), canvas_(canvas), kept_(kept) {}
+
+  // Paints kept's fills, as DrawClassicFill of each in turn would.
+  void Paint() {
+    if (kept_.fills.empty()) return;
+    if (kept_.fills.size() < kMinBandFills || !PaintTogether()) {
+      for (const TBandFill& f : kept_.fills) bar_.DrawClassicFill(canvas_, f.rect, Color(f.status));
+    }
+  }
+
+private:
+  static constexpr std::size_t kStatuses = TKeptBand::kStatuses;
+  using TExtent = std::pair<std::int32_t, std::int32_t>;
+
+  TColor Color(TkyResourceStatus status) const { return (*bar_.Colors()->ItemColors())[status]; }
+  TExtent AcrossOf(const TRect& r) const {
+    return horizontal_ ? TExtent{r.Top, r.Bottom} : TExtent{r.Left, r.Right};
+  }
+  TRect WithAcross(TRect r, const TExtent& across) const {
+    (horizontal_ ? r.Top : r.Left) = across.first;
+    (horizontal_ ? r.Bottom : r.Right) = across.second;
+    return r;
+  }
+
+  // Works out the spans on the device; false when the fills differ across.
+  bool Place(const TDeviceContext& dc, const TExtent& grown) {
+    TKeptBand& k = kept_;
+    k.spansKnown = false;
+    k.pictureKnown = false;
+    k.spans.clear();
+    const TExtent across = AcrossOf(k.fills[0].rect);
+    for (const TBandFill& f : k.fills) {
+      if (AcrossOf(f.rect) != across) return false;
+    }
+    const TRect64 onSurface = DeviceToSurface(dc, WithAcross(k.fills[0].rect, grown));
+    k.edge = horizontal_ ? onSurface.Top : onSurface.Left;
+    for (const TBandFill& f : k.fills) {
+      const TRect v = ClipToDevice(dc, DeviceToSurface(dc, WithAcross(f.rect, grown)));
+      if (v.IsEmpty()) continue;
+      const TBandSpan span =
+          horizontal_ ? TBandSpan{v.Left, v.Right, f.status} : TBandSpan{v.Top, v.Bottom, f.status};
+      if (k.spans.empty()) {
+        k.c0 = horizontal_ ? v.Top : v.Left;
+        k.c1 = horizontal_ ? v.Bottom : v.Right;
+        k.minAlong = span.from;
+        k.maxAlong = span.to;
+      }
+      k.minAlong = std::min(k.minAlong, span.from);
+      k.maxAlong = std::max(k.maxAlong, span.to);
+      k.spans.push_back(span);
+    }
+    k.origin = dc.Origin;
+    k.clip = dc.Clip;
+    k.grown = grown;
+    k.spansKnown = true;
+    return true;
+  }
+
+  // False, having painted nothing, when the fills cannot be painted together.
+  bool PaintTogether() {
+    TDeviceContext& dc = *canvas_->Handle();
+    if (dc.Surface == nullptr) return true;  // as FillRect and FillStripes, which paint nothing
+    TKeptBand& k = kept_;
+    // Each status's stripes over the grown rectangle of its first fill: the same for all of
+    // its fills, which differ only along (when they share their extent across).
+    TStripe stripes[kStatuses][8];
+    std::size_t counts[kStatuses] = {};
+    TExtent grown{};
+    bool first = true;
+    for (const TBandFill& f : k.fills) {
+      if (counts[f.status] != 0) continue;
+      TRect r;
+      counts[f.status] = ClassicStripes(bar_, f.rect, Color(f.status), r, stripes[f.status]);
+      if (counts[f.status] == 0 || stripes[f.status][0].From != 0) return false;
+      if (!first && AcrossOf(r) != grown) return false;
+      grown = AcrossOf(r);
+      first = false;
+    }
+    if (!k.spansKnown || k.origin != dc.Origin || k.clip != dc.Clip || k.grown != grown) {
+      if (!Place(dc, grown)) return false;
+    }
+    if (k.spans.empty()) return true;
+    if (dc.Changed) {
+      for (const TBandSpan& span : k.spans) {
+        dc.Changed(horizontal_ ? TRect{span.from, k.c0, span.to, k.c1}
+                               : TRect{k.c0, span.from, k.c1, span.to});
+      }
+    }
+    // The profiles across, from c0, in the pixels the canvas would paint.
+    const auto width = static_cast<std::size_t>(k.c1 - k.c0);
+    std::vector<TPixel>& profiles = Scratch();
+    profiles.assign(kStatuses * width, 0);
+    for (std::size_t status = 0; status < kStatuses; ++status) {
+      if (counts[status] == 0) continue;
+      TPixel* profile = profiles.data() + status * width;
+      std::size_t s = 0;
+      for (std::size_t c = 0; c < width; ++c) {
+        const std::int64_t offset = k.c0 + static_cast<std::int64_t>(c) - k.edge;
+        while (s + 1 < counts[status] && stripes[status][s + 1].From <= offset) ++s;
+        profile[c] = ColorToPixel(stripes[status][s].Color);
+      }
+    }
+    // The rectangle the spans cover, as rows of the surface: first, rows, and n pixels a row.
+    TSurface& surface = *dc.Surface;
+    const auto length = static_cast<std::size_t>(k.maxAlong - k.minAlong);
+    TPixel* const corner = horizontal_ ? surface.Row(k.c0) + k.minAlong : surface.Row(k.minAlong) + k.c0;
+    const std::size_t rows = horizontal_ ? width : length, n = horizontal_ ? length : width;
+    const auto stride = static_cast<std::size_t>(surface.Stride());
+    // Classic fills are opaque: a vertical band's rows, a profile copied each, cost less than
+    // comparing and copying a kept picture of them; a horizontal band's rows are painted span
+    // by span, and the kept picture pays.
+    const bool keep = horizontal_ && rows * n <= kMaxBandPixels;
+    if (keep && k.pictureKnown && k.profiles == profiles &&
+        SameRows(corner, stride, k.below.data(), rows, n)) {
+      CopyRows(corner, stride, k.picture.data(), n, rows, n);
+      return true;
+    }
+    k.pictureKnown = false;
+    if (keep) {
+      k.below.resize(rows * n);
+      CopyRows(k.below.data(), n, corner, stride, rows, n);
+    }
+    if (horizontal_) {
+      PaintRows(surface, profiles, width, length);
+    } else {
+      for (const TBandSpan& span : k.spans) {
+        const TPixel* profile = profiles.data() + span.status * width;
+        for (std::int32_t y = span.from; y < span.to; ++y)
+          std::memcpy(surface.Row(y) + k.c0, profile, width * sizeof(TPixel));
+      }
+    }
+    if (keep) {
+      k.picture.resize(rows * n);
+      CopyRows(k.picture.data(), n, corner, stride, rows, n);
+      k.profiles.swap(profiles);
+      k.pictureKnown = true;
+    }
+    return true;
+  }
+
+  // Rows: a row whose colours and earlier pixels are those of the row painted last is that
+  // row copied.
+  void PaintRows(TSurface& surface, const std::vector<TPixel>& profiles, std::size_t width,
+                 std::size_t length) {
+    const TKeptBand& k = kept_;
+    std::vector<TPixel>& below = Scratch2();
+    below.resize(length);
+    std::int32_t last = -1;
+    for (std::int32_t y = k.c0; y < k.c1; ++y) {
+      const auto c = static_cast<std::size_t>(y - k.c0);
+      TPixel* row = surface.Row(y);
+      if (last >= 0) {
+        bool alike = true;
+        const auto l = static_cast<std::size_t>(last - k.c0);
+        for (std::size_t status = 0; alike && status < kStatuses; ++status)
+          alike = profiles[status * width + c] == profiles[status * width + l];
+        if (alike && std::memcmp(row + k.minAlong, below.data(), length * sizeof(TPixel)) == 0) {
+          std::memcpy(row + k.minAlong, surface.Row(last) + k.minAlong, length * sizeof(TPixel));
+          continue;
+        }
+      }
+      std::memcpy(below.data(), row + k.minAlong, length * sizeof(TPixel));
+      last = y;
+      for (const TBandSpan& span : k.spans) {
+        const TPixel pixel = profiles[span.status * width + c];
+        TPixel* dst = row + span.from;
+        const auto n = static_cast<std::size_t>(span.to - span.from);
+        if (n <= 8) {
+          for (std::size_t i = 0; i < n; ++i) dst[i] = pixel;
+        } else {
+          FillPixels(dst, n, pixel);
+        }
+      }
+    }
+  }
+
+  static bool SameRows(const TPixel* a, std::size_t strideA, const TPixel* b, std::size_t rows,
+                       std::size_t n) {
+    for (std::size_t y = 0; y < rows; ++y, a += strideA, b += n) {
+      if (std::memcmp(a, b, n * sizeof(TPixel)) != 0) return false;
+    }
+    return true;
+  }
+  static void CopyRows(TPixel* dst, std::size_t strideDst, const TPixel* src, std::size_t strideSrc,
+                       std::size_t rows, std::size_t n) {
+    for (std::size_t y = 0; y < rows; ++y, dst += strideDst, src += strideSrc)
+      std::memcpy(dst, src, n * sizeof(TPixel));
+  }
+  // Per thread, so that a paint allocates nothing once they have grown.
+  static std::vector<TPixel>& Scratch() {
+    thread_local std::vector<TPixel> profiles;
+    return profiles;
+  }
+  static std::vector<TPixel>& Scratch2() {
+    thread_local std::vector<TPixel> below;
+    return below;
+  }
+
+  TkyProgressBar& bar_;
+  TCanvas* canvas_;
+  TKeptBand& kept_;
+  const bool horizontal_ = bar_.Orientation() != doVertical;
+};
+
+// The themed fills of kept, as the batch paints them, the picture kept for the next paint of
+// the same fills in the same look over the same pixels (the artwork's pixels are a function of
+// those alone), and copied then.
+void PaintThemedBand(TThemedFillBatch& batch, TKeptBand& kept, TCanvas* canvas) {
+  TDeviceContext& dc = *canvas->Handle();
+  const auto paintAll = [&] {
+    for (const TBandFill& f : kept.fills) batch.Add(f.rect, f.status);
+    batch.Flush();
+  };
+  if (dc.Surface == nullptr || kept.fills.size() < kMinBandFills) return paintAll();
+  thread_local std::vector<std::int64_t> look;
+  batch.Look(look);
+  if (look.empty()) return paintAll();
+  TSurface& surface = *dc.Surface;
+  const auto stride = static_cast<std::size_t>(surface.Stride());
+  const auto rowsOf = [](const TRect& r) { return static_cast<std::size_t>(r.Bottom - r.Top); };
+  const auto widthOf = [](const TRect& r) { return static_cast<std::size_t>(r.Right - r.Left); };
+  const auto same = [&](const TRect& r, const std::vector<TPixel>& pixels) {
+    const TPixel* a = surface.Row(r.Top) + r.Left;
+    const TPixel* b = pixels.data();
+    for (std::size_t y = 0; y < rowsOf(r); ++y, a += stride, b += widthOf(r)) {
+      if (std::memcmp(a, b, widthOf(r) * sizeof(TPixel)) != 0) return false;
+    }
+    return true;
+  };
+  const auto save = [&](const TRect& r, std::vector<TPixel>& into) {
+    into.resize(rowsOf(r) * widthOf(r));
+    const TPixel* a = surface.Row(r.Top) + r.Left;
+    TPixel* b = into.data();
+    for (std::size_t y = 0; y < rowsOf(r); ++y, a += stride, b += widthOf(r))
+      std::memcpy(b, a, widthOf(r) * sizeof(TPixel));
+  };
+  if (kept.themedKnown && kept.themedLook == look && kept.themedOrigin == dc.Origin &&
+      kept.themedClip == dc.Clip && same(kept.region, kept.themedBelow)) {
+    const TRect& r = kept.region;
+    const TPixel* b = kept.themedPicture.data();
+    TPixel* a = surface.Row(r.Top) + r.Left;
+    for (std::size_t y = 0; y < rowsOf(r); ++y, a += stride, b += widthOf(r))
+      std::memcpy(a, b, widthOf(r) * sizeof(TPixel));
+    if (dc.Changed) {
+      for (const TRect& changed : kept.changed) dc.Changed(changed);
+    }
+    return;
+  }
+  kept.themedKnown = false;
+  // What the fills can change: the union of their rectangles on the device.
+  TRect region;
+  for (const TBandFill& f : kept.fills) {
+    const TRect v = ClipToDevice(dc, DeviceToSurface(dc, batch.Place(f.rect)));
+    if (v.IsEmpty()) continue;
+    region = region.IsEmpty() ? v
+                              : TRect{std::min(region.Left, v.Left), std::min(region.Top, v.Top),
+                                      std::max(region.Right, v.Right), std::max(region.Bottom, v.Bottom)};
+  }
+  if (region.IsEmpty() || rowsOf(region) * widthOf(region) > kMaxBandPixels) return paintAll();
+  save(region, kept.themedBelow);
+  // The rectangles the paint reports, kept to be reported again by a copy; the device's own
+  // handler is put back whatever the paint raises.
+  kept.changed.clear();
+  struct TPutBack {
+    TDeviceContext& dc;
+    std::function<void(const TRect&)> reported;
+    ~TPutBack() { dc.Changed = std::move(reported); }
+  } putBack{dc, dc.Changed};
+  dc.Changed = [&kept, &putBack](const TRect& r) {
+    kept.changed.push_back(r);
+    if (putBack.reported) putBack.reported(r);
+  };
+  paintAll();
+  save(region, kept.themedPicture);
+  kept.themedLook = look;
+  kept.themedOrigin = dc.Origin;
+  kept.themedClip = dc.Clip;
+  kept.region = region;
+  kept.themedKnown = true;
+}
 
 // The walk over the items of a band, each painted by PaintItem with one scaler for all.
 // Observed (any hook but TNoHook), every index of the count read at the start is asked for
@@ -317,23 +760,45 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
   const auto walk = [&](const auto& paint) {
     for (std::int32_t i = first; i < count; i = next(i + 1)) paint(AState->Items(i));
   };
+  // The fills of the parts that paint, worked out once for each state of the list.
+  const auto KeptFills = [&]() -> TKeptBand& {
+    const TkyDrawOrientation orientation = bar.Orientation();
+    TKeptBand& kept = KeptBands().Find(AState->ChangeStamp(), ABand, orientation, bar.PaintInputs().Mirrored);
+    if (kept.known) return kept;
+    const std::int64_t totalSize = AState->TotalSize();
+    const bool horizontal = orientation != doVertical;
+    walk([&](const TkyResourceStateItem* item) {
+      const TRect fill = bar.PlaceFill(
+          ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(), totalSize, scaler));
+      // A fill with no extent along the bar paints nothing.
+      if (horizontal ? fill.Right > fill.Left : fill.Bottom > fill.Top)
+        kept.fills.push_back({fill, KnownStatus(item->Status())});
+    });
+    kept.known = true;
+    return kept;
+  };
   if constexpr (kSkips) {
     // Patterns go over each fill before the next one overlaps it, so the batch is left out.
     if (bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
       if (first >= count) return;
       TThemedFillBatch batch(bar, ACanvas);
-      const TkyDrawOrientation orientation = bar.Orientation();
-      const std::int64_t totalSize = AState->TotalSize();
-      walk([&](const TkyResourceStateItem* item) {
-        batch.Add(bar.PlaceFill(ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(),
-                                                    totalSize, scaler)),
-                  item->Status());
-      });
-      batch.Flush();
+      TKeptBand& kept = KeptFills();
+      PaintThemedBand(batch, kept, ACanvas);
+      TKeptBands::Trim(kept);
       return;
     }
   }
-  walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
+  if constexpr (kSkips) {
+    if (!bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
+      TKeptBand& kept = KeptFills();
+      TClassicBand(bar, ACanvas, kept).Paint();
+      TKeptBands::Trim(kept);
+    } else {
+      walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
+    }
+  } else {
+    walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
+  }
   if constexpr (kSkips) {
     if (count > 0) ACanvas->SetBrushColor((*bar.Colors()->ItemColors())[AState->Items(count - 1)->Status()]);
   }
@@ -369,15 +834,7 @@ void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<Tk
     bool handled = false;
     hook(gitProcessItem, ACanvas, fill, (*bar.Colors()->ItemColors())[run.Status], handled);
     if (handled) continue;
-    // What is painted is read afresh, as for single items: the handler may change the look.
-    if (bar.UseWindowsThemes()) {
-      const TkyThemedDrawStyles* styles = bar.ThemedStyles();
-      bar.DrawThemedFill(ACanvas, fill, styles->Item(), (*styles->ItemStates())[run.Status],
-                         styles->MoveOverlay(), styles->PulseOverlay());
-    } else {
-      bar.DrawClassicFill(ACanvas, fill, (*bar.Colors()->ItemColors())[run.Status]);
-    }
-    HatchFill(bar, ACanvas, fill, run.Status);
+    PaintStatusFill(bar, ACanvas, fill, run.Status, TFillOf::Part);
   }
 }
 
@@ -527,16 +984,8 @@ void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, c
   bool handled = false;
   DoCustomDraw(gitProcessTotal, ACanvas, fill, (*Colors()->TotalColors())[AState->GetStatus()], handled);
   if (handled) return;
-  // The handler may have changed the look or the list: what is painted is read afresh.
-  const TkyResourceStatus status = AState->GetStatus();
-  if (UseWindowsThemes()) {
-    const TkyThemedDrawStyles* styles = ThemedStyles();
-    DrawThemedFill(ACanvas, fill, styles->Total(), (*styles->TotalStates())[status], styles->MoveOverlay(),
-                   styles->PulseOverlay());
-  } else {
-    DrawClassicFill(ACanvas, fill, (*Colors()->TotalColors())[status]);
-  }
-  HatchFill(*this, ACanvas, fill, status);
+  // The handler may have changed the list: its status is read afresh.
+  PaintStatusFill(*this, ACanvas, fill, AState->GetStatus(), TFillOf::Total);
 }
 
 void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand) {

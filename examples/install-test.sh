@@ -63,7 +63,8 @@ scripts/symbols.sh "$static_libdir/libkyprogress.a" "$static_libdir/libkyprogres
 scripts/symbols.sh --headers "$work/prefix-shared/include" \
   "$shared_libdir/libkyprogress.so.1" "$shared_libdir/libkyprogress-widgets.so.1"
 # Headers that serve only the libraries' own code stay out of the package.
-for internal in toolkit/graphics/PixelKernels.h toolkit/themes/ProgressArt.h widgets/KyProgressAccessible.h; do
+for internal in toolkit/graphics/PixelKernels.h toolkit/themes/ProgressArt.h toolkit/themes/ProgressArtCache.h \
+  toolkit/themes/ProgressArtPlan.h toolkit/themes/ProgressArtRender.h widgets/KyProgressAccessible.h; do
   [ ! -e "$work/prefix/include/kyProgress/$internal" ] || fail "$internal is installed"
 done
 

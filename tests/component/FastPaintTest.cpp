@@ -1,7 +1,7 @@
 // The shortcuts of painting against the plain paths they stand for: the per-band scaler
 // against ScaleValue and its x87 reference, the scaled item fills against ItemFillRect, the
-// uncleared off-screen bitmap against a cleared one, and the classic fill of an empty
-// rectangle.
+// uncleared off-screen bitmap against a cleared one, a band's fills painted together and
+// their kept picture against each part in turn, and the classic fill of an empty rectangle.
 
 #include <gtest/gtest.h>
 
@@ -413,6 +413,141 @@ INSTANTIATE_TEST_SUITE_P(
                     ManyPartsCase{"Themed", dsWindowsTheme_1, true, ds3D, doHorisontal, 150, 20},
                     ManyPartsCase{"ThemedVertical", dsWindowsTheme_1, true, ds3D, doVertical, 25, 181}),
     NameOf<ManyPartsCase>);
+
+// --- A band's fills worked out once and their picture kept -----------------------------------
+
+struct KeptBandCase {
+  std::string name;
+  bool themes;
+  TkyDrawStyle style;
+  TkyDrawOrientation orientation;
+  std::int32_t width, height;
+  std::int32_t lineScale;
+  // The bar lies at (x, y) of a surface of surfaceWidth x surfaceHeight, seen through a
+  // device clip of clip (in surface coordinates): part of it may lie outside.
+  std::int32_t x, y, surfaceWidth, surfaceHeight;
+  TRect clip;
+};
+
+void PrintTo(const KeptBandCase& row, std::ostream* os) { *os << row.name; }
+
+// Visual styles in use (as with the manifest) for the themed looks, put back afterwards.
+class KeptBand : public testing::TestWithParam<KeptBandCase> {
+protected:
+  void SetUp() override {
+    ThemeServices().SetThemesAvailable(true);
+    ThemeServices().SetManifest(kVisualStylesManifest);
+  }
+  void TearDown() override { ThemeServices().SetManifest(""); }
+};
+
+// An unwatched paint works a band's fills out once per state of the list, paints classic ones
+// together and keeps the picture of the fills for the next paint of the same fills in the same
+// look over the same pixels; a watched one paints each part in turn. Sequences of paints that
+// change one input at a time (the parts, the look of a status, what lies below, the
+// mirroring, the line scale, where the device lies) must give the watched picture at every
+// step, with parts of every status, overlapping parts, and two bars taking turns with one list.
+TEST_P(KeptBand, PaintsWhatEachPartInTurnPaintsAtEveryStep) {
+  const KeptBandCase& c = GetParam();
+  std::mt19937_64 rng(0xC1A5);
+  TkyResourceStateList list;
+  constexpr int kParts = 120;
+  constexpr std::int64_t kPartSize = 1000;
+  list.InitItems(kParts, kParts * kPartSize);
+  const auto shuffle = [&] {
+    list.BeginUpdate();
+    for (int i = 0; i < kParts; ++i) {
+      TkyResourceStateItem* item = list.Items(i);
+      // A few parts reach into the next ones, so that later fills cover earlier ones.
+      if (rng() % 10 == 0) item->SetSize(kPartSize * 3);
+      list.SetProcessed(item, static_cast<std::int64_t>(rng() % (item->Size() + 1)));
+      list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    }
+    list.EndUpdate();
+  };
+  shuffle();
+  struct Look {
+    // Below the fills: another background (classic), the dark trough (themed).
+    bool otherBelow = false;
+    // Another colour (classic) or state (themed) for parts in process.
+    bool otherProcess = false;
+    bool mirrored = false;
+    std::int32_t lineScale = 100;
+    TPoint shift;
+  };
+  const auto paint = [&](TkyProgressBar& bar, const Look& look, bool watched) {
+    bar.SetUseWindowsThemes(c.themes);
+    EXPECT_EQ(bar.UseWindowsThemes(), c.themes);
+    bar.SetStyle(c.style);
+    bar.SetOrientation(c.orientation);
+    TkyPaintInputs inputs;
+    inputs.LineScale = look.lineScale;
+    inputs.Mirrored = look.mirrored;
+    inputs.Dark = c.themes && look.otherBelow;
+    if (look.otherBelow && !c.themes) bar.Colors()->SetBackGround(clYellow);
+    if (look.otherProcess) {
+      bar.Colors()->ItemColors()->SetStatusProcess(clFuchsia);
+      bar.ThemedStyles()->ItemStates()->SetStatusProcess(PBFS_PAUSED);
+    }
+    if (watched) bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+    TSurface target(c.surfaceWidth, c.surfaceHeight);
+    TCanvas canvas(&target, TPoint{c.x + look.shift.X, c.y + look.shift.Y}, c.clip);
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height), inputs);
+    return std::vector<TPixel>(target.Bits(),
+                               target.Bits() + std::size_t(c.surfaceWidth) * std::size_t(c.surfaceHeight));
+  };
+  const auto expected = [&](const Look& look) {
+    TkyProgressBar bar(nullptr);
+    return paint(bar, look, true);
+  };
+  TkyProgressBar bar(nullptr), other(nullptr);
+  Look look;
+  look.lineScale = c.lineScale;
+  const auto step = [&](const char* what) { ASSERT_EQ(paint(bar, look, false), expected(look)) << what; };
+  step("first paint");
+  step("the same again");
+  look.otherBelow = true;
+  step("other pixels below");
+  look.otherProcess = true;
+  step("another look of a status");
+  shuffle();
+  step("other parts");
+  look.mirrored = true;
+  step("mirrored");
+  look.lineScale = c.lineScale * 2;
+  step("twice the line scale");
+  look.shift = TPoint{-3, 2};
+  step("the device moved");
+  ASSERT_EQ(paint(other, Look{}, false), expected(Look{})) << "another bar, the same list";
+  step("the first bar again");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, KeptBand,
+    testing::Values(
+        // Wholly on the device, so that it paints in place, also once the device has moved.
+        KeptBandCase{"Shaded", false, ds3D, doHorisontal, 518, 25, 100, 4, 6, 530, 40, Rect(0, 0, 530, 40)},
+        KeptBandCase{"Flat", false, dsFlat, doHorisontal, 518, 25, 100, 4, 6, 530, 40, Rect(0, 0, 530, 40)},
+        // Bands three to seven pixels thick: the shading's bands pass the fills' edges.
+        KeptBandCase{"ShadedThin", false, ds3D, doHorisontal, 300, 12, 100, 4, 6, 310, 24,
+                     Rect(0, 0, 310, 24)},
+        KeptBandCase{"ShadedVertical", false, ds3D, doVertical, 25, 181, 100, 4, 6, 40, 200,
+                     Rect(0, 0, 40, 200)},
+        KeptBandCase{"FlatVertical", false, dsFlat, doVertical, 25, 181, 100, 4, 6, 40, 200,
+                     Rect(0, 0, 40, 200)},
+        KeptBandCase{"ShadedScaled", false, ds3D, doHorisontal, 400, 40, 200, 4, 6, 410, 50,
+                     Rect(0, 0, 410, 50)},
+        // Part of the bar outside the device's clip, on every side that matters.
+        KeptBandCase{"ShadedClipped", false, ds3D, doHorisontal, 518, 25, 100, 20, 6, 560, 40,
+                     Rect(40, 12, 500, 40)},
+        KeptBandCase{"VerticalClipped", false, ds3D, doVertical, 25, 181, 100, 5, 10, 40, 200,
+                     Rect(0, 40, 18, 150)},
+        KeptBandCase{"Themed", true, ds3D, doHorisontal, 518, 25, 100, 4, 6, 530, 40, Rect(0, 0, 530, 40)},
+        KeptBandCase{"ThemedVertical", true, ds3D, doVertical, 25, 181, 100, 4, 6, 40, 200,
+                     Rect(0, 0, 40, 200)},
+        KeptBandCase{"ThemedClipped", true, ds3D, doHorisontal, 518, 25, 100, 20, 6, 560, 40,
+                     Rect(40, 12, 500, 40)}),
+    NameOf<KeptBandCase>);
 
 // --- The shaded fill as stripes ---------------------------------------------------------------
 

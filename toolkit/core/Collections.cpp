@@ -93,11 +93,30 @@ void Unmap(void* array, std::size_t size) {
   }
   munmap(array, size);
 }
+
+// The caller is about to write all of [array, array + bytes), part of a mapped array: its
+// pages are asked for in one call, present and writable, rather than one fault at a time at
+// the first touch (which on some machines costs ten times as much). Pages already present
+// (a kept array) are only looked at. Advice only: a kernel without MADV_POPULATE_WRITE (before
+// 5.14) refuses it, and the pages come at the first touch as before.
+void PopulateForWriting(void* array, std::size_t bytes) {
+  if (!IsMapped(bytes)) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(array);
+  const std::uintptr_t from = (first + kPage - 1) & ~(std::uintptr_t{kPage} - 1);
+  const std::uintptr_t to = (first + bytes) & ~(std::uintptr_t{kPage} - 1);
+#if defined(MADV_POPULATE_WRITE)
+  if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  static_cast<void>(from);
+  static_cast<void>(to);
+#endif
+}
 #else
 bool IsMapped(std::size_t) { return false; }
 std::size_t MappedSize(std::size_t bytes) { return bytes; }
 void* Map(std::size_t) { throw std::bad_alloc(); }
 void Unmap(void*, std::size_t) {}
+void PopulateForWriting(void*, std::size_t) {}
 #endif
 
 std::atomic<std::size_t> mappedBytes{0};
@@ -162,6 +181,8 @@ void TCollection::TItemStore::Reserve(std::size_t extra) {
   while (have < extra) {
     const std::size_t slots = std::min(extra - have, maxBlockSlots_);
     AddBlock(slots);
+    // The caller means to add the items: every slot of the block will be written.
+    PopulateForWriting(blocks_.back().first, slots * slotSize_);
     have += slots;
   }
 }
@@ -230,7 +251,13 @@ void TCollection::Changed() {
 
 void TCollection::Reserve(int Extra) {
   if (Extra <= 0) return;
+  const std::size_t before = items_.capacity();
   items_.reserve(items_.size() + static_cast<std::size_t>(Extra));
+  // A new index: the adds to come write it up to the size asked for (the part up to the
+  // present size is written by the copy).
+  if (items_.capacity() != before)
+    PopulateForWriting(items_.data() + items_.size(),
+                       static_cast<std::size_t>(Extra) * sizeof(TCollectionItem*));
   store_.Reserve(static_cast<std::size_t>(Extra));
 }
 

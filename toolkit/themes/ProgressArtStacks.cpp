@@ -1,0 +1,204 @@
+// The artwork's kept stacks: a fill with its overlays, painted once and kept per thread with
+// the pixels that lay below it, copied where the same pixels lie below again; and many stacks
+// in one call, their layers read again only where they differ from the stack before.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/graphics/PixelKernels.h"
+#include "toolkit/themes/ProgressArt.h"
+#include "toolkit/themes/ProgressArtCache.h"
+#include "toolkit/themes/ProgressArtPlan.h"
+#include "toolkit/themes/ProgressArtRender.h"
+
+namespace ky {
+
+namespace progress_art {
+
+namespace detail {
+
+namespace {
+
+using pixel_kernels::CopyPixelRows;
+using pixel_kernels::FastestKernelPath;
+using pixel_kernels::SamePixelRows;
+
+// The whole input of a stack's pixels: its first drawing and the drawings over it, all of one
+// orientation on one rectangle, and that orientation (a drawing's plan is the same along and
+// across, the pixels it leaves are turned).
+struct StackKey {
+  Drawing base{};
+  bool vertical = false;
+  std::size_t count = 0;  // drawings over the first, one or two
+  Art over1 = Art::kTrough, over2 = Art::kTrough;
+  std::int32_t overState1 = 0, overState2 = 0;
+  friend bool operator==(const StackKey&, const StackKey&) = default;
+};
+
+// A stack's pixels are a function of its key and of the pixels below. Kept with them, the
+// visible rectangle's rows one after another: where the same pixels lie below again (the
+// trough under a bar's parts), the kept ones are copied. A stack whose first drawing covers
+// every visible pixel with opaque colours gives the same pixels whatever lies below: those
+// are kept alone.
+struct Stack {
+  bool known = false;  // whether pixels (and below) are complete
+  bool seeThrough = false;
+  std::vector<TPixel> pixels, below;
+};
+
+// At most this many pixels are kept for a stack, those below included (128 KB): larger ones
+// are painted afresh.
+constexpr std::int64_t kMaxStackPixels = std::int64_t{1} << 15;
+
+// Whether the plan paints every visible pixel, each with an opaque colour: the five runs of
+// its end shape cover the visible range along, its profiles the range across.
+bool CoversOpaque(const Plan& plan) {
+  if (!plan.endLayout) return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!plan.Opaque(plan.Runs()[i].kind)) return false;
+  }
+  return true;
+}
+
+KeptPieces<StackKey, Stack, 8>& Stacks() {
+  thread_local KeptPieces<StackKey, Stack, 8> stacks;
+  return stacks;
+}
+
+// What a stack's layers give before it is placed: the first drawing's row when the stack can
+// be kept (a fill with one or two overlays, all of one orientation), and its key but for the
+// first drawing's geometry. Without a base row the layers are painted in turn.
+struct StackLayers {
+  const PartRow* base = nullptr;
+  StackKey key;
+};
+
+StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
+  StackLayers read;
+  if (count < 2 || count > 3) return read;
+  const PartRow* base = KnownPart(layers[0].part, layers[0].state);
+  if (base == nullptr) return read;
+  read.key.count = count - 1;
+  for (std::size_t i = 1; i < count; ++i) {
+    const PartRow* over = KnownPart(layers[i].part, layers[i].state);
+    if (over == nullptr || over->vertical != base->vertical) return read;
+    (i == 1 ? read.key.over1 : read.key.over2) = over->art;
+    (i == 1 ? read.key.overState1 : read.key.overState2) = layers[i].state;
+  }
+  read.key.vertical = base->vertical;
+  read.base = base;
+  return read;
+}
+
+// The bar's fills: a stack that can be kept is copied from what was kept of it where it can
+// be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
+[[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
+                                               const TThemeLayer* layers, std::size_t count,
+                                               const TRect& rect, const TRect* clip,
+                                               KeptPieces<StackKey, Stack, 8>& stacks) {
+  if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  const bool vertical = read.base->vertical;
+  Placement p;
+  if (!Place(dc, vertical, rect, clip, p)) return {};
+  const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
+  if (width * height > kMaxStackPixels)
+    return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  StackKey key = read.key;
+  key.base = Drawing{read.base->art, layers[0].state, GeometryOf(vertical, p)};
+  Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
+  TSurface& s = *dc.Surface;
+  TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
+  const auto stride = s.Stride();
+  const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
+  if (stack.known &&
+      (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
+    CopyPixelRows(path, corner, stride, stack.pixels.data(), width, rows, n);
+    return VisibleRect(p);
+  }
+  const bool seeThrough = stack.known ? stack.seeThrough : !CoversOpaque(CachedPlan(key.base));
+  if (seeThrough && 2 * width * height > kMaxStackPixels) {
+    stack.known = false;
+    return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  }
+  stack.known = false;  // until complete
+  if (seeThrough) {
+    stack.below.resize(n * rows);
+    CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
+  }
+  const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  stack.pixels.resize(n * rows);
+  CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
+  stack.seeThrough = seeThrough;
+  stack.known = true;
+  return changed;
+}
+
+[[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc,
+                                                      const TThemeLayer* layers, std::size_t count,
+                                                      const TRect& rect, const TRect* clip) {
+  return PaintStack(path, dc, ReadStack(layers, count), layers, count, rect, clip, Stacks());
+}
+
+// Many stacks in turn. The layers are read again only where a stack's differ from the one
+// before it (the bar's parts share a few arrays of layers, one per status).
+[[gnu::always_inline]] inline bool PaintStacksOnPath(TKernelPath path, TDeviceContext& dc,
+                                                     const TThemeStack* stacks, std::size_t count,
+                                                     const TRect* clip) {
+  KeptPieces<StackKey, Stack, 8>& kept = Stacks();
+  bool allKnown = true;
+  // What was read last; it starts as what no layers give.
+  const TThemeLayer* readLayers = nullptr;
+  std::size_t readCount = 0;
+  bool readKnown = true;
+  StackLayers read;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TThemeStack& stack = stacks[i];
+    if (stack.rect.IsEmpty() || (stack.layers == nullptr && stack.count != 0)) {
+      allKnown = false;
+      continue;
+    }
+    if (stack.layers != readLayers || stack.count != readCount) {
+      readLayers = stack.layers;
+      readCount = stack.count;
+      read = ReadStack(stack.layers, stack.count);
+      readKnown = true;
+      for (std::size_t l = 0; l < stack.count; ++l) {
+        readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
+      }
+    }
+    allKnown = allKnown && readKnown;
+    const TRect changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
+    if (!changed.IsEmpty() && dc.Changed) dc.Changed(changed);
+  }
+  return allKnown;
+}
+
+}  // namespace
+
+}  // namespace detail
+
+using namespace detail;
+
+TRect PaintLayers(TDeviceContext& dc, const TThemeLayer* layers, std::size_t count, const TRect& rect,
+                  const TRect* clip) {
+  return PaintLayersOnPath(FastestKernelPath(), dc, layers, count, rect, clip);
+}
+
+TRect PaintLayers(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers, std::size_t count,
+                  const TRect& rect, const TRect* clip) {
+  return PaintLayersOnPath(path, dc, layers, count, rect, clip);
+}
+
+bool PaintStacks(TDeviceContext& dc, const TThemeStack* stacks, std::size_t count, const TRect* clip) {
+  return PaintStacksOnPath(FastestKernelPath(), dc, stacks, count, clip);
+}
+
+bool PaintStacks(TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks, std::size_t count,
+                 const TRect* clip) {
+  return PaintStacksOnPath(path, dc, stacks, count, clip);
+}
+
+}  // namespace progress_art
+
+}  // namespace ky
