@@ -225,6 +225,11 @@ def main():
     for look in ("3d", "themed"):
         goal(f"text on/off {look}", ratio(f"widget_text/{look}/518x25/parts:5/text:on",
                                           f"widget_text/{look}/518x25/parts:5/text:off"), 1.2)
+    # The viewer reading 10 M add lines for 1,000 parts from a file, in seconds.
+    viewer = "viewer/read_add_lines/lines:10000000/parts:1000"
+    goal("viewer 10M lines, s:", t[viewer] / 1e9 if viewer in t else None, 3.0)
+    window = "viewer/window_read_add_lines/lines:10000000/parts:1000/real_time"
+    goal("viewer window 10M lines, s:", t[window] / 1e9 if window in t else None, 3.0)
     check = "delegate_check/rows:10000/changed:0"
     goal("widget/DrawProgress 1x 3d", ratio("widget_1x/3d/518x25/parts:5", "ours/3d/518x25/parts:5"), 1.15)
     goal("widget 2x themed", ratio("widget_2x/themed/1036x50/parts:5", "floor/1036x50"), 2.0)

@@ -281,6 +281,13 @@ void TkyResourceStateList::SetProcessed(TkyResourceStateItem* item, std::int64_t
   if (UpdateCount() == 0) DoChanged();
 }
 
+void TkyResourceStateList::SetTotalSize(std::int64_t value) {
+  if (value < 0) return;
+  totalSize_ = value;
+  Touch();
+  if (UpdateCount() == 0) DoChanged();
+}
+
 void TkyResourceStateList::SetStatus(TkyResourceStateItem* item, TkyResourceStatus status) {
   if (item) {
     TkyResourceStateList* holder = item->Collection() == this ? this : Holder(item);

@@ -169,6 +169,9 @@ public:
   void UpdateStatistics();
 
   std::int64_t TotalSize() const { return totalSize_; }
+  // The size of the whole, for parts added one by one (InitItems sets it for equal parts). A
+  // negative value is ignored; otherwise notifies (outside a batch).
+  void SetTotalSize(std::int64_t value);
   TkyResourceStatus CommonStatus() const { return commonStatus_; }
   std::int64_t LastTick() const { return lastTick_; }
   std::int64_t StartTick() const { return startTick_; }
