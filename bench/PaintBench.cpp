@@ -22,6 +22,27 @@ void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook lo
   }
 }
 
+// The same paint after one part moved by a whole part's length since the last one, so that
+// nothing kept from the last paint of the list can stand for this one: what a repaint after a
+// real change costs.
+void PaintChanged(benchmark::State& state, const kybench::TTarget& t, kybench::TLook look,
+                  std::int64_t parts) {
+  auto bar = kybench::MakeBar(look, t.Orientation, parts);
+  TkyResourceStateList* list = bar->GetStateList();
+  TSurface target(t.SurfaceWidth, t.SurfaceHeight);
+  TCanvas canvas(&target, TPoint{}, TRect{0, 0, t.SurfaceWidth, t.SurfaceHeight});
+  const TRect rect = t.Rect();
+  std::uint64_t round = 0;
+  for (auto _ : state) {
+    TkyResourceStateItem* item =
+        list->Items(static_cast<int>((++round * 7919) % static_cast<std::uint64_t>(parts)));
+    list->SetProcessed(item, item->Processed() == item->Size() ? 0 : item->Size());
+    bar->DrawProgress(list, &canvas, rect);
+    benchmark::DoNotOptimize(target.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+
 [[maybe_unused]] const bool registered = [] {
   for (const kybench::TTarget& t : kybench::Targets())
     for (kybench::TLook look : {kybench::lk3D, kybench::lkFlat, kybench::lkThemed})
@@ -29,6 +50,13 @@ void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook lo
         const std::string name =
             std::string("ours/") + kybench::LookName(look) + "/" + t.Name + "/parts:" + std::to_string(parts);
         benchmark::RegisterBenchmark(name.c_str(), Paint, t, look, parts);
+      }
+  for (const kybench::TTarget& t : kybench::Targets())
+    if (std::string(t.Name) == "518x25" || std::string(t.Name) == "25x181")
+      for (kybench::TLook look : {kybench::lk3D, kybench::lkFlat, kybench::lkThemed}) {
+        const std::string name =
+            std::string("ours_changed/") + kybench::LookName(look) + "/" + t.Name + "/parts:100";
+        benchmark::RegisterBenchmark(name.c_str(), PaintChanged, t, look, std::int64_t{100});
       }
   return true;
 }();

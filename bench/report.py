@@ -126,8 +126,8 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
-             "rates", "scale_value", "widget_text", "delegate_check", "widget_feed", "widget_busy"]
+    kinds = ["floor", "ours", "ours_changed", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model",
+             "feed", "rates", "scale_value", "widget_text", "delegate_check", "widget_feed", "widget_busy"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
 
@@ -232,6 +232,11 @@ def main():
     for look in ("3d", "themed"):
         goal(f"text on/off {look}", ratio(f"widget_text/{look}/518x25/parts:5/text:on",
                                           f"widget_text/{look}/518x25/parts:5/text:off"), 1.2)
+    # The viewer reading 10 M add lines for 1,000 parts from a file, in seconds.
+    viewer = "viewer/read_add_lines/lines:10000000/parts:1000"
+    goal("viewer 10M lines, s:", t[viewer] / 1e9 if viewer in t else None, 3.0)
+    window = "viewer/window_read_add_lines/lines:10000000/parts:1000/real_time"
+    goal("viewer window 10M lines, s:", t[window] / 1e9 if window in t else None, 3.0)
     check = "delegate_check/rows:10000/changed:0"
     goal("widget/DrawProgress 1x 3d", ratio("widget_1x/3d/518x25/parts:5", "ours/3d/518x25/parts:5"), 1.15)
     goal("widget 2x themed", ratio("widget_2x/themed/1036x50/parts:5", "floor/1036x50"), 2.0)

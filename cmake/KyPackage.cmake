@@ -73,18 +73,25 @@ if(PROJECT_IS_TOP_LEVEL)
     string(APPEND CPACK_PACKAGE_DESCRIPTION
            "This package holds the static libraries kyprogress (the model, the bar and\n"
            "its toolkit, without Qt) and kyprogress-widgets (a Qt 6 widget and item\n"
-           "delegate), their headers, a CMake package and pkg-config files.")
+           "delegate), their headers, a CMake package and pkg-config files, and the\n"
+           "kyprogress program, which shows the progress other programs write as lines\n"
+           "of text in a window or a terminal.")
   else()
     string(APPEND CPACK_PACKAGE_DESCRIPTION
            "This package holds the static library kyprogress (the model, the bar and\n"
-           "its toolkit), its headers, a CMake package and pkg-config files.")
+           "its toolkit), its headers, a CMake package and pkg-config files, and the\n"
+           "kyprogress program, which shows the progress other programs write as lines\n"
+           "of text in a terminal.")
   endif()
   set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # What the CMake package and the pkg-config files ask for.
+  # What the CMake package and the pkg-config files ask for; what the kyprogress program
+  # needs to run is read from it (dpkg-shlibdeps), which is installed stripped.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng-dev")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_STRIP_FILES ON)
   if(TARGET kyprogress-widgets)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-base-dev")
   endif()

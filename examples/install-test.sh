@@ -84,6 +84,9 @@ test -s "$work/widget.png"
 QT_QPA_PLATFORM=offscreen "$work/qt-look/kyprogress-qt-look" --dark --rtl --text --themed \
   --screenshot "$work/qt-look.png"
 test -s "$work/qt-look.png"
+# The installed viewer reads its protocol to the end.
+printf 'parts 2 10\nset 0 10\nadd 1 10\ndone\n' | "$work/prefix/bin/kyprogress" --tty 2> "$work/viewer.txt" ||
+  { cat "$work/viewer.txt" >&2; fail "the installed kyprogress did not end with status 0"; }
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$work/consumer-widget/consumer-widget" \
   2> "$work/no-display.txt" || status=$?
@@ -165,9 +168,12 @@ if cmake -S . -B "$work/no-qt-required" -G Ninja -DKY_BUILD_TESTING=OFF -DKY_WIT
 fi
 said "$work/no-qt-required.log" "KY_WITH_QT is ON, but Qt 6 Widgets was not found" ||
   { cat "$work/no-qt-required.log"; fail "-DKY_WITH_QT=ON without Qt stopped without saying why"; }
-cmake --build "$work/no-qt" -j"$jobs" --target kyprogress
+cmake --build "$work/no-qt" -j"$jobs" --target kyprogress kyprogress-viewer kyprogress-man-page
 logged no-qt.install cmake --install "$work/no-qt" --prefix "$work/prefix-no-qt"
 [ ! -e "$work/prefix-no-qt/include/kyProgress/widgets" ] || fail "a build without Qt installed the widgets' headers"
+# The viewer without Qt has the terminal alone.
+printf 'parts 1 1\nset 0 1\ndone\n' | "$work/prefix-no-qt/bin/kyprogress" 2> "$work/viewer-no-qt.txt" ||
+  { cat "$work/viewer-no-qt.txt" >&2; fail "the viewer built without Qt did not end with status 0"; }
 # A program that needs the widgets is told that this package has none, and why; one that can
 # do without them finds the package.
 mkdir -p "$work/components"
@@ -208,7 +214,9 @@ for path in ./usr/include/kyProgress/component/kyProgressBar.h \
             "./usr/lib/$multiarch/libkyprogress.a" \
             "./usr/lib/$multiarch/libkyprogress-widgets.a" \
             ./usr/share/doc/kyprogress-dev/copyright \
-            ./usr/share/doc/kyprogress-dev/changelog.gz; do
+            ./usr/share/doc/kyprogress-dev/changelog.gz \
+            ./usr/bin/kyprogress \
+            ./usr/share/man/man1/kyprogress.1.gz; do
   grep -q " $path\$" "$work/deb-contents.txt" || fail "$deb lacks $path"
 done
 if grep -E " ./usr/lib/[^/]+$|/usr/lib/(cmake|pkgconfig)/" "$work/deb-contents.txt"; then

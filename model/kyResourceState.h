@@ -193,10 +193,10 @@ public:
   void UpdateStatistics();
 
   std::int64_t TotalSize() const { return totalSize_; }
-  // Stores a new size of the whole, as for a list whose size becomes known or grows while its
-  // parts stay as they are; a negative value is ignored, an unchanged one does nothing. A new
-  // size gives the list a new ChangeStamp and notifies (outside a batch), so that a bar is
-  // laid out again in one paint.
+  // Stores a new size of the whole: for parts added one by one (InitItems sets it for equal
+  // parts), or a list whose size becomes known or grows while its parts stay as they are. A
+  // negative value is ignored, an unchanged one does nothing. A new size gives the list a new
+  // ChangeStamp and notifies (outside a batch), so that a bar is laid out again in one paint.
   void SetTotalSize(std::int64_t totalSize);
   TkyResourceStatus CommonStatus() const { return commonStatus_; }
   std::int64_t LastTick() const { return lastTick_; }

@@ -4,8 +4,8 @@
 #
 #   scripts/fuzz.sh [--update-corpus] TARGET MINUTES
 #
-# TARGET is form_text, model or paint (with or without the fuzz_ prefix). The corpus in the
-# tree is only read: the run works on a copy, so the tree stays as it was, unless
+# TARGET is form_text, model, paint or protocol (with or without the fuzz_ prefix). The corpus
+# in the tree is only read: the run works on a copy, so the tree stays as it was, unless
 # --update-corpus is given; then the inputs that reach code the corpus did not are merged
 # into the tree's corpus (to be reviewed and committed like any other change).
 #
@@ -21,7 +21,7 @@ if [ "${1:-}" = "--update-corpus" ]; then
   shift
 fi
 if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]] || [ "$2" -lt 1 ]; then
-  echo "usage: scripts/fuzz.sh [--update-corpus] form_text|model|paint MINUTES" >&2
+  echo "usage: scripts/fuzz.sh [--update-corpus] form_text|model|paint|protocol MINUTES" >&2
   exit 2
 fi
 name=${1#fuzz_}
@@ -30,7 +30,8 @@ case "$name" in
   form_text) corpus=fuzz/corpus; dict=fuzz/form_text.dict ;;
   model) corpus=fuzz/corpus-model; dict= ;;
   paint) corpus=fuzz/corpus-paint; dict= ;;
-  *) echo "scripts/fuzz.sh: no fuzz target '$1' (form_text, model, paint)" >&2; exit 2 ;;
+  protocol) corpus=fuzz/corpus-protocol; dict=fuzz/protocol.dict ;;
+  *) echo "scripts/fuzz.sh: no fuzz target '$1' (form_text, model, paint, protocol)" >&2; exit 2 ;;
 esac
 
 source scripts/deps.sh

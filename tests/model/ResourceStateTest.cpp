@@ -590,3 +590,26 @@ TEST(HighResCounter, DefaultIsMonotonicNanosecondsAndInstalledCountersAreRestore
   }
   EXPECT_EQ(&HighResCounter(), &standard);
 }
+
+TEST_F(ResourceStateTest, SetTotalSizeStoresWholeAmountsAndNotifiesOutsideABatch) {
+  list.InitItems(2, 10);
+  notifications = 0;
+  const std::uint64_t before = list.ChangeStamp();
+  list.SetTotalSize(25);
+  EXPECT_EQ(list.TotalSize(), 25);
+  EXPECT_NE(list.ChangeStamp(), before);
+  EXPECT_EQ(notifications, 1);
+  list.SetTotalSize(-1);
+  EXPECT_EQ(list.TotalSize(), 25);
+  EXPECT_EQ(notifications, 1);
+
+  list.BeginUpdate();
+  list.SetTotalSize(kMax);
+  EXPECT_EQ(notifications, 1);
+  list.EndUpdate();
+  EXPECT_EQ(list.TotalSize(), kMax);
+  EXPECT_EQ(notifications, 2);
+  // The parts stay as they were.
+  EXPECT_EQ(list.Items(1)->Offset(), 5);
+  EXPECT_EQ(list.Items(1)->Size(), 5);
+}
