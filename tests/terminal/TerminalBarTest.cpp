@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "terminal/kyTerminalBar.h"
 
@@ -100,6 +102,74 @@ TEST(TerminalBar, DrawsFramesAtMostTwentyTimesASecondAndOnlyWhenTheLineChanges) 
   bar.Finish();
   bar.Update();
   EXPECT_EQ(tty.Read(), "") << "Finish is done once";
+}
+
+// A list whose size is not known yet, 1,500 done so far.
+void MakeBusy(TkyResourceStateList& list) {
+  list.SetBusy(true);
+  list.InitItems(1, 0);
+  list.SetProcessed(list.Items(0), 1500);
+  list.SetStatus(list.Items(0), rsProcess);
+}
+
+TEST(TerminalBar, ABusyLineMovesWithTheClockAtMostTwentyTimesASecond) {
+  TTerminal tty(40);
+  TkyResourceStateList list;
+  MakeBusy(list);
+  TkyTerminalBar bar(&list, tty.slave, tty.Options(tbOn));
+  bar.Update();
+  // The stripe sets out at the start of the band; the taskbar entry is indeterminate.
+  EXPECT_EQ(tty.Read(), "\x1b[?25l\rbusy [                 ] 1,500 so far\x1b[K\x1b]9;4;3;0\x07");
+  std::vector<std::string> frames;
+  for (int step = 0; step < 16; ++step) {
+    tty.now += 0.02;
+    bar.Update();
+    frames.push_back(tty.Read());
+  }
+  std::string drawn;
+  for (const std::string& f : frames) drawn += f.empty() ? "." : "|" + f.substr(1, f.find('\x1b') - 1);
+  // A check finds the next frame due 50 ms after the last (each "." a call that drew nothing),
+  // and the stripe a cell further on.
+  EXPECT_EQ(drawn,
+            ".....|busy [*                ] 1,500 so far..|busy [**               ] 1,500 so far"
+            "..|busy [***              ] 1,500 so far..|busy [****             ] 1,500 so far.");
+  // Known at last: the normal bar at the next frame, whatever the stripe was doing.
+  list.SetTotalSize(3000);
+  list.Items(0)->SetSize(3000);
+  list.SetBusy(false);
+  tty.now += 0.05;
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "\r 50% [########        ] 1,500 / 3,000\x1b[K\x1b]9;4;1;50\x07");
+}
+
+TEST(TerminalBar, ReducedMotionDrawsABusyLineOnce) {
+  const struct {
+    const char* name;
+    std::optional<bool> option;
+    const char* environment;
+  } cases[] = {
+      {"Option", true, nullptr},
+      {"Environment", std::nullopt, "1"},
+  };
+  for (const auto& c : cases) {
+    TTerminal tty(30);
+    TkyResourceStateList list;
+    MakeBusy(list);
+    TkyTerminalOptions options = tty.Options();
+    options.ReducedMotion = c.option;
+    const char* environment = c.environment;
+    options.GetEnv = [environment](const char* name) -> const char* {
+      return std::string(name) == "KY_REDUCED_MOTION" ? environment : nullptr;
+    };
+    TkyTerminalBar bar(&list, tty.slave, options);
+    bar.Update();
+    EXPECT_EQ(tty.Read(), "\x1b[?25l\rbusy [       *****        ]\x1b[K") << c.name;
+    for (int step = 0; step < 40; ++step) {
+      tty.now += 0.05;
+      bar.Update();
+    }
+    EXPECT_EQ(tty.Read(), "") << c.name << ": the stripe stands still";
+  }
 }
 
 TEST(TerminalBar, FollowsTheTerminalsWidthAfterSigwinch) {
