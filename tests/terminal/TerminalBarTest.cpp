@@ -295,6 +295,44 @@ TEST(TerminalBar, WritesPlainLinesIntoAPipe) {
 }
 
 // A program's own handlers stay its own; the driver takes only signals left at their default.
+TEST(TerminalBar, WritesBusyPlainLinesIntoAPipe) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  NonBlocking(pipe[0]);
+  TkyResourceStateList list;
+  MakeBusy(list);
+  double now = 10.0;
+  TkyTerminalOptions options;
+  options.Colors = tcTrueColor;
+  options.Clock = [&now] { return now; };
+  {
+    TkyTerminalBar bar(&list, pipe[1], options);
+    bar.SetTitle("fetch");
+    bar.SetAmountUnit({TkyAmountUnit::auBytes, ""});
+    bar.Update();
+    list.SetProcessed(list.Items(0), 501'500);
+    now += 5.0;
+    bar.Update();  // the interval is over: an amount so far and a rate, no time left
+    list.SetTotalSize(1'000'000);
+    list.Items(0)->SetSize(1'000'000);
+    list.SetBusy(false);
+    now += 1.0;
+    bar.Update();  // the size is known: a line at once
+    list.SetBusy(true);
+    now += 1.0;
+    // The destructor finishes while it is busy again.
+  }
+  const std::string out = Drain(pipe[0]);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out,
+            "fetch: busy 1.5 kB so far; 1 in process\n"
+            "fetch: busy 502 kB so far, 100 kB/s; 1 in process\n"
+            "fetch: 50% 502 kB / 1.0 MB, 74.1 kB/s, 7 s left; 1 in process\n"
+            "fetch: stopped 502 kB; 1 in process; in 7 s\n");
+}
+
 TEST(TerminalBar, LeavesAProgramsOwnSignalHandlers) {
   struct sigaction mine {
   }, before{}, during{};
