@@ -74,10 +74,10 @@ class TkyTerminalCells;
 // blocks (or, in ASCII, '-' below half, '=' from half and '#' when whole). Failed, error and
 // terminated cells carry a mark ('X', '!', '~') as well as their colour. Busy work (a list
 // whose size is not known yet, a busy part) shows a short lighter stripe at Figures.BusyPhase
-// over the band (over the part's own cells), '\u2592' or, in ASCII, '*'; the marks stay. A busy
-// list reads "busy" for the percent and "420 MB so far" for the amount, and shows no time
-// left. A list with nothing busy pays one check for it. Colour sequences
-// only for a kind with colours; characters beyond ASCII only for a Unicode kind. A width
+// over the band (over the part's own cells), in medium shades (U+2592) or, in ASCII, '*';
+// the marks stay. A busy list reads "busy" for the percent and "420 MB so far" for the
+// amount, and shows no time left. A list with nothing busy pays one check for it. Colour
+// sequences only for a kind with colours; characters beyond ASCII only for a Unicode kind. A width
 // below 1 gives an empty line. Cells, when given, keep the band's work for the next render.
 KY_EXPORT std::string RenderTerminalLine(const TkyResourceStateList& List, int Width,
                                          const TkyTerminalKind& Kind, const TkyTerminalFigures& Figures = {},
