@@ -372,7 +372,8 @@ std::vector<bool> Stripes(const TkyResourceStateList& list, int width, double ph
 }
 
 // The band of cells, with its colours and busy work's stripes; opened and closed on the
-// kind's terms.
+// kind's terms. Made twice, so that a band with no stripe pays nothing for them per cell.
+template <bool kStriped>
 std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerminalKind& kind,
                  const std::vector<bool>& stripe) {
   static constexpr std::array<const char*, 9> kEighths = {" ",      "\u258F", "\u258E", "\u258D", "\u258C",
@@ -395,7 +396,7 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
     if (inRun && (shown == rsFailed || shown == rsErrors || shown == rsTerminated)) {
       glyph = shown == rsFailed ? "X" : shown == rsErrors ? "!" : "~";
       paint = shown == rsFailed ? pFailed : shown == rsErrors ? pErrors : pPartial;
-    } else if (!stripe.empty() && stripe[static_cast<std::size_t>(c)]) {
+    } else if (kStriped && stripe[static_cast<std::size_t>(c)]) {
       glyph = kind.Unicode ? "\u2592" : "*";
       paint = pStripe;
     } else {
@@ -535,8 +536,10 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
   }
   Cells->state_->Bring(List, room);
 
-  std::string line =
-      title + percent + ' ' + Band(*Cells->state_, room, Kind, Stripes(List, room, Figures.BusyPhase));
+  const std::vector<bool> stripe = Stripes(List, room, Figures.BusyPhase);
+  std::string band = stripe.empty() ? Band<false>(*Cells->state_, room, Kind, stripe)
+                                    : Band<true>(*Cells->state_, room, Kind, stripe);
+  std::string line = title + percent + ' ' + std::move(band);
   // The order on the line: amount, rate, time left.
   if (taken[0]) line += ' ' + wanted[0];
   for (std::size_t i = wanted.size(); i-- > 1;)
