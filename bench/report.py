@@ -36,7 +36,9 @@ def medians(path):
         # A case that times only part of each iteration reports that time as real time.
         time = b["real_time"] if name.endswith("/manual_time") else b["cpu_time"]
         result[name] = time * UNIT_NS[b.get("time_unit", "ns")]
-        COUNTERS[name] = {k: v for k, v in b.items() if k in ("bytes_per_part", "paints", "pixel_changes")}
+        COUNTERS[name] = {k: v for k, v in b.items()
+                          if k in ("bytes_per_part", "paints", "pixel_changes", "cpu_percent",
+                                   "frames_per_second")}
     return result, order, errors
 
 
@@ -101,6 +103,11 @@ def main():
             changed = int(re.search(r"changed:(\d+)", name).group(1))
             b = COUNTERS.get(name, {}).get("bytes_per_part")
             return f"{t[name] / changed:.1f} ns a change" + (f", {b:.2f} bytes a part" if b else "")
+        if name.startswith("widget_busy/"):
+            c = COUNTERS.get(name, {})
+            if "cpu_percent" in c:
+                return f"{c['cpu_percent']:.2f} % of a core, {c.get('frames_per_second', 0):.0f} frames/s"
+            return ""
         if name.startswith("rates/sample_walk/"):
             return f"{t[name] / parts_of(name):.2f} ns a part"
         if name.startswith("rates/set_processed_recorded/"):
@@ -119,8 +126,8 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "ours_changed", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model", "feed",
-             "rates", "scale_value", "widget_text", "delegate_check", "widget_feed"]
+    kinds = ["floor", "ours", "ours_changed", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model",
+             "feed", "rates", "scale_value", "widget_text", "delegate_check", "widget_feed", "widget_busy"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
 
@@ -237,6 +244,10 @@ def main():
     goal("fed 1M paints/pixel changes",
          fed["paints"] / fed["pixel_changes"] if fed.get("pixel_changes") else None, 1.0)
     goal("delegate check, us:", t[check] / 1000 if check in t else None, 5)
+    # The stripe of work of unknown size: one visible bar animating, in percent of one core.
+    for look in ("3d", "themed"):
+        busy = f"widget_busy/{look}/518x25/list/iterations:1/manual_time"
+        goal(f"busy {look} % core", COUNTERS.get(busy, {}).get("cpu_percent"), 1.0)
     met = sum(1 for _, v, lim, at_most in goals if (v <= lim if at_most else v >= lim))
     parts = []
     for label, v, lim, at_most in goals:

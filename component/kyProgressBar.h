@@ -254,6 +254,11 @@ struct TkyPaintInputs {
   // follows its palette; clNone keeps the stored one.
   TColor BackGround = clNone;
   TColor Frame = clNone;
+  // Where the moving stripe of work of unknown size lies in its place: 0 puts it just before
+  // the place's start, kBusyPhases just past its end, moving along the bar as the fills grow.
+  // A value outside 0..kBusyPhases paints as 0. A painter that animates passes the moment's.
+  static constexpr std::int32_t kBusyPhases = 65536;
+  std::int32_t BusyPhase = 0;
 
   // The line scale this paint uses: LineScale, or 100 outside 1..1000.
   std::int32_t EffectiveLineScale() const { return LineScale >= 1 && LineScale <= 1000 ? LineScale : 100; }
@@ -261,6 +266,10 @@ struct TkyPaintInputs {
   std::int32_t ScaledLine(std::int32_t pixels) const {
     const std::int64_t scaled = (std::int64_t{pixels} * EffectiveLineScale() + 50) / 100;
     return scaled < 1 ? 1 : static_cast<std::int32_t>(scaled);
+  }
+  // The phase this paint uses: BusyPhase, or 0 outside 0..kBusyPhases.
+  std::int32_t EffectiveBusyPhase() const {
+    return BusyPhase >= 0 && BusyPhase <= kBusyPhases ? BusyPhase : 0;
   }
   friend bool operator==(const TkyPaintInputs&, const TkyPaintInputs&) = default;
 };
@@ -321,6 +330,9 @@ public:
   void DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::int32_t APart, std::int32_t AState,
                       std::int32_t AMoveOverlay, std::int32_t APulseOverlay);
   TColor ShiftColor(TColor AColor, std::int32_t ADelta) const;
+  // A busy place: the process fill of the total (total) or of the items over the whole place,
+  // and the stripe over it at the paint's BusyPhase, classic or themed.
+  void DrawBusyPlace(TCanvas* ACanvas, const TRect& ABand, const TRect& APlace, bool total);
 
   // The inputs of the paint in progress (DrawProgress's last argument), the plain ones
   // outside a paint: what the painting steps read besides the bar's settings.
@@ -347,6 +359,17 @@ public:
   // stored ones.
   TColor PaintBackGround() const;
   TColor PaintFrame() const;
+
+  // A busy list (TkyResourceStateList::Busy) shows the process fill over the whole total band
+  // (the item band when no total shows, under the parts) and a stripe over it, at the paint's
+  // BusyPhase; a busy part its whole place.
+  static constexpr std::int32_t kBusyPhases = TkyPaintInputs::kBusyPhases;
+  // The places a paint of AState into ARect with these inputs shows busy, in ARect's
+  // coordinates: the busy list's band, then each busy part's place. More than maxPlaces of them
+  // give one rectangle, the bounds of all. Empty when nothing is busy. Lets a painter repaint
+  // only what moves.
+  std::vector<TRect> BusyPlaces(const TkyResourceStateList* AState, const TRect& ARect,
+                                const TkyPaintInputs& inputs = {}, std::size_t maxPlaces = 32) const;
 
 protected:
   virtual TkyResourceStateList* CreateStateList();

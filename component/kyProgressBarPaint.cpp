@@ -838,6 +838,69 @@ void PaintDenseItems(TkyProgressBar& bar, const Hook& hook, const std::vector<Tk
   }
 }
 
+// --- Work of unknown size --------------------------------------------------------------
+
+// The stripe over a busy place at a phase, as the place lies before mirroring: a third of
+// the place at most, otherwise twice the band's thickness (at least minWidth), entering at the
+// place's start at phase 0 and leaving past its end at kBusyPhases. Empty along the bar when
+// it lies outside the place.
+TRect BusyStripe(const TRect& place, TkyDrawOrientation orientation, std::int32_t phase,
+                 std::int32_t minWidth) {
+  const bool vertical = orientation == doVertical;
+  const std::int64_t length =
+      vertical ? std::int64_t{place.Bottom} - place.Top : std::int64_t{place.Right} - place.Left;
+  const std::int64_t across =
+      vertical ? std::int64_t{place.Right} - place.Left : std::int64_t{place.Bottom} - place.Top;
+  TRect r = place;
+  if (length <= 0) return r;
+  const std::int64_t width = std::max<std::int64_t>(
+      1, std::min<std::int64_t>((length + 2) / 3, std::max<std::int64_t>(minWidth, 2 * across)));
+  const std::int64_t start = -width + (length + width) * phase / TkyProgressBar::kBusyPhases;
+  const std::int64_t from = std::clamp<std::int64_t>(start, 0, length);
+  const std::int64_t to = std::clamp<std::int64_t>(start + width, from, length);
+  // Both lie inside the place, whose edges are 32-bit: the sums stay in range.
+  if (vertical) {
+    r.Bottom = static_cast<std::int32_t>(place.Bottom - from);
+    r.Top = static_cast<std::int32_t>(place.Bottom - to);
+  } else {
+    r.Left = static_cast<std::int32_t>(place.Left + from);
+    r.Right = static_cast<std::int32_t>(place.Left + to);
+  }
+  return r;
+}
+
+// Halfway to white: the classic stripe, which shows on every fill colour but white itself.
+TColor BusyStripeColor(TColor color) {
+  const auto bits = static_cast<std::uint32_t>(ColorToRGB(color));
+  const auto lift = [bits](int shift) { return ((((bits >> shift) & 0xFFu) + 256u) / 2u) << shift; };
+  return static_cast<TColor>(lift(0) | lift(8) | lift(16));
+}
+
+// The place of a part across the whole of its size, as its fill would be when done.
+TRect PartPlace(const TRect& band, TkyDrawOrientation orientation, const TkyResourceStateItem& item,
+                std::int64_t totalSize, const TkyValueScaler& scaler) {
+  return ItemFillRect(band, orientation, item.Offset(), item.Size(), totalSize, scaler);
+}
+
+// The busy parts of a band, over what the walk painted, each offered to the hook as an item
+// over its whole place first. Called only for a list with busy parts.
+template <typename Hook>
+void PaintBusyParts(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* AState, TCanvas* ACanvas,
+                    const TRect& ABand) {
+  const TkyValueScaler scaler = BandScaler(ABand, bar.Orientation(), AState->TotalSize());
+  const auto busy = [](const TCollectionItem* item) {
+    return static_cast<const TkyResourceStateItem*>(item)->Busy();
+  };
+  for (std::int32_t i = AState->FindFrom(0, busy); i < AState->Count(); i = AState->FindFrom(i + 1, busy)) {
+    const TkyResourceStateItem* item = AState->Items(i);
+    const TRect place = PartPlace(ABand, bar.Orientation(), *item, AState->TotalSize(), scaler);
+    bool handled = false;
+    hook(gitProcessItem, ACanvas, bar.PlaceFill(ABand, place), (*bar.Colors()->ItemColors())[rsProcess],
+         handled);
+    if (!handled) bar.DrawBusyPlace(ACanvas, ABand, place, false);
+  }
+}
+
 }  // namespace
 
 std::int32_t ShiftChannel(std::int32_t value, std::int32_t delta) {
@@ -935,6 +998,13 @@ void TkyProgressBar::PaintSteps(TkyResourceStateList* AState, TCanvas* canvas, T
     if (Options().Contains(dpDrawTotal)) DrawTotal(AState, canvas, bands.Total);
     // The total's hook may have changed Options; whether items are painted is read after it.
     if (Options().Contains(dpDrawItems)) DrawItems(AState, canvas, bands.Item);
+  } else if (AState != nullptr && AState->Busy()) {
+    // A size not known yet has no parts to place, only the stripe.
+    const TkyProgressBands bands = Bands(r);
+    if (Options().Contains(dpDrawTotal))
+      DrawTotal(AState, canvas, bands.Total);
+    else if (Options().Contains(dpDrawItems))
+      DrawBusyPlace(canvas, bands.Item, bands.Item, true);
   }
 }
 
@@ -979,6 +1049,12 @@ TkyProgressBands TkyProgressBar::Bands(const TRect& inner, const TkyPaintInputs&
 }
 
 void TkyProgressBar::DrawTotal(TkyResourceStateList* AState, TCanvas* ACanvas, const TRect& ABand) {
+  if (AState->Busy()) {
+    bool handled = false;
+    DoCustomDraw(gitProcessTotal, ACanvas, ABand, (*Colors()->TotalColors())[rsProcess], handled);
+    if (!handled) DrawBusyPlace(ACanvas, ABand, ABand, true);
+    return;
+  }
   const TRect fill =
       PlaceFill(ABand, TotalFillRect(ABand, Orientation(), AState->GetTotalProcessed(), AState->TotalSize()));
   bool handled = false;
@@ -995,11 +1071,15 @@ void TkyProgressBar::DrawItems(TkyResourceStateList* AState, TCanvas* ACanvas, c
   const auto runs = Options().Contains(dpDenseSummary) && AState->Count() > length
                         ? denseSummary_.Runs(*AState, length)
                         : nullptr;
+  // A busy list without its total band shows the stripe under the parts.
+  const bool busyBand = AState->Busy() && !Options().Contains(dpDrawTotal);
+  if (busyBand) DrawBusyPlace(ACanvas, ABand, ABand, true);
   const auto walk = [&](const auto& hook) {
     if (runs != nullptr)
       PaintDenseItems(*this, hook, *runs, ACanvas, ABand);
     else
       WalkItems(*this, hook, AState, ACanvas, ABand);
+    if (AState->BusyCount() > 0) PaintBusyParts(*this, hook, AState, ACanvas, ABand);
   };
   if (PaintStepsObservable()) {
     walk([this](TkyProgressBarItemType type, TCanvas* canvas, const TRect& rect, TColor color,
@@ -1100,6 +1180,65 @@ void TkyProgressBar::DrawThemedFill(TCanvas* ACanvas, const TRect& ARect, std::i
   TThemeLayer layers[3];
   const std::size_t count = ThemedLayers(layers, APart, AState, AMoveOverlay, APulseOverlay);
   DrawThemeBackgroundLayers(ThemeServices().Theme(teProgress), ACanvas->Handle(), layers, count, &r, nullptr);
+}
+
+// --- Work of unknown size --------------------------------------------------------------
+
+void TkyProgressBar::DrawBusyPlace(TCanvas* ACanvas, const TRect& ABand, const TRect& APlace, bool total) {
+  const TRect place = PlaceFill(ABand, APlace);
+  const TRect stripe =
+      PlaceFill(ABand, BusyStripe(APlace, Orientation(), PaintInputs().EffectiveBusyPhase(), ScaledLine(8)));
+  if (UseWindowsThemes()) {
+    const TkyThemedDrawStyles* styles = ThemedStyles();
+    const std::int32_t part = total ? styles->Total() : styles->Item();
+    const std::int32_t state =
+        total ? (*styles->TotalStates())[rsProcess] : (*styles->ItemStates())[rsProcess];
+    DrawThemedFill(ACanvas, place, part, state, 0, 0);
+    // The artwork's move overlay is made for this; a scheme without one takes the class's own.
+    std::int32_t overlay = styles->MoveOverlay();
+    if (overlay <= 0) overlay = Orientation() == doVertical ? PP_MOVEOVERLAYVERT : PP_MOVEOVERLAY;
+    const TRect r = ThemedFillRect(Orientation(), stripe, part);
+    if (!stripe.IsEmpty())
+      DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), overlay, 0, &r, nullptr);
+    return;
+  }
+  const TColor color = total ? (*Colors()->TotalColors())[rsProcess] : (*Colors()->ItemColors())[rsProcess];
+  DrawClassicFill(ACanvas, place, color);
+  if (!stripe.IsEmpty()) DrawClassicFill(ACanvas, stripe, BusyStripeColor(color));
+}
+
+std::vector<TRect> TkyProgressBar::BusyPlaces(const TkyResourceStateList* AState, const TRect& ARect,
+                                              const TkyPaintInputs& inputs, std::size_t maxPlaces) const {
+  std::vector<TRect> places;
+  if (AState == nullptr || (!AState->Busy() && AState->BusyCount() == 0)) return places;
+  if (ARect.Width() <= 0 || ARect.Height() <= 0) return places;
+  TRect r = ARect;
+  if (BorderStyle() == bsFrame) InflateRect(r, -inputs.ScaledLine(1), -inputs.ScaledLine(1));
+  const TkyProgressBands bands = Bands(r, inputs);
+  const bool drawTotal = Options().Contains(dpDrawTotal);
+  const bool drawItems = Options().Contains(dpDrawItems);
+  if (AState->Busy() && (drawTotal || drawItems)) places.push_back(drawTotal ? bands.Total : bands.Item);
+  if (AState->TotalSize() > 0 && drawItems && AState->BusyCount() > 0) {
+    const TkyValueScaler scaler = BandScaler(bands.Item, Orientation(), AState->TotalSize());
+    for (std::int32_t i = 0; i < AState->Count(); ++i) {
+      const TkyResourceStateItem* item = AState->Items(i);
+      if (item->Busy())
+        places.push_back(PlaceFill(
+            bands.Item, PartPlace(bands.Item, Orientation(), *item, AState->TotalSize(), scaler), inputs));
+    }
+  }
+  std::erase_if(places, [](const TRect& place) { return place.IsEmpty(); });
+  if (places.size() > maxPlaces) {
+    TRect bounds = places.front();
+    for (const TRect& place : places) {
+      bounds.Left = std::min(bounds.Left, place.Left);
+      bounds.Top = std::min(bounds.Top, place.Top);
+      bounds.Right = std::max(bounds.Right, place.Right);
+      bounds.Bottom = std::max(bounds.Bottom, place.Bottom);
+    }
+    places.assign(1, bounds);
+  }
+  return places;
 }
 
 }  // namespace ky

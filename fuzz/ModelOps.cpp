@@ -63,6 +63,7 @@ struct TShadowItem {
   std::int64_t offset = 0, size = 0;
   std::uint8_t status = 0;
   std::int64_t processed = 0;
+  bool busy = false;
 };
 
 // What a list must hold after each operation, kept by plain rules.
@@ -74,6 +75,7 @@ struct TShadow {
   double speed = 0.0, elapsed = 0.0;
   bool speedFree = false;  // no counter time since the reset: any finite speed will do
   int depth = 0;
+  bool busy = false;  // the list's own flag, which nothing but SetBusy changes
 
   std::int64_t Sum() const {
     std::int64_t sum = 0;
@@ -295,7 +297,9 @@ private:
       Check(item->Size() == want.size, "item Size");
       Check(item->Status() == want.status, "item Status");
       Check(item->Processed() == want.processed, "item Processed");
+      Check(item->Busy() == want.busy, "item Busy");
     }
+    Check(list.Busy() == sh.busy, "the list's Busy");
     Check(list.TotalSize() == sh.total, "TotalSize");
     Check(list.CommonStatus() == sh.common, "CommonStatus");
     Check(list.StartTick() == sh.startTick, "StartTick");
@@ -318,6 +322,9 @@ private:
     }
     Check(list.GetTotalProcessed() == sum, "GetTotalProcessed is the wrapping sum");
     Check(list.GetStatus() == ExpectedStatus(list), "GetStatus");
+    int busy = 0;
+    for (int i = 0; i < list.Count(); ++i) busy += list.Items(i)->Busy() ? 1 : 0;
+    Check(list.BusyCount() == busy, "BusyCount is the plain count");
     for (int status = rsUnknown; status <= rsTerminated; ++status) {
       int count = 0;
       for (int i = 0; i < list.Count(); ++i) count += list.Items(i)->Status() == status ? 1 : 0;
@@ -333,8 +340,9 @@ private:
     sh.items.clear();
     for (int i = 0; i < list.Count(); ++i) {
       const TkyResourceStateItem* item = list.Items(i);
-      sh.items.push_back({item->Offset(), item->Size(), item->Status(), item->Processed()});
+      sh.items.push_back({item->Offset(), item->Size(), item->Status(), item->Processed(), item->Busy()});
     }
+    sh.busy = list.Busy();
     sh.total = list.TotalSize();
     sh.common = list.CommonStatus();
     sh.lastTick = list.LastTick();
@@ -427,9 +435,11 @@ private:
     int expected = 0;
     bool initItems = false;
 
-    // Twelve kinds from the first inputs on; a split takes the op values 120 to 127, which
-    // the inputs of the corpus hardly use, so that they keep the runs they were made for.
-    const int kind = (op & 0x7F) >= 120 ? 12 : (op & 0x7F) % 12;
+    // Twelve kinds from the first inputs on; a split takes the op values 120 to 127 and the
+    // busy marks 112 to 119, which the inputs of the corpus hardly use, so that they keep the
+    // runs they were made for.
+    const int code = op & 0x7F;
+    const int kind = code >= 120 ? 12 : code >= 112 ? 13 + (code & 1) : code % 12;
     switch (kind) {
       case 0: {  // Add
         if (list.Count() >= kMaxItems) break;
@@ -585,6 +595,36 @@ private:
         break;
       }
       case 12: SplitPart(side, expected); break;
+      case 13: {  // a part's busy mark
+        const TPick p = PickItem(side, other);
+        if (p.failed) break;
+        const bool busy = (in_.Byte() & 1) != 0;
+        // None, or an unchanged mark, is no change and notifies nothing.
+        if (p.side) {
+          bool& want = p.side->shadow.items[static_cast<std::size_t>(p.index)].busy;
+          if (want != busy && sh.depth == 0) expected = 1;
+          want = busy;
+        }
+        ExpectError(Attempt([&] { list.SetBusy(p.item, busy); }), "");
+        break;
+      }
+      case 14: {  // the list's busy flag, or a size set once known
+        const std::uint8_t b = in_.Byte();
+        if (b & 1) {
+          const bool busy = (b & 2) != 0;
+          if (busy != sh.busy && sh.depth == 0) expected = 1;
+          sh.busy = busy;
+          ExpectError(Attempt([&] { list.SetBusy(busy); }), "");
+        } else {
+          const std::int64_t total = in_.Amount();
+          if (total >= 0 && total != sh.total) {
+            if (sh.depth == 0) expected = 1;
+            sh.total = total;
+          }
+          ExpectError(Attempt([&] { list.SetTotalSize(total); }), "");
+        }
+        break;
+      }
       default: {  // what the handler does from now on
         const std::uint8_t b = in_.Byte();
         side.reentrant = (b & 1) != 0;

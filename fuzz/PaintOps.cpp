@@ -172,7 +172,13 @@ void Tweak(TFuzzInput& in, TkyProgressBar& bar, TkyPaintInputs& inputs) {
       bar.SetProgressSplit((b & 1) ? in.Coord() : in.Byte() % 101);
       Check(bar.ProgressSplit() >= 0 && bar.ProgressSplit() <= 100, "ProgressSplit stays in 0..100");
       break;
-    case 4: bar.SetStyle((b & 1) ? dsFlat : ds3D); break;
+    case 4:
+      bar.SetStyle((b & 1) ? dsFlat : ds3D);
+      // Kept for the paints from here on; those outside the phases paint as 0.
+      inputs.BusyPhase = static_cast<std::int32_t>(b >> 1) * 520 - 200;
+      Check(inputs.EffectiveBusyPhase() >= 0 && inputs.EffectiveBusyPhase() <= TkyPaintInputs::kBusyPhases,
+            "the busy phase a paint uses stays in range");
+      break;
     case 5:
       bar.SetUseWindowsThemes((b & 1) != 0);
       inputs.Dark = (b & 2) != 0;  // kept for the paints from here on
@@ -300,8 +306,10 @@ private:
       if (b & 1) list->SetProcessed(item, in_.Amount());
       if (b & 2) list->SetStatus(item, static_cast<TkyResourceStatus>(in_.Byte()));
       if (b & 4) item->SetOffset(in_.Amount());
+      if (b & 8) list->SetBusy(item, true);
     }
     if (kind & 4) list->SetStatus(nullptr, static_cast<TkyResourceStatus>(in_.Byte()));
+    if (kind & 8) list->SetBusy(true);
     return list;
   }
 
@@ -360,7 +368,15 @@ private:
       case 5:
         if (list_ && list_->Count() > 0) list_->Delete(in_.Byte() % list_->Count());
         break;
-      default: break;
+      case 6:
+        if (list_ && list_->Count() > 0) {
+          TkyResourceStateItem* item = list_->Items(in_.Byte() % list_->Count());
+          list_->SetBusy(item, !item->Busy());
+        }
+        break;
+      default:
+        if (list_) list_->SetBusy(!list_->Busy());
+        break;
     }
   }
 
@@ -375,13 +391,18 @@ private:
     }
     calls.push_back(
         {gitBackGround, r, inputs_.BackGround != clNone ? inputs_.BackGround : colors.BackGround()});
-    if (list_ == nullptr || list_->TotalSize() <= 0) return calls;
+    if (list_ == nullptr || (list_->TotalSize() <= 0 && !list_->Busy())) return calls;
     const TkyDrawOrientation orientation = bar_->Orientation();
     const TkyProgressBands bands = RefBands(r, bar_->Options(), orientation, bar_->ProgressSplit());
+    // A busy list offers its whole total band, in the colour of work in process.
     if (bar_->Options().Contains(dpDrawTotal))
-      calls.push_back({gitProcessTotal,
-                       RefTotalFill(bands.Total, orientation, list_->GetTotalProcessed(), list_->TotalSize()),
-                       KnownColor(*colors.TotalColors(), list_->GetStatus())});
+      calls.push_back(list_->Busy() ? THookCall{gitProcessTotal, bands.Total,
+                                                KnownColor(*colors.TotalColors(), rsProcess)}
+                                    : THookCall{gitProcessTotal,
+                                                RefTotalFill(bands.Total, orientation,
+                                                             list_->GetTotalProcessed(), list_->TotalSize()),
+                                                KnownColor(*colors.TotalColors(), list_->GetStatus())});
+    if (list_->TotalSize() <= 0) return calls;
     if (bar_->Options().Contains(dpDrawItems))
       for (int i = 0; i < list_->Count(); ++i) {
         const TkyResourceStateItem* item = list_->Items(i);
@@ -389,6 +410,16 @@ private:
             {gitProcessItem,
              RefItemFill(bands.Item, orientation, item->Offset(), item->Processed(), list_->TotalSize()),
              KnownColor(*colors.ItemColors(), item->Status())});
+      }
+    // Then each busy part over its whole place.
+    if (bar_->Options().Contains(dpDrawItems))
+      for (int i = 0; i < list_->Count(); ++i) {
+        const TkyResourceStateItem* item = list_->Items(i);
+        if (!item->Busy()) continue;
+        calls.push_back(
+            {gitProcessItem,
+             RefItemFill(bands.Item, orientation, item->Offset(), item->Size(), list_->TotalSize()),
+             KnownColor(*colors.ItemColors(), rsProcess)});
       }
     return calls;
   }

@@ -47,6 +47,7 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
   if (const auto* source = dynamic_cast<const TkyResourceStateItem*>(Source)) {
     const TkyResourceStatus status = source->status_;
     const std::int64_t processed = source->processed_;
+    const bool busy = source->busy_;
     offset_ = source->offset_;
     size_ = source->size_;
     if (TkyResourceStateList* list = TkyResourceStateList::Holder(this)) {
@@ -54,10 +55,12 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
       // the record of changes cannot describe the move, so it is broken there.
       list->StoreStatus(this, status);
       list->StoreProcessed(this, processed);
+      list->StoreBusy(this, busy);
       list->BreakRecord();
     } else {
       status_ = status;
       processed_ = processed;
+      busy_ = busy;
     }
     return;
   }
@@ -133,6 +136,7 @@ void TkyResourceStateList::Tally(const TkyResourceStateItem* item, int sign) {
   const std::uint64_t processed = static_cast<std::uint64_t>(item->processed_);
   totalProcessed_ += sign > 0 ? processed : 0 - processed;
   if (item->status_ < kStatusCount) statusCounts_[item->status_] += sign;
+  if (item->busy_) busyCount_ += sign;
   CountWidth(item->processed_, sign);
 }
 
@@ -153,6 +157,39 @@ void TkyResourceStateList::StoreStatus(TkyResourceStateItem* item, TkyResourceSt
   if (status < kStatusCount) ++statusCounts_[status];
   item->status_ = status;
   TouchRecorded(item, item->processed_, old);
+}
+
+void TkyResourceStateList::StoreBusy(TkyResourceStateItem* item, bool busy) {
+  if (item->busy_ == busy) return;
+  item->busy_ = busy;
+  busyCount_ += busy ? 1 : -1;
+  // The record holds amounts and statuses, which stay: a painter that keeps what a paint
+  // showed from them alone would miss the stripe, so the record ends here.
+  Touch();
+}
+
+void TkyResourceStateList::SetBusy(TkyResourceStateItem* item, bool busy) {
+  if (item == nullptr || item->busy_ == busy) return;
+  TkyResourceStateList* holder = item->Collection() == this ? this : Holder(item);
+  if (holder)
+    holder->StoreBusy(item, busy);
+  else
+    item->busy_ = busy;
+  if (UpdateCount() == 0) DoChanged();
+}
+
+void TkyResourceStateList::SetTotalSize(std::int64_t totalSize) {
+  if (totalSize < 0 || totalSize == totalSize_) return;
+  totalSize_ = totalSize;
+  Touch();
+  if (UpdateCount() == 0) DoChanged();
+}
+
+void TkyResourceStateList::SetBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  Touch();
+  if (UpdateCount() == 0) DoChanged();
 }
 
 void TkyResourceStateList::Notify(TCollectionItem* Item, TCollectionNotification Action) {
@@ -278,13 +315,6 @@ void TkyResourceStateList::SetProcessed(TkyResourceStateItem* item, std::int64_t
       item->processed_ = value;
   }
   UpdateStatistics();
-  if (UpdateCount() == 0) DoChanged();
-}
-
-void TkyResourceStateList::SetTotalSize(std::int64_t value) {
-  if (value < 0) return;
-  totalSize_ = value;
-  Touch();
   if (UpdateCount() == 0) DoChanged();
 }
 

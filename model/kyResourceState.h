@@ -55,6 +55,10 @@ public:
   TkyResourceStatus Status() const { return status_; }
   // Amount processed so far, counted from the part's own start; not bounded by Size.
   std::int64_t Processed() const { return processed_; }
+  // Whether the part's amount is not known: it is at work but cannot say how far it got.
+  // A bar shows a moving stripe over the part's whole place instead of its fill, whatever its
+  // status. Changes only through the owning list (SetBusy); false for a new item.
+  bool Busy() const { return busy_; }
 
   // A negative value is ignored without a report; nothing is notified.
   void SetOffset(std::int64_t value);
@@ -67,12 +71,15 @@ public:
 
 private:
   friend class TkyResourceStateList;
-  // Status sits beside the collection's index in the base's padding: 48 bytes an item.
+  // Status and the busy mark sit beside the collection's index in the base's padding: 48
+  // bytes an item.
   TkyResourceStatus status_ = rsUnknown;
+  bool busy_ = false;
   std::int64_t offset_ = 0;
   std::int64_t size_ = 0;
   std::int64_t processed_ = 0;
 };
+static_assert(sizeof(void*) != 8 || sizeof(TkyResourceStateItem) == 48);
 
 // The ordered parts of one operation, the size of the whole, a status for the whole and
 // the statistics since the last reset. Every change of the model calls OnChanged once,
@@ -126,6 +133,22 @@ public:
   // batch).
   void SetStatus(TkyResourceStateItem* item, TkyResourceStatus status);
 
+  // Marks a part as busy or not (TkyResourceStateItem::Busy); an unchanged mark does
+  // nothing. A new mark gives the list a new ChangeStamp, which the record of changes cannot
+  // describe (painters look at the parts again), and notifies (outside a batch).
+  void SetBusy(TkyResourceStateItem* item, bool busy);
+  // How many parts are busy: 0 lets a paint pass over the busy marks with one check.
+  int BusyCount() const { return busyCount_; }
+
+  // Whether the size of the whole is not known yet, as a QProgressBar with minimum and maximum
+  // both 0 shows it: a bar shows a moving stripe over the whole total band instead of the
+  // total's fill, and its parts as they are. False for a new list; ResetStatistics, Assign and
+  // InitItems leave it as it is, so that a program marks a list busy before it knows what to
+  // make of it and clears it once it does. An unchanged value does nothing; a new one gives the
+  // list a new ChangeStamp and notifies (outside a batch).
+  bool Busy() const { return busy_; }
+  void SetBusy(bool busy);
+
   // The status of the whole: a part in process outranks everything, then terminated,
   // failed, errors and success; CommonStatus shows while the parts say only unknown or
   // success.
@@ -138,16 +161,17 @@ public:
     return status < kStatusCount ? statusCounts_[status] : 0;
   }
   // A number that differs whenever what the parts show may have changed: any part's Offset,
-  // Size, Status or Processed, the parts themselves, or TotalSize. Drawn from one counter
-  // for the whole process, so two lists, or one list at two moments, never share a stamp
-  // unless nothing changed in between. Lets a painter keep what it worked out from the parts.
+  // Size, Status, Processed or busy mark, the parts themselves, TotalSize, or Busy. Drawn from
+  // one counter for the whole process, so two lists, or one list at two moments, never share a
+  // stamp unless nothing changed in between. Lets a painter keep what it worked out from the
+  // parts.
   std::uint64_t ChangeStamp() const { return stamp_; }
   // Calls each(const TkyPartChange&) for every change of a part's Processed or Status made
-  // after `since`, oldest first, and returns true, when `since` is a ChangeStamp this list
-  // had and those changes are all that happened since: then a painter that worked from the
-  // parts at `since` can bring its work up to date from them alone. Returns false, calling
-  // nothing, when anything else changed (parts added, removed or moved, TotalSize, a reset,
-  // an Assign), when more changes came than the list keeps (kRecordedChanges), or when
+  // after `since`, oldest first, and returns true, when `since` is a ChangeStamp this list had
+  // and those changes are all that happened since: then a painter that worked from the parts
+  // at `since` can bring its work up to date from them alone. Returns false, calling nothing,
+  // when anything else changed (parts added, removed or moved, a busy mark, TotalSize, Busy, a
+  // reset, an Assign), when more changes came than the list keeps (kRecordedChanges), or when
   // `since` is not one of this list's stamps. The list records changes only from the first
   // call on, so that lists nobody asks pay nothing; that first call returns true only for
   // the current stamp.
@@ -169,9 +193,11 @@ public:
   void UpdateStatistics();
 
   std::int64_t TotalSize() const { return totalSize_; }
-  // The size of the whole, for parts added one by one (InitItems sets it for equal parts). A
-  // negative value is ignored; otherwise notifies (outside a batch).
-  void SetTotalSize(std::int64_t value);
+  // Stores a new size of the whole: for parts added one by one (InitItems sets it for equal
+  // parts), or a list whose size becomes known or grows while its parts stay as they are. A
+  // negative value is ignored, an unchanged one does nothing. A new size gives the list a new
+  // ChangeStamp and notifies (outside a batch), so that a bar is laid out again in one paint.
+  void SetTotalSize(std::int64_t totalSize);
   TkyResourceStatus CommonStatus() const { return commonStatus_; }
   std::int64_t LastTick() const { return lastTick_; }
   std::int64_t StartTick() const { return startTick_; }
@@ -206,6 +232,7 @@ private:
   // Store one field of an item of this list, keeping the total and the counts.
   void StoreProcessed(TkyResourceStateItem* item, std::int64_t value);
   void StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status);
+  void StoreBusy(TkyResourceStateItem* item, bool busy);
   void Tally(const TkyResourceStateItem* item, int sign);
 
   // The bucket of a processed amount: the bit width of its magnitude, 0 to 64.
@@ -237,6 +264,8 @@ private:
   std::uint64_t stamp_;
   std::uint64_t totalProcessed_ = 0;  // wraps, as the signed sum it stands for
   int statusCounts_[kStatusCount] = {};
+  int busyCount_ = 0;
+  bool busy_ = false;
   // Parts per bit width of |Processed| (bucket 0 holds the zeros, which need no bit), and
   // one bit per non-empty bucket 1..64 (bit w - 1 for width w).
   int widthCounts_[65] = {};

@@ -28,22 +28,36 @@ public:
       }
       // The programmer's description is kept and the summary follows it, so that a description
       // given for the bar's purpose never hides its progress.
-      case QAccessible::Description:
+      // With the time left, which a reader asks for; announcements keep to the summary without
+      // it, which changes only with the parts (KyProgressWidget::AnnounceDescription).
+      case QAccessible::Description: {
+        KyProgressWidget* progress = Progress();
+        TkyProgressRates* rates = progress->rates();
+        rates->Sample();
         return KyProgressDescription(QAccessibleWidget::text(type),
-                                     KyProgressSummary(Progress()->stateList()));
+                                     KyProgressSummary(progress->stateList(), rates, progress->locale()));
+      }
       default: return QAccessibleWidget::text(type);
     }
   }
 
-  // The value is the progress itself: read only.
-  QVariant currentValue() const override { return KyProgressPercent(Progress()->stateList()); }
+  // The value is the progress itself: read only. A busy bar has a range of 0 to 0, as a busy
+  // QProgressBar has, which assistive technology reads as busy rather than as 0 %.
+  QVariant currentValue() const override { return Busy() ? 0 : KyProgressPercent(Progress()->stateList()); }
   void setCurrentValue(const QVariant&) override {}
-  QVariant maximumValue() const override { return 100; }
+  QVariant maximumValue() const override { return Busy() ? 0 : 100; }
   QVariant minimumValue() const override { return 0; }
   QVariant minimumStepSize() const override { return 1; }
 
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.busy = Busy();
+    return state;
+  }
+
 private:
   KyProgressWidget* Progress() const { return static_cast<KyProgressWidget*>(widget()); }
+  bool Busy() const { return Progress()->stateList()->Busy(); }
 };
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {

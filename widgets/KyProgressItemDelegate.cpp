@@ -14,6 +14,7 @@
 
 #include "toolkit/controls/Controls.h"
 #include "widgets/KyProgressProxyModel.h"
+#include "widgets/KyProgressWidget.h"
 
 namespace ky {
 
@@ -43,6 +44,8 @@ void TellProxy(const QModelIndex& index) {
 KyProgressItemDelegate::KyProgressItemDelegate(QObject* parent, int role)
     : QStyledItemDelegate(parent), bar_(std::make_unique<TkyProgressBar>(nullptr)), role_(role) {
   KyDeclareVisualStylesOnce();
+  reducedMotion_ = qEnvironmentVariable("KY_REDUCED_MOTION") == QLatin1String("1");
+  busyClock_.start();
   watchTimer_ = new QTimer(this);
   connect(watchTimer_, &QTimer::timeout, this, [this] { checkCells(); });
 }
@@ -63,6 +66,18 @@ TkyResourceStateList* KyProgressItemDelegate::listOf(const QModelIndex& index) c
 
 bool KyProgressItemDelegate::Mirrored(const QStyleOptionViewItem& option) const {
   return option.direction == Qt::RightToLeft && bar_->Orientation() != doVertical;
+}
+
+std::int32_t KyProgressItemDelegate::BusyPhase() const {
+  if (reducedMotion_) return TkyProgressBar::kBusyPhases / 2;
+  const qint64 at = busyClock_.elapsed() % KyProgressWidget::kBusyCycle;
+  return static_cast<std::int32_t>(at * TkyProgressBar::kBusyPhases / KyProgressWidget::kBusyCycle);
+}
+
+const TkyProgressRates* KyProgressItemDelegate::ratesOf(const TkyResourceStateList* list) const {
+  for (const TKeptRates& kept : rates_)
+    if (kept.list == list) return kept.rates.get();
+  return nullptr;
 }
 
 bool KyProgressItemDelegate::hasStatusPatterns() const { return bar_->Options().Contains(dpStatusPatterns); }
@@ -98,11 +113,12 @@ void KyProgressItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem
   const QColor backdrop = option.palette.color(QPalette::Base);
   const QRect bar = barRect(option.rect);
   const KyPaletteLook look = KyPaletteLookOf(option.palette, paletteColors_);
-  painter_.Paint(*painter, bar, *bar_, list, backdrop, Mirrored(option), look);
+  const std::int32_t phase = BusyPhase();
+  painter_.Paint(*painter, bar, *bar_, list, backdrop, Mirrored(option), look, 0, phase);
   const QPaintDevice* device = painter->device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   Watch(option, index, list, KyDeviceRect(bar, ratio).size(),
-        KyPaintInputsOf(ratio, backdrop, Mirrored(option), look, 0));
+        KyPaintInputsOf(ratio, backdrop, Mirrored(option), look, 0, phase));
 }
 
 void KyProgressItemDelegate::Watch(const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -111,6 +127,12 @@ void KyProgressItemDelegate::Watch(const QStyleOptionViewItem& option, const QMo
   // Cells painted outside a view (a grab through render(), a print) have nothing to follow.
   auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
   if (view == nullptr) return;
+  if (ratesOf(list) == nullptr) {
+    // The list is the model's and alive while it paints: its rates start here.
+    auto* own = const_cast<TkyResourceStateList*>(list);
+    rates_.push_back({own, std::make_unique<TkyProgressRates>(own), true});
+    rates_.back().rates->Sample();
+  }
   const std::uint64_t stamp = list->ChangeStamp();
   std::pair<QString, QString> texts;
   if (AccessibilityActive()) texts = AccessibleTexts(index);
@@ -146,6 +168,11 @@ int KyProgressItemDelegate::checkCells() {
   std::vector<TWatchedCell> changed;
   bool anyShown = false;
   std::size_t kept = 0;
+  for (TKeptRates& rates : rates_) rates.seen = false;
+  // The stripe moves at most once a frame, however short the interval of the looks.
+  const bool frameDue =
+      !reducedMotion_ && (!lastFrame_.isValid() || lastFrame_.elapsed() >= KyProgressWidget::kBusyFrame);
+  bool moved = false;
   for (std::size_t i = 0; i < watched_.size(); ++i) {
     TWatchedCell& cell = watched_[i];
     QAbstractItemView* view = cell.view;
@@ -157,6 +184,12 @@ int KyProgressItemDelegate::checkCells() {
       // Scrolled away: painted, and so watched, again when it comes back.
       if (!rect.intersects(view->viewport()->rect())) continue;
       const TkyResourceStateList* list = listOf(cell.index);
+      // Only a list the model hands out now is read: its rates are sampled once a look.
+      for (TKeptRates& rates : rates_)
+        if (rates.list == list && !rates.seen) {
+          rates.seen = true;
+          rates.rates->Sample();
+        }
       if (list == cell.list && list != nullptr && list->ChangeStamp() != cell.stamp && !Shows(cell, list))
         cell.stamp = list->ChangeStamp();  // nothing of it shows: looked at again at the next change
       if (list != cell.list || (list != nullptr && list->ChangeStamp() != cell.stamp)) {
@@ -166,11 +199,22 @@ int KyProgressItemDelegate::checkCells() {
         ++repainted;
         continue;
       }
+      if (frameDue && list != nullptr && (list->Busy() || list->BusyCount() > 0)) {
+        QStyleOptionViewItem option;
+        option.direction = view->layoutDirection();
+        const double ratio = view->viewport()->devicePixelRatioF();
+        for (const QRect& place : KyBusyRects(*bar_, list, barRect(rect), ratio, Mirrored(option)))
+          view->viewport()->update(place);
+        moved = true;
+      }
     }
     if (kept != i) watched_[kept] = std::move(cell);
     ++kept;
   }
   watched_.erase(watched_.begin() + static_cast<std::ptrdiff_t>(kept), watched_.end());
+  if (moved) lastFrame_.restart();
+  // Rates of lists no shown cell holds go: they are never read again, even if freed.
+  std::erase_if(rates_, [](const TKeptRates& rates) { return !rates.seen; });
   // Views that are all hidden need no looks: shown again, they paint their cells, and the
   // first paint starts the timer.
   if (watched_.empty() || !anyShown) watchTimer_->stop();
@@ -234,7 +278,10 @@ QString KyProgressItemDelegate::toolTipAt(const QStyleOptionViewItem& option, co
   // The device pixel under the point, counted from the bar's first device pixel.
   const QPoint at(static_cast<int>(pos.x() * ratio) - pixels.x(),
                   static_cast<int>(pos.y() * ratio) - pixels.y());
-  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, Mirrored(option)));
+  // The figures of the list as the looks sampled them; none for a list not yet looked at.
+  const TkyProgressRates* rates = ratesOf(list);
+  return KyProgressToolTip(list, KyProgressHitTest(*bar_, list, pixels.size(), at, ratio, Mirrored(option)),
+                           rates, {}, option.widget != nullptr ? option.widget->locale() : QLocale());
 }
 
 bool KyProgressItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -54,10 +55,21 @@ KY_WIDGETS_EXPORT TkyResourceStateList* KyProgressListFrom(const QVariant& data)
 // Qt::AccessibleTextRole or Qt::DisplayRole, and Qt::AccessibleDescriptionRole, which
 // KyProgressProxyModel answers) differs from the one at its last paint: the platform's bridge
 // passes on no model changes, only events of a cell.
+//
+// Time: for each list its shown cells hold, the delegate keeps a TkyProgressRates, made when a
+// cell showing the list is painted, sampled at each look while the cell is on screen, and
+// forgotten at the first look that finds no shown cell with that list (scrolled away, its view
+// hidden, the model handing out another list): memory in proportion to the lists on screen.
+// Tooltips carry the figures (rate, time left, "stalled for"), and a KyProgressProxyModel given
+// the delegate (KyProgressProxyModel::setDelegate) adds the time left to a cell's description.
+//
+// Work of unknown size: the busy stripe of a shown cell moves at the looks, at most 30 frames a
+// second, each repainting the cell's busy places only; under reducedMotion it stands still.
 class KY_WIDGETS_EXPORT KyProgressItemDelegate : public QStyledItemDelegate {
   Q_OBJECT
   Q_PROPERTY(bool statusPatterns READ hasStatusPatterns WRITE setStatusPatterns)
   Q_PROPERTY(bool paletteColors READ hasPaletteColors WRITE setPaletteColors)
+  Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion)
 
 public:
   // The role the lists are read from, unless another is given.
@@ -79,6 +91,15 @@ public:
   void setStatusPatterns(bool on);
   bool hasPaletteColors() const { return paletteColors_; }
   void setPaletteColors(bool on) { paletteColors_ = on; }
+
+  // As KyProgressWidget's: off by default, unless the environment has KY_REDUCED_MOTION=1.
+  bool reducedMotion() const { return reducedMotion_; }
+  void setReducedMotion(bool on) { reducedMotion_ = on; }
+
+  // The rates kept of a list that shown cells hold (see above), or nullptr.
+  const TkyProgressRates* ratesOf(const TkyResourceStateList* list) const;
+  // How many lists the delegate keeps rates of.
+  std::size_t keptRates() const { return rates_.size(); }
 
   // The list of a cell, or nullptr for a cell without one.
   TkyResourceStateList* listOf(const QModelIndex& index) const;
@@ -133,6 +154,14 @@ private:
   bool Shows(TWatchedCell& cell, const TkyResourceStateList* list) const;
   // Whether a cell's bar fills from the right.
   bool Mirrored(const QStyleOptionViewItem& option) const;
+  // The stripe's phase for a paint now.
+  std::int32_t BusyPhase() const;
+  // The rates of a list, made at the first paint of a cell that shows it.
+  struct TKeptRates {
+    TkyResourceStateList* list;
+    std::unique_ptr<TkyProgressRates> rates;
+    bool seen;  // shown at the current look
+  };
 
   std::unique_ptr<TkyProgressBar> bar_;
   int role_;
@@ -141,6 +170,10 @@ private:
   QTimer* watchTimer_ = nullptr;
   int watchInterval_ = 33;
   bool paletteColors_ = false;
+  bool reducedMotion_ = false;
+  mutable std::vector<TKeptRates> rates_;
+  QElapsedTimer busyClock_;  // the stripe's time
+  QElapsedTimer lastFrame_;  // when the stripe last moved
 };
 
 }  // namespace ky

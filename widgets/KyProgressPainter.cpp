@@ -77,7 +77,7 @@ TColor OverrideOf(const QColor& color) { return color.isValid() ? ToColor(color)
 }  // namespace
 
 TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
-                               std::int32_t textBand) {
+                               std::int32_t textBand, std::int32_t busyPhase) {
   TkyPaintInputs inputs;
   inputs.LineScale = KyLineScale(ratio);
   inputs.Backdrop = ToColor(backdrop);
@@ -86,6 +86,7 @@ TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirror
   inputs.BackGround = OverrideOf(look.background);
   inputs.Frame = OverrideOf(look.frame);
   inputs.MinTotalBand = textBand;
+  inputs.BusyPhase = busyPhase;
   return inputs;
 }
 
@@ -193,32 +194,33 @@ std::int32_t KyLineScale(double ratio) {
 
 const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
                                           TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
-                                          const KyPaletteLook& look, std::int32_t textBand) {
+                                          const KyPaletteLook& look, std::int32_t textBand,
+                                          std::int32_t busyPhase) {
   const int w = deviceSize.width(), h = deviceSize.height();
   if (surface_.Width() != w || surface_.Height() != h)
     surface_ = TSurface(std::max(w, 0), std::max(h, 0), TSurface::Uninitialized{});
   if (surface_.Empty()) return surface_;
   TCanvas canvas(&surface_, TPoint{0, 0}, Rect(0, 0, w, h));
   bar.DrawProgress(list, &canvas, Rect(0, 0, w, h),
-                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand));
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand, busyPhase));
   return surface_;
 }
 
 void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                               TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
-                              const KyPaletteLook& look, std::int32_t textBand) {
+                              const KyPaletteLook& look, std::int32_t textBand, std::int32_t busyPhase) {
   const QPaintDevice* device = painter.device();
   const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
   if (PaintInPlace(painter, pixels, ratio, bar, list,
-                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand)))
+                   KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand, busyPhase)))
     return;
   // A paint runs inside Qt's event loop, where an exception must not escape: a bar past the
   // toolkit's surface limits shows the backdrop instead.
   const TSurface* rendered = nullptr;
   try {
-    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand);
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
   } catch (const EOutOfResources&) {
     surface_ = TSurface();
     painter.fillRect(rect, backdrop);
@@ -232,6 +234,22 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   const QRectF target(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio,
                       pixels.height() / ratio);
   painter.drawImage(target, image);
+}
+
+std::vector<QRect> KyBusyRects(const TkyProgressBar& bar, const TkyResourceStateList* list,
+                               const QRect& logical, double ratio, bool mirrored, std::int32_t textBand) {
+  std::vector<QRect> rects;
+  if (list == nullptr || (!list->Busy() && list->BusyCount() == 0) || ratio <= 0) return rects;
+  const QRect pixels = KyDeviceRect(logical, ratio);
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
+  for (const TRect& place : bar.BusyPlaces(list, Rect(0, 0, pixels.width(), pixels.height()), inputs)) {
+    const int left = static_cast<int>(std::floor((pixels.x() + place.Left) / ratio));
+    const int top = static_cast<int>(std::floor((pixels.y() + place.Top) / ratio));
+    const int right = static_cast<int>(std::ceil((pixels.x() + place.Right) / ratio));
+    const int bottom = static_cast<int>(std::ceil((pixels.y() + place.Bottom) / ratio));
+    rects.emplace_back(left, top, right - left, bottom - top);
+  }
+  return rects;
 }
 
 KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResourceStateList* list, QSize deviceSize,
@@ -307,6 +325,13 @@ QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit, 
                           const KyAmountUnit& unit, const QLocale& locale) {
   if (list == nullptr) return {};
   if (hit.kind == KyProgressHit::Total) {
+    // A size not known yet has no share to give: the amount so far and its rate.
+    if (list->Busy())
+      return QStringLiteral("Total: busy, ") + KyAmountText(list->GetTotalProcessed(), unit, locale) +
+             QStringLiteral(" so far") +
+             (rates != nullptr
+                  ? Figures(rates->TotalRate(), rates->Elapsed() >= 1.0, std::nullopt, unit, locale)
+                  : QString());
     QString text = QStringLiteral("Total: ") + KyStatusText(list->GetStatus()) + QStringLiteral(", ");
     if (rates == nullptr) {
       const double speed = list->Speed();
@@ -322,8 +347,17 @@ QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit, 
   const TkyResourceStateItem* item = list->Items(hit.index);
   QString text =
       QStringLiteral("Part %1 of %2: ").arg(KyGroupedNumber(hit.index + 1), KyGroupedNumber(list->Count())) +
-      KyStatusText(item->Status()) + QStringLiteral(", ");
-  if (rates == nullptr) {
+      (item->Busy() ? QStringLiteral("busy") : KyStatusText(item->Status())) + QStringLiteral(", ");
+  if (item->Busy()) {
+    // Its amount is not known: what it did so far, and whether it still moves.
+    text += KyAmountText(item->Processed(), unit, locale) + QStringLiteral(" so far");
+    if (rates != nullptr && rates->Elapsed() >= 1.0) {
+      if (rates->Stalled(hit.index))
+        text += QStringLiteral(", stalled for ") + KyDurationText(rates->StalledFor(hit.index), locale);
+      else
+        text += Figures(rates->PartRate(hit.index), true, std::nullopt, unit, locale);
+    }
+  } else if (rates == nullptr) {
     text += AmountText(item->Processed(), item->Size());
   } else {
     text += AmountText(item->Processed(), item->Size(), unit, locale);
@@ -606,8 +640,34 @@ void KyProgressPainter::PaintText(QPainter& painter, const QRect& rect, TkyProgr
   DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, &text_);
 }
 
-QString KyProgressSummary(TkyResourceStateList* list) {
-  QString text = QStringLiteral("%1 %").arg(KyProgressPercent(list));
+namespace {
+
+// A time left as people say it: rounded, in one unit. "a few seconds", "about 40 seconds",
+// "about 2 minutes", "about 1 hour", "about 3 days".
+QString SpokenDuration(double seconds, const QLocale& locale) {
+  const auto about = [&locale](double n, const char* one, const char* many) {
+    const auto whole = static_cast<qlonglong>(std::max(1.0, std::round(n)));
+    return QStringLiteral("about ") + locale.toString(whole) + QLatin1Char(' ') +
+           QLatin1String(whole == 1 ? one : many);
+  };
+  if (seconds < 10) return QStringLiteral("a few seconds");
+  if (seconds < 50) return about(std::round(seconds / 10) * 10, "second", "seconds");
+  if (seconds < 90 * 60) return about(seconds / 60, "minute", "minutes");
+  if (seconds < 36 * 3600) return about(seconds / 3600, "hour", "hours");
+  return about(std::min(seconds / 86400, 1e6), "day", "days");
+}
+
+}  // namespace
+
+QString KyProgressSummary(TkyResourceStateList* list, const TkyProgressRates* rates, const QLocale& locale) {
+  // A busy list has no share done to tell: screen readers hear "busy", never "0 %".
+  QString text = list != nullptr && list->Busy() ? QStringLiteral("busy")
+                                                 : QStringLiteral("%1 %").arg(KyProgressPercent(list));
+  if (rates != nullptr && list != nullptr && !list->Busy()) {
+    const std::optional<double> left = rates->TimeLeft();
+    if (left && std::isfinite(*left) && *left > 0)
+      text += QStringLiteral(", ") + SpokenDuration(*left, locale) + QStringLiteral(" left");
+  }
   const int count = list != nullptr ? list->Count() : 0;
   if (count == 0) return text + QStringLiteral("; no parts");
   // From the list's counts per status, so that a paint that compares the summary with the one

@@ -80,16 +80,17 @@ public:
   // places every fill from the bar's far end (TkyPaintInputs::Mirrored), for a
   // right-to-left layout or an inverted appearance. `look` is what this paint takes from the
   // palette; `textBand` the least thickness of the total band in device pixels, for text
-  // (TkyPaintInputs::MinTotalBand). The bar's settings stay as they are.
+  // (TkyPaintInputs::MinTotalBand); `busyPhase` where busy places show their stripe
+  // (TkyPaintInputs::BusyPhase). The bar's settings stay as they are.
   void Paint(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
              const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
-             std::int32_t textBand = 0);
+             std::int32_t textBand = 0, std::int32_t busyPhase = 0);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,
                          const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
-                         std::int32_t textBand = 0);
+                         std::int32_t textBand = 0, std::int32_t busyPhase = 0);
 
   // KyDrawProgressText, with the elided text and its layout kept from the last paint while
   // the text, its room and the painter's font stay the same.
@@ -112,10 +113,11 @@ KY_WIDGETS_EXPORT void KyDeclareVisualStylesOnce();
 KY_WIDGETS_EXPORT QRect KyDeviceRect(const QRect& logical, double ratio);
 // The inputs KyProgressPainter::Paint gives a bar's paint: the line scale of `ratio`, the
 // backdrop (a widget or cell has no parent control whose background a see-through trough
-// could show, so its window colour stands in), the direction, the palette's look and the text
-// band.
+// could show, so its window colour stands in), the direction, the palette's look, the text
+// band and the busy stripe's phase.
 KY_WIDGETS_EXPORT TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirrored,
-                                                 const KyPaletteLook& look, std::int32_t textBand);
+                                                 const KyPaletteLook& look, std::int32_t textBand,
+                                                 std::int32_t busyPhase = 0);
 // The line scale (TkyPaintInputs::LineScale) of a device pixel ratio.
 KY_WIDGETS_EXPORT std::int32_t KyLineScale(double ratio);
 
@@ -133,6 +135,14 @@ KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResour
                                                   QSize deviceSize, QPoint devicePoint, double ratio,
                                                   bool mirrored = false, std::int32_t textBand = 0);
 
+// The places a bar painted into `logical` at `ratio` (mirrored or not and with the text band,
+// as Paint was given) shows busy (TkyProgressBar::BusyPlaces), in the same logical
+// coordinates, each rounded outwards to whole logical pixels: what a frame of the busy stripe
+// repaints. The bar is read, not changed.
+KY_WIDGETS_EXPORT std::vector<QRect> KyBusyRects(const TkyProgressBar& bar, const TkyResourceStateList* list,
+                                                 const QRect& logical, double ratio, bool mirrored = false,
+                                                 std::int32_t textBand = 0);
+
 // "Part 3 of 5: failed, 310 of 1,000 (31 %)" for a part, with "; the most severe of 40
 // parts at this pixel" when several share it; "Total: in process, 2,310 of 5,000 (46 %),
 // 1,250 per second" for the total (the list's Speed); empty for nothing.
@@ -142,7 +152,8 @@ KY_WIDGETS_EXPORT KyProgressHit KyProgressHitTest(TkyProgressBar& bar, TkyResour
 // in process, "..., stalled for 23 s" for one that has not moved for the rates' StallAfter;
 // "Total: in process, 2.3 GB of 5.0 GB (46 %), 25.1 MB/s, 1 min 47 s left" for the total. A
 // figure not known yet (less than a second of samples, as TkyProgressRates::TimeLeft counts)
-// is left out.
+// is left out. A busy list's total reads "Total: busy, 2.3 GB so far, 25.1 MB/s", a busy part
+// "Part 3 of 8: busy, 420 MB so far, 12.3 MB/s" (or "stalled for 23 s"): no share, no time left.
 KY_WIDGETS_EXPORT QString KyProgressToolTip(TkyResourceStateList* list, const KyProgressHit& hit,
                                             const TkyProgressRates* rates = nullptr,
                                             const KyAmountUnit& unit = {}, const QLocale& locale = QLocale());
@@ -167,9 +178,13 @@ KY_WIDGETS_EXPORT void KyDrawProgressText(QPainter& painter, const QRect& rect, 
                                           TkyResourceStateList* list, const QString& text,
                                           const QPalette& palette, bool mirrored = false,
                                           std::int32_t textBand = 0);
-// "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed".
+// "42 %; 5 parts: 2 done, 1 in process, 1 with errors, 1 failed"; "busy; ..." for a busy list
+// (TkyResourceStateList::Busy). With `rates` (sampled by the caller), the time left as people
+// say it follows the percent once it is known: "41 %, about 2 minutes left; 8 parts: ...".
 // Reads the list's counts per status: the same cost for any number of parts.
-KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list);
+KY_WIDGETS_EXPORT QString KyProgressSummary(TkyResourceStateList* list,
+                                            const TkyProgressRates* rates = nullptr,
+                                            const QLocale& locale = QLocale());
 // The description assistive technology reads: a programmer's own description (trimmed), then
 // the summary as a sentence of its own ("Nightly image. 42 %; 5 parts: ..."); the summary alone
 // when there is no own description.

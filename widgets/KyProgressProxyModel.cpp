@@ -20,16 +20,18 @@ QVariant KyProgressProxyModel::data(const QModelIndex& index, int role) const {
     return own;
   TkyResourceStateList* list = KyProgressListFrom(QIdentityProxyModel::data(index, listRole_));
   if (list == nullptr) return own;
+  const TkyProgressRates* rates = delegate_ != nullptr ? delegate_->ratesOf(list) : nullptr;
   switch (role) {
     case Qt::AccessibleTextRole:
       if (!own.toString().isEmpty()) return own;
       return QStringLiteral("%1 %").arg(KyProgressPercent(list));
-    case Qt::AccessibleDescriptionRole: return KyProgressDescription(own.toString(), KyProgressSummary(list));
+    case Qt::AccessibleDescriptionRole:
+      return KyProgressDescription(own.toString(), KyProgressSummary(list, rates));
     default: {
       if (!own.toString().isEmpty()) return own;
       KyProgressHit total;
       total.kind = KyProgressHit::Total;
-      return KyProgressToolTip(list, total);
+      return KyProgressToolTip(list, total, rates);
     }
   }
 }

@@ -3,6 +3,7 @@
 
 #include <QIdentityProxyModel>
 #include <QList>
+#include <QPointer>
 
 #include "kyProgressWidgetsExport.h"
 #include "widgets/KyProgressItemDelegate.h"
@@ -25,6 +26,10 @@ namespace ky {
 // a chain of QAbstractProxyModels standing on it: cells on screen follow their lists at no cost
 // beyond the delegate's own looks, and none while their view is hidden. A cell that is not on
 // screen sends nothing, and answers what its list holds whenever it is asked.
+//
+// Given the delegate that paints the cells (setDelegate), a cell whose list the delegate keeps
+// rates of also tells its time left ("41 %, about 2 minutes left; 8 parts: ...") and its
+// tooltip the figures, as the delegate's looks sampled them.
 class KY_WIDGETS_EXPORT KyProgressProxyModel : public QIdentityProxyModel {
   Q_OBJECT
 
@@ -42,8 +47,14 @@ public:
   // The list of a cell (an index of this proxy) changed: dataChanged for progressRoles().
   void listChanged(const QModelIndex& index);
 
+  // The delegate whose rates the texts read, or nullptr (the default: no figures). Not owned;
+  // forgotten when it is destroyed.
+  void setDelegate(const KyProgressItemDelegate* delegate) { delegate_ = delegate; }
+  const KyProgressItemDelegate* delegate() const { return delegate_; }
+
 private:
   int listRole_;
+  QPointer<const KyProgressItemDelegate> delegate_;
 };
 
 }  // namespace ky

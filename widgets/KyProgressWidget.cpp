@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "widgets/KyProgressAccessible.h"
 
@@ -34,6 +35,8 @@ KyProgressWidget::KyProgressWidget(QWidget* parent)
   bar_->GetStateList()->SetOnChanged([this](TObject*) { ListChanged(); });
   setAttribute(Qt::WA_OpaquePaintEvent);
   ApplySizePolicy();
+  reducedMotion_ = qEnvironmentVariable("KY_REDUCED_MOTION") == QLatin1String("1");
+  busyClock_.start();
 }
 
 KyProgressWidget::~KyProgressWidget() {
@@ -109,6 +112,7 @@ bool KyProgressWidget::ShowsChange() {
 
 void KyProgressWidget::Notify() {
   if (bar_->Orientation() != policyOrientation_) ApplySizePolicy();
+  UpdateBusyAnimation();
   Q_EMIT changed();
   const int now = value();
   if (now != value_) {
@@ -173,9 +177,66 @@ void KyProgressWidget::reset() {
   list->EndUpdate();
 }
 
+// --- Work of unknown size ---------------------------------------------------------------
+
+bool KyProgressWidget::isBusy() const { return stateList()->Busy(); }
+
+void KyProgressWidget::setBusy(bool busy) { stateList()->SetBusy(busy); }
+
+void KyProgressWidget::setReducedMotion(bool on) {
+  if (on == reducedMotion_) return;
+  reducedMotion_ = on;
+  UpdateBusyAnimation();
+  // The stripe stands still, or starts moving, from the next paint on.
+  if (isBusy() || stateList()->BusyCount() > 0) update();
+}
+
+bool KyProgressWidget::isAnimating() const { return busyTimer_ != nullptr && busyTimer_->isActive(); }
+
+std::int32_t KyProgressWidget::busyPhase() const {
+  if (reducedMotion_) return TkyProgressBar::kBusyPhases / 2;
+  const qint64 at = busyClock_.elapsed() % kBusyCycle;
+  return static_cast<std::int32_t>(at * TkyProgressBar::kBusyPhases / kBusyCycle);
+}
+
+void KyProgressWidget::UpdateBusyAnimation() {
+  const TkyResourceStateList* list = stateList();
+  const bool wanted = isVisible() && !reducedMotion_ && (list->Busy() || list->BusyCount() > 0);
+  if (wanted == isAnimating()) return;
+  if (!wanted) {
+    busyTimer_->stop();
+    return;
+  }
+  if (busyTimer_ == nullptr) {
+    busyTimer_ = new QTimer(this);
+    busyTimer_->setTimerType(Qt::PreciseTimer);
+    connect(busyTimer_, &QTimer::timeout, this, &KyProgressWidget::BusyFrame);
+  }
+  busyTimer_->start(kBusyFrame);
+}
+
+void KyProgressWidget::BusyFrame() {
+  // Hidden, or nothing busy any more, since the last look: a change would have said so, but a
+  // window hidden with its parent tells no widget.
+  if (!isVisible()) {
+    UpdateBusyAnimation();
+    return;
+  }
+  const double ratio = devicePixelRatioF();
+  const std::vector<QRect> places =
+      KyBusyRects(*bar_, stateList(), rect(), ratio, isMirrored(), TextBand(ratio));
+  if (places.empty()) {
+    UpdateBusyAnimation();
+    return;
+  }
+  for (const QRect& place : places) update(place);
+}
+
 // --- Text -------------------------------------------------------------------------------
 
 QString KyProgressWidget::text() const {
+  // As a busy QProgressBar's: no share to show.
+  if (isBusy()) return {};
   return KyProgressText(format_, stateList(), locale(), rates_.get(), unit_);
 }
 
@@ -324,11 +385,12 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   rates()->Sample();
   const KyPaletteLook look = KyPaletteLookOf(palette(), paletteColors_);
   const QColor window = palette().color(QPalette::Window);
-  painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band);
+  const std::int32_t phase = busyPhase();
+  painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band, phase);
   paintRequested_ = false;
   const QSize pixels = KyDeviceRect(rect(), ratio).size();
   painted_.Painted(*bar_, list, pixels.width(), pixels.height(),
-                   KyPaintInputsOf(ratio, window, mirrored, look, band));
+                   KyPaintInputsOf(ratio, window, mirrored, look, band, phase));
   if (textVisible_) {
     paintedText_ = text();
     painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band);
@@ -372,6 +434,11 @@ QString KyProgressWidget::toolTipAt(QPoint pos) {
 }
 
 bool KyProgressWidget::event(QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+    const bool handled = QWidget::event(event);
+    UpdateBusyAnimation();
+    return handled;
+  }
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = toolTipAt(help->pos());

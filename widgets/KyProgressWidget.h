@@ -1,6 +1,7 @@
 // KyProgressWidget: a QWidget that shows one list with one bar's look, for any Qt program.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -32,11 +33,14 @@ namespace ky {
 // name (setProperty("drawScheme", "dsWindowsXP_3")).
 //
 // Assistive technology sees a progress bar whose value is the total percent and whose
-// description is the summary ("42 %; 5 parts: 2 done, 1 in process, ..."). A description the
+// description is the summary ("42 %; 5 parts: 2 done, 1 in process, ..."), with the time left
+// once the rates know it ("41 %, about 2 minutes left; 8 parts: ..."); a busy bar is busy
+// ("busy; 8 parts: ...", a range of 0 to 0, the busy state), never 0 %. A description the
 // program sets (setAccessibleDescription) is kept, and the summary follows it as a sentence of
 // its own ("Nightly image. 42 %; 5 parts: ..."); the summary alone is also the accessible Value
 // text. A paint announces a changed percent (value changed) and a changed summary (description
-// changed), each at most once.
+// changed), each at most once; the summary it compares leaves the time left out, so that the
+// passing seconds announce nothing.
 class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_OBJECT
   Q_PROPERTY(int value READ value NOTIFY valueChanged)
@@ -57,6 +61,8 @@ class KY_WIDGETS_EXPORT KyProgressWidget : public QWidget {
   Q_PROPERTY(bool statusPatterns READ hasStatusPatterns WRITE setStatusPatterns NOTIFY changed)
   Q_PROPERTY(bool paletteColors READ hasPaletteColors WRITE setPaletteColors NOTIFY changed)
   Q_PROPERTY(int partCount READ partCount NOTIFY changed)
+  Q_PROPERTY(bool busy READ isBusy WRITE setBusy NOTIFY changed)
+  Q_PROPERTY(bool reducedMotion READ reducedMotion WRITE setReducedMotion)
 
 public:
   // The bar's looks, styles and borders, and the statuses, by the names the stored
@@ -133,6 +139,26 @@ public:
   void setPartStatus(int index, Status status);
   // Every part back to 0 and waiting, as at setPartCount.
   void reset();
+
+  // --- Work of unknown size. A busy list (its size not known yet: what a QProgressBar shows
+  // with minimum and maximum both 0) shows a stripe moving along its band, and a busy part one
+  // moving along its place (TkyResourceStateList::SetBusy). The stripe moves at most 30 frames
+  // a second, only while the widget is visible and something is busy, and repaints only the
+  // busy places; under reducedMotion it stands still in the middle. Assistive technology hears
+  // "busy" (a range of 0 to 0, the busy state), and text() is empty, as QProgressBar's is.
+  bool isBusy() const;
+  void setBusy(bool busy);  // the list shown's Busy
+  // Off by default, unless the environment has KY_REDUCED_MOTION=1.
+  bool reducedMotion() const { return reducedMotion_; }
+  void setReducedMotion(bool on);
+  // Whether the stripe moves now.
+  bool isAnimating() const;
+  // The stripe's phase at this moment (TkyPaintInputs::BusyPhase), as the next paint takes it.
+  std::int32_t busyPhase() const;
+  // How long the stripe takes to cross its place, in milliseconds.
+  static constexpr int kBusyCycle = 1600;
+  // The least time between two frames of the stripe: 30 frames a second at most.
+  static constexpr int kBusyFrame = 34;
 
   // --- Text on the bar, as in QProgressBar: off by default.
   // The format filled in: %p the percent, %v the amount processed, %m the whole's size, %n the
@@ -235,6 +261,10 @@ private:
   bool CheckPart(int index, const char* what) const;
   // Samples the rates, if the widget keeps them.
   void SampleRates();
+  // Starts or stops the stripe's timer as visibility, the list and reducedMotion say.
+  void UpdateBusyAnimation();
+  // One frame of the stripe: update() of the busy places only.
+  void BusyFrame();
   // The total band's least thickness at device pixels of `ratio`: the text's height when it
   // shows.
   std::int32_t TextBand(double ratio) const;
@@ -261,6 +291,9 @@ private:
   mutable int fontHeight_ = -1;  // the font's line height, read at the first paint after a change
   bool inverted_ = false;
   bool paletteColors_ = false;
+  bool reducedMotion_ = false;
+  QTimer* busyTimer_ = nullptr;
+  QElapsedTimer busyClock_;  // the stripe's time, from the widget's making
 };
 
 }  // namespace ky

@@ -153,6 +153,8 @@ int main(int argc, char** argv) {
   table->setModel(&cells);
   auto* delegate = new KyProgressItemDelegate(table);
   table->setItemDelegateForColumn(TransferModel::Progress, delegate);
+  // The cells' descriptions and tooltips tell the time left, from the delegate's rates.
+  cells.setDelegate(delegate);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->horizontalHeader()->setSectionResizeMode(TransferModel::Progress, QHeaderView::Stretch);

@@ -3,6 +3,7 @@
 // through standard input, one command a line:
 //   fail   the widget's next part fails
 //   cell   the table's first list gets its waiting part done
+//   busy   the widget's list becomes busy (its size not known)
 //   quit   ends the program (so does the end of the input)
 // It prints "ready" once the window is shown, and ends by itself after a minute, whatever
 // happens, so that a stuck client never leaves it behind.
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
       } else if (command == "cell") {
         transfer.SetProcessed(transfer.Items(3), 1000);
         transfer.SetStatus(transfer.Items(3), rsSuccess);
+      } else if (command == "busy") {
+        progress->setBusy(true);
       } else if (command == "quit") {
         QApplication::quit();
       }

@@ -6,7 +6,8 @@ Usage: atspi_client.py PROGRAM
 Starts PROGRAM (the test window), finds it on the accessibility bus, reads the progress bar and
 the progress cell of its table, makes a part of the bar fail and waits for the bar's
 description-changed event, changes the cell's list and waits for the cell's name- and
-description-changed events, then ends the program. Runs inside Atspi's own main loop, as a caching client does, so
+description-changed events, makes the bar busy and reads it as busy (not 0 %), then ends the
+program. Runs inside Atspi's own main loop, as a caching client does, so
 that a description read before a change is only read again when the program says it changed.
 Exits 0 when everything read as expected, 1 otherwise, 77 when pyatspi is missing.
 """
@@ -154,7 +155,23 @@ class Client:
                 self.expect("cell name after the change", self.cell.name, "62 %")
                 self.expect("cell description after the change", self.cell.description,
                             "62 %; 5 parts: 3 done, 1 in process, 1 failed")
-                self.stop(None)
+                self.stage = "busy"
+                self.send("busy")
+                self.timer = GLib.timeout_add(int(EVENT_TIMEOUT * 1000), self.busy_timeout)
+        elif self.stage == "busy" and event.source == self.bar and event.type == DESCRIPTION:
+            GLib.source_remove(self.timer)
+            self.stage = "done"
+            description = event.source.description
+            log(f"busy bar: description {description!r}")
+            # A busy bar is busy, not 0 %: the busy state, a range of 0 to 0, "busy" first.
+            self.expect("busy bar description", description.split(";")[0], "busy")
+            self.expect("busy bar state", self.bar.getState().contains(pyatspi.STATE_BUSY), True)
+            self.expect("busy bar maximum", self.bar.queryValue().maximumValue, 0.0)
+            self.stop(None)
+
+    def busy_timeout(self):
+        return self.stop(f"no description-changed event within {EVENT_TIMEOUT} s of the bar turning busy; "
+                         f"it reads desc={self.bar.description!r}")
 
     def cell_timeout(self):
         return self.stop(f"the cell announced only {sorted(self.cell_events)} within {EVENT_TIMEOUT} s "
