@@ -474,19 +474,19 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
                over = 0xFF000000u | (onFill.rgb() & 0xFFFFFFu);
   // The text in each colour, each pixel with its coverage as alpha, for the blend kernels.
   const auto colored = [&cache](int which, TPixel color) -> const std::vector<TPixel>& {
-    std::vector<TPixel>& pixels = cache.colored[which];
-    if (cache.colors[which] != color || pixels.empty()) {
+    std::vector<TPixel>& tinted = cache.colored[which];
+    if (cache.colors[which] != color || tinted.empty()) {
       const QImage& c = cache.coverage;
-      pixels.resize(std::size_t(c.width()) * std::size_t(c.height()));
+      tinted.resize(std::size_t(c.width()) * std::size_t(c.height()));
       for (int y = 0; y < c.height(); ++y) {
         const uchar* a = c.constScanLine(y);
         for (int x = 0; x < c.width(); ++x)
-          pixels[std::size_t(y) * std::size_t(c.width()) + std::size_t(x)] =
+          tinted[std::size_t(y) * std::size_t(c.width()) + std::size_t(x)] =
               (TPixel{a[x]} << 24) | (color & 0xFFFFFFu);
       }
       cache.colors[which] = color;
     }
-    return pixels;
+    return tinted;
   };
   const std::vector<TPixel>& inTrough = colored(0, trough);
   const std::vector<TPixel>& inFill = colored(1, over);
@@ -505,11 +505,11 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
   const qsizetype stride = image->bytesPerLine();
   const int width = coverage.width();
   // Blends [from, to) of image row y from the coloured text's row, at image columns.
-  const auto blend = [&](int y, const std::vector<TPixel>& text, int from, int to) {
+  const auto blend = [&](int y, const std::vector<TPixel>& glyphs, int from, int to) {
     if (from >= to) return;
     auto* row = reinterpret_cast<TPixel*>(bits + y * stride);
     const TPixel* src =
-        text.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
+        glyphs.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
     BlendPixelsOver(row + from, static_cast<std::size_t>(to - from), src);
   };
   for (int y = y1; y < y2; ++y) {

@@ -281,6 +281,11 @@ const char* TkyProtocolReader::Apply(std::string_view Text) {
     if (size.empty() || !NothingMore(rest)) return "expected: part OFFSET SIZE";
     return ApplyPart(offset, size);
   }
+  if (command == "split") {
+    const std::string_view index = NextWord(rest), at = NextWord(rest);
+    if (at.empty() || !NothingMore(rest)) return "expected: split INDEX AT";
+    return ApplySplit(index, at);
+  }
   if (command == "title") {
     title_ = PrintableText(TextOf(rest));
     if (onTitle_) onTitle_(title_);
@@ -297,7 +302,7 @@ const char* TkyProtocolReader::Apply(std::string_view Text) {
   }
   const bool cut = command.size() > 20;
   message_ = "unknown command \"" + PrintableText(command.substr(0, 20)) + (cut ? "...\"" : "\"") +
-             " (parts, part, add, set, status, title, log, done)";
+             " (parts, part, split, add, set, status, title, log, done)";
   return message_.c_str();
 }
 
@@ -337,6 +342,29 @@ const char* TkyProtocolReader::ApplyPart(std::string_view Offset, std::string_vi
   item->SetOffset(offset);
   item->SetSize(size);
   if (end > list_->TotalSize()) list_->SetTotalSize(end);
+  return nullptr;
+}
+
+const char* TkyProtocolReader::ApplySplit(std::string_view Index, std::string_view At) {
+  TkyResourceStateItem* item = nullptr;
+  if (const char* error = PartAt(Index, item)) return error;
+  const std::int64_t size = item->Size();
+  if (size < 2) {
+    message_ = "part " + std::to_string(item->Index()) + " (size " + std::to_string(size) +
+               ") is too small to split";
+    return message_.c_str();
+  }
+  std::int64_t at = 0;
+  if (ParseNumber(At, false, at) != nmOk || at < 1 || at >= size) {
+    message_ = "AT must be 1 to " + std::to_string(size - 1) + " (part " + std::to_string(item->Index()) +
+               " has size " + std::to_string(size) + ")";
+    return message_.c_str();
+  }
+  if (list_->Count() >= options_.MaxParts) {
+    message_ = "more than " + std::to_string(options_.MaxParts) + " parts";
+    return message_.c_str();
+  }
+  list_->SplitPart(item->Index(), at);
   return nullptr;
 }
 

@@ -4,6 +4,9 @@
 //
 //   parts COUNT SIZE              COUNT equal parts of a whole of SIZE
 //   part OFFSET SIZE              one more part (appended); the whole grows to cover it
+//   split INDEX AT                the part keeps its first AT (0 < AT < its size); the rest
+//                                 is appended as a new part, the index being the number of
+//                                 parts before the line; amounts past AT move with it
 //   add INDEX AMOUNT              the part's processed amount += AMOUNT
 //   set INDEX AMOUNT              the part's processed amount = AMOUNT
 //   status INDEX STATUS [TEXT]    unknown process success errors failed terminated
@@ -102,6 +105,7 @@ private:
   const char* Apply(std::string_view Text);
   const char* ApplyParts(std::string_view Count, std::string_view Size);
   const char* ApplyPart(std::string_view Offset, std::string_view Size);
+  const char* ApplySplit(std::string_view Index, std::string_view At);
   const char* ApplyAmount(bool Add, std::string_view Index, std::string_view Amount);
   const char* ApplyStatus(std::string_view Index, std::string_view Status, std::string_view Text);
   const char* PartAt(std::string_view Word, TkyResourceStateItem*& Item);

@@ -569,14 +569,37 @@ void TProgressWriter::Begin(const std::string& title) {
 }
 
 void TProgressWriter::Update() {
+  // The parts the list gained, in the order it appended them. A split's new part starts
+  // strictly inside the part it came from, as that part stood when it was cut; the parts
+  // sent so far tile the file, so exactly one holds it, and replaying the splits in index
+  // order gives the reader the same indices. A part that lies in none (the empty part of a
+  // split that came too late, the parts of Begin) is appended as it lies.
+  for (int i = static_cast<int>(sent_.size()); i < list_.Count(); ++i) {
+    const TkyResourceStateItem& item = *list_.Items(i);
+    TSent added{.offset = item.Offset(), .size = item.Size()};
+    TSent* from = nullptr;
+    for (TSent& sent : sent_)
+      if (sent.offset < item.Offset() && item.Offset() - sent.offset < sent.size) from = &sent;
+    if (from == nullptr) {
+      Line("part " + std::to_string(item.Offset()) + " " + std::to_string(item.Size()));
+    } else {
+      // What the reader makes of the line, as the list's SplitPart does it.
+      const std::int64_t at = item.Offset() - from->offset;
+      const auto index = static_cast<std::size_t>(from - sent_.data());
+      Line("split " + std::to_string(index) + " " + std::to_string(at));
+      added.size = from->size - at;
+      from->size = at;
+      if (from->processed > at) {
+        added.processed = from->processed - at;
+        from->processed = at;
+      }
+      added.status = from->status == ky::rsProcess ? static_cast<int>(ky::rsUnknown) : from->status;
+    }
+    sent_.push_back(added);
+  }
   for (int i = 0; i < list_.Count(); ++i) {
     const TkyResourceStateItem& item = *list_.Items(i);
     const auto index = static_cast<std::size_t>(i);
-    if (index == sent_.size()) {
-      // The protocol appends parts; it cannot make an earlier part smaller.
-      Line("part " + std::to_string(item.Offset()) + " " + std::to_string(item.Size()));
-      sent_.push_back({});
-    }
     TSent& sent = sent_[index];
     const bool verifying = IsVerifying(item);
     bool moved = false;

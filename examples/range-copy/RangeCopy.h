@@ -199,8 +199,8 @@ public:
                   const volatile std::sig_atomic_t* interrupted = nullptr);
   // "title", the parts as they lie, and the whole in process.
   void Begin(const std::string& title);
-  // A line for each part whose amount or status changed since the last call, and a new part
-  // line for each part the list gained.
+  // A split line for each part the list gained by a split (a part line for any other), then
+  // a line for each part whose amount or status changed since the last call.
   void Update();
   // The last changes, a log line for each error, the whole's status and "done".
   void End(const TRangeCopy& copy);
@@ -208,7 +208,9 @@ public:
   const std::string& Error() const { return error_; }
 
 private:
+  // What the reader holds of a part after the lines sent so far.
   struct TSent {
+    std::int64_t offset = 0, size = 0;
     std::int64_t processed = 0;  // as a new part starts, so that nothing is sent for it
     int status = ky::rsUnknown;
     bool verifying = false;

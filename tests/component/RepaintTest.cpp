@@ -87,7 +87,9 @@ protected:
       const bool asks = state.Moved(bar_, &list_);
       std::vector<TPixel> now = Picture();
       const bool differs = now != shown;
-      if (differs) EXPECT_TRUE(asks) << "change " << i << " moved a pixel unasked";
+      if (differs) {
+        EXPECT_TRUE(asks) << "change " << i << " moved a pixel unasked";
+      }
       asked += asks;
       moved += differs;
       if (asks) {
@@ -107,7 +109,9 @@ protected:
 TEST_P(Repaint, ChangesOfAmountsAskForAPaintExactlyWhenThePictureMoves) {
   const RepaintCase& c = GetParam();
   const auto [asked, moved] = Run(1500, false, c.partSize / 2, 7);
-  if (c.exact) EXPECT_EQ(asked, moved);
+  if (c.exact) {
+    EXPECT_EQ(asked, moved);
+  }
   EXPECT_GT(moved, 0);
   EXPECT_LT(asked, 1500) << "no change was let pass";
 }

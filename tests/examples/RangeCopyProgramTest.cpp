@@ -223,23 +223,25 @@ TEST_P(RangeCopySignalTest, InTheMiddleLeavesNoFile) {
   } else {
     ASSERT_TRUE(WIFEXITED(raw)) << raw;
     EXPECT_EQ(WEXITSTATUS(raw), 128 + c.signal) << program.Output();
-    if (!c.window)
+    if (!c.window) {
       EXPECT_NE(program.Output().find("not copied: stopped; " + dir / "to/copy" + " was left as it was"),
                 std::string::npos)
           << program.Output();
+    }
   }
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"out.txt", "source", "to"}));
   EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RangeCopySignalTest,
-                         ::testing::Values(TSignalCase{"Interrupt", SIGINT},
-                                           TSignalCase{"Terminate", SIGTERM}, TSignalCase{"Kill", SIGKILL}
+const TSignalCase kSignalCases[] = {
+    {"Interrupt", SIGINT},
+    {"Terminate", SIGTERM},
+    {"Kill", SIGKILL},
 #if RANGE_COPY_WITH_WINDOW
-                                           ,
-                                           TSignalCase{"InterruptTheWindow", SIGINT, true}
+    {"InterruptTheWindow", SIGINT, true},
 #endif
-                                           ),
+};
+INSTANTIATE_TEST_SUITE_P(Signals, RangeCopySignalTest, ::testing::ValuesIn(kSignalCases),
                          [](const auto& param) { return param.param.name; });
 
 // A file system that fills up, or a file-size limit: the range that meets it fails in the

@@ -23,6 +23,9 @@
 #include <vector>
 
 #include "tests/examples/ExampleTestSupport.h"
+#if RANGE_COPY_READS_PROTOCOL
+#include "apps/kyprogress/ProgressProtocol.h"
+#endif
 #if RANGE_COPY_PAINTS
 #include "component/kyProgressBar.h"
 #include "toolkit/graphics/Graphics.h"
@@ -706,6 +709,127 @@ TEST(RangeCopyProtocol, WritesWhatChangedAndKeepsTextsOnOneLine) {
             "status 0 unknown verifying\n");
   EXPECT_FALSE(writer.Failed());
 }
+
+// The text a writer for list has written to a pipe by the time act returns.
+std::string WrittenBy(TkyResourceStateList& list,
+                      const std::function<void(rangecopy::TProgressWriter&)>& act) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  rangecopy::TProgressWriter writer(ends[1], list);
+  act(writer);
+  ::close(ends[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  return text;
+}
+
+// Splits go out in the order the list made them, each cutting the part the reader holds by
+// then; what a split moved to the new half, and its status, are not sent again.
+TEST(RangeCopyProtocol, SplitsCutThePartsTheReaderHolds) {
+  TkyResourceStateList list;
+  list.InitItems(2, 100);
+  const std::string text = WrittenBy(list, [&](rangecopy::TProgressWriter& writer) {
+    writer.Begin("copy");
+    list.SetProcessed(list.Items(0), 30);
+    list.SetStatus(list.Items(0), rsProcess);
+    writer.Update();
+    list.SplitPart(0, 20);  // [20, 50) takes 10 of the 30, unknown: as if being checked
+    writer.Update();
+    list.SplitPart(2, 15);  // [35, 50): the new half cut again
+    list.SplitPart(0, 10);  // [10, 20) takes 10 more
+    list.SplitPart(1, 30);  // [80, 100)
+    list.SetProcessed(list.Items(5), 4);
+    list.SetStatus(list.Items(5), rsProcess);
+    writer.Update();
+  });
+  EXPECT_EQ(text,
+            "title copy\n"
+            "part 0 50\n"
+            "part 50 50\n"
+            "status all process\n"
+            "set 0 30\n"
+            "status 0 process\n"
+            "split 0 20\n"
+            "status 2 unknown verifying\n"
+            "split 2 15\n"
+            "split 0 10\n"
+            "split 1 30\n"
+            "status 4 unknown verifying\n"
+            "set 5 4\n"
+            "status 5 process\n");
+}
+
+// Parts appended to the list otherwise go out as they lie, in a gap or past the end.
+TEST(RangeCopyProtocol, APartOutsideEveryPartIsAppendedAsItLies) {
+  TkyResourceStateList list;
+  list.InitItems(1, 10);
+  const std::string text = WrittenBy(list, [&](rangecopy::TProgressWriter& writer) {
+    writer.Begin("copy");
+    TkyResourceStateItem* after = list.Add();
+    after->SetOffset(10);
+    after->SetSize(5);
+    writer.Update();
+  });
+  EXPECT_EQ(text, "title copy\npart 0 10\nstatus all process\npart 10 5\n");
+}
+
+#if RANGE_COPY_READS_PROTOCOL
+// What the viewer reads of a copy with splits is the copy's own list: the same parts at the
+// same indices, amounts and statuses.
+TEST_F(RangeCopyTest, TheViewerReadsTheCopysPartsFromItsProtocol) {
+  constexpr std::int64_t kSize = 3'000'000;
+  WriteFile(dir / "source", PatternBytes(kSize, 27));
+  TCopyRequest request = Request(8, 4096);
+  request.SplitMinimum = 4096;
+  request.ReadAt = [](int fd, void* buffer, std::size_t size, off_t offset) -> ssize_t {
+    if (offset >= kSize / 2) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return ::pread(fd, buffer, size, offset);
+  };
+  const int fd = ::open((dir / "progress").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  TkyResourceStateList list;
+  int splits = 0;
+  {
+    TRangeCopy copy(request, list);
+    rangecopy::TProgressWriter writer(fd, list);
+    writer.Begin("copy");
+    copy.Start();
+    while (!copy.WaitForWorkers(std::chrono::milliseconds(1)))
+      if (copy.Feed().Drain() > 0) writer.Update();
+    ASSERT_EQ(copy.Finish(), rangecopy::coCopied) << copy.CopyError();
+    copy.Feed().Drain();
+    writer.End(copy);
+    EXPECT_FALSE(writer.Failed()) << writer.Error();
+    splits = copy.Splits();
+  }
+  ::close(fd);
+  ASSERT_GE(splits, 1);
+  const std::string text = ReadFile(dir / "progress");
+  EXPECT_NE(text.find("\nsplit "), std::string::npos);
+
+  TkyResourceStateList read;
+  TkyProtocolReader reader(&read);
+  std::vector<std::string> errors;
+  reader.SetOnError([&](const TkyProtocolError& e) { errors.push_back(e.Describe()); });
+  reader.Feed(text);
+  reader.Finish();
+  EXPECT_EQ(errors, std::vector<std::string>{});
+  EXPECT_TRUE(reader.DoneSeen());
+  EXPECT_EQ(reader.ExitStatus(), 0) << reader.Outcome();
+  ASSERT_EQ(read.Count(), list.Count());
+  EXPECT_EQ(read.TotalSize(), list.TotalSize());
+  for (int i = 0; i < list.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read.Items(i)->Offset(), list.Items(i)->Offset());
+    EXPECT_EQ(read.Items(i)->Size(), list.Items(i)->Size());
+    EXPECT_EQ(read.Items(i)->Processed(), list.Items(i)->Processed());
+    EXPECT_EQ(read.Items(i)->Status(), list.Items(i)->Status());
+  }
+}
+#endif
 
 TEST(RangeCopyProtocol, AClosedPipeEndsTheWritingOnly) {
   ::signal(SIGPIPE, SIG_IGN);  // as the program does

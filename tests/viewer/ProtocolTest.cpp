@@ -66,11 +66,18 @@ TEST(ProgressProtocol, ExitStatusAndErrorsOfWholeInputs) {
        0,
        {}},
       {"parts one by one", "part 0 10\npart 10 5\nset 0 10\nset 1 5\ndone\n", 0, {}},
+      {"a split, then amounts to both halves", "parts 1 10\nsplit 0 4\nset 0 4\nadd 1 6\ndone\n", 0, {}},
+      {"the new half split again",
+       "parts 1 10\nsplit 0 4\nsplit 1 3\nset 0 4\nset 1 3\nset 2 3\ndone\n",
+       0,
+       {}},
+      {"a split leaves the second half to do", "parts 1 10\nsplit 0 4\nset 0 4\ndone\n", 1, {}},
       {"lines after done are not read", "parts 1 1\nset 0 1\ndone\nbogus line\n", 0, {}},
       {"unknown command",
        "parts 1 1\nfrob 0 1\n",
        2,
-       {"line 2: unknown command \"frob\" (parts, part, add, set, status, title, log, done): \"frob 0 1\""}},
+       {"line 2: unknown command \"frob\" (parts, part, split, add, set, status, title, log, done): \"frob 0 "
+        "1\""}},
       {"no part at that index",
        "parts 3 9\nadd 3 1\n",
        2,
@@ -79,6 +86,34 @@ TEST(ProgressProtocol, ExitStatusAndErrorsOfWholeInputs) {
        "add 0 1\n",
        2,
        {"line 1: no part 0: there are no parts yet: \"add 0 1\""}},
+      {"a split of no part",
+       "parts 2 10\nsplit 2 1\n",
+       2,
+       {"line 2: no part 2: the parts are 0 to 1: \"split 2 1\""}},
+      {"a split at the part's start",
+       "parts 1 10\nsplit 0 0\n",
+       2,
+       {"line 2: AT must be 1 to 9 (part 0 has size 10): \"split 0 0\""}},
+      {"a split at the part's end",
+       "parts 1 10\nsplit 0 10\n",
+       2,
+       {"line 2: AT must be 1 to 9 (part 0 has size 10): \"split 0 10\""}},
+      {"a split past the part's end, of a half",
+       "parts 1 10\nsplit 0 4\nsplit 0 5\n",
+       2,
+       {"line 3: AT must be 1 to 3 (part 0 has size 4): \"split 0 5\""}},
+      {"a signed split point",
+       "parts 1 10\nsplit 0 +4\n",
+       2,
+       {"line 2: AT must be 1 to 9 (part 0 has size 10): \"split 0 +4\""}},
+      {"a part too small to split",
+       "parts 1 1\nsplit 0 1\n",
+       2,
+       {"line 2: part 0 (size 1) is too small to split: \"split 0 1\""}},
+      {"a split point missing",
+       "parts 1 10\nsplit 0\n",
+       2,
+       {"line 2: expected: split INDEX AT: \"split 0\""}},
       {"a word too many", "parts 1 1\nadd 0 1 2\n", 2, {"line 2: expected: add INDEX AMOUNT: \"add 0 1 2\""}},
       {"a word missing", "parts 1\n", 2, {"line 1: expected: parts COUNT SIZE: \"parts 1\""}},
       {"not a number",
@@ -125,7 +160,8 @@ TEST(ProgressProtocol, ExitStatusAndErrorsOfWholeInputs) {
       {"the first bad line stops the reading",
        "parts 1 1\nfrob\nfrob\n",
        2,
-       {"line 2: unknown command \"frob\" (parts, part, add, set, status, title, log, done): \"frob\""}},
+       {"line 2: unknown command \"frob\" (parts, part, split, add, set, status, title, log, done): "
+        "\"frob\""}},
       {"control characters in the echoed line",
        "parts 1 1\nset 0 \x1b[2J\n",
        2,
@@ -156,6 +192,35 @@ TEST(ProgressProtocol, KeepGoingSkipsEachBadLineWithNothingApplied) {
   EXPECT_EQ(read.errors[4].substr(0, 8), "line 8: ");
   EXPECT_EQ(read.status, 2);
   EXPECT_EQ(read.outcome, "5 bad lines skipped");
+}
+
+// A split cuts as the list's SplitPart does: the new part is appended, what was processed past
+// the point moves with it, the whole stays; a bad split, the parts limit included, applies
+// nothing and reading goes on with KeepGoing.
+TEST(ProgressProtocol, SplitsAppendTheSecondHalf) {
+  TRead read;
+  ReadInput(read,
+            "parts 2 100\nset 0 30\nsplit 0 20\nstatus 1 success\nsplit 1 10\nsplit 0 20\n"
+            "split 1 5\nadd 2 7\n",
+            {.KeepGoing = true, .MaxParts = 4});
+  ASSERT_EQ(read.list.Count(), 4);
+  const std::vector<std::pair<std::int64_t, std::int64_t>> parts = {{0, 20}, {50, 10}, {20, 30}, {60, 40}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(read.list.Items(i)->Offset(), parts[static_cast<std::size_t>(i)].first);
+    EXPECT_EQ(read.list.Items(i)->Size(), parts[static_cast<std::size_t>(i)].second);
+  }
+  EXPECT_EQ(read.list.TotalSize(), 100);
+  EXPECT_EQ(Processed(read.list), (std::vector<std::int64_t>{20, 0, 17, 0}));
+  // The half of a part in process waits until it moves; a finished part's halves stay so.
+  EXPECT_EQ(read.list.Items(0)->Status(), rsProcess);
+  EXPECT_EQ(read.list.Items(2)->Status(), rsProcess);
+  EXPECT_EQ(read.list.Items(1)->Status(), rsSuccess);
+  EXPECT_EQ(read.list.Items(3)->Status(), rsSuccess);
+  EXPECT_EQ(read.errors, (std::vector<std::string>{
+                             "line 6: AT must be 1 to 19 (part 0 has size 20): \"split 0 20\"",
+                             "line 7: more than 4 parts: \"split 1 5\"",
+                         }));
 }
 
 TEST(ProgressProtocol, AmountsStatusesAndTheWhole) {

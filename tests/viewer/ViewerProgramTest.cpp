@@ -64,8 +64,8 @@ TEST(ViewerProgram, ExitStatusesAndMessages) {
       {"a protocol error", "", "parts 2 4\nadd 2 1\nset 0 4\n", 2,
        "kyprogress: line 2: no part 2: the parts are 0 to 1: \"add 2 1\"\n"},
       {"keep going", "--keep-going", "parts 1 4\nadd 2 1\nset 0 4\nbad\ndone\n", 2,
-       "kyprogress: line 4: unknown command \"bad\" (parts, part, add, set, status, title, log, done): "
-       "\"bad\"\n"},
+       "kyprogress: line 4: unknown command \"bad\" (parts, part, split, add, set, status, title, log, "
+       "done): \"bad\"\n"},
       {"a log line", "", "log hello\nstatus all success\n", 0, "hello\n"},
       {"an unknown option", "--frobnicate", "", 2, "kyprogress: unknown option --frobnicate\n"},
       {"an input that is not there", "--input /nonexistent/progress", "", 2,
