@@ -23,6 +23,7 @@ using namespace terminal_detail;
 namespace {
 
 constexpr double kFrameInterval = 0.05;  // at most 20 frames a second
+constexpr double kBusyCycle = 1.6;       // seconds for busy work's stripe to pass, as the widget's
 constexpr const char* kHideCursor = "\x1b[?25l";
 constexpr const char* kShowCursor = "\x1b[?25h";
 constexpr const char* kClearLine = "\r\x1b[2K";
@@ -149,6 +150,14 @@ public:
       terminal_ = !(term && std::strcmp(term, "dumb") == 0);
     }
     if (!terminal_) kind_.Colors = tcNone;
+    if (options_.ReducedMotion) {
+      reducedMotion_ = *options_.ReducedMotion;
+    } else {
+      const char* reduced =
+          options_.GetEnv ? options_.GetEnv("KY_REDUCED_MOTION") : std::getenv("KY_REDUCED_MOTION");
+      reducedMotion_ = reduced && std::strcmp(reduced, "1") == 0;
+    }
+    busyStart_ = options_.Clock();
     ReadColumns();
     if (terminal_) {
       // The bar stays as it was drawn, the prompt comes on the next line (after the "^C" the
@@ -252,13 +261,19 @@ private:
       widest_[1] = std::max(widest_[1], ColumnsOf(DurationText(*figures.TimeLeft) + " left"));
     if (figures.Rate) widest_[2] = std::max(widest_[2], ColumnsOf(RateText(*figures.Rate, unit_)));
     figures.MinColumns = widest_;
+    if (reducedMotion_) {
+      figures.BusyPhase = 0.5;
+    } else {
+      const double phase = std::fmod(options_.Clock() - busyStart_, kBusyCycle) / kBusyCycle;
+      figures.BusyPhase = phase >= 0.0 ? phase : 0.0;
+    }
     return figures;
   }
 
   // The taskbar entry's sequence for the list now: error for a failure, paused for errors,
-  // indeterminate without a whole, else the percent.
+  // indeterminate without a whole or while busy, else the percent.
   std::string Taskbar() const {
-    if (list_->TotalSize() <= 0) return "\x1b]9;4;3;0\x07";
+    if (list_->TotalSize() <= 0 || list_->Busy()) return "\x1b]9;4;3;0\x07";
     const std::string percent = PercentText(*list_);
     const std::string number =
         percent.substr(percent.find_first_not_of(' '), percent.size() - 1 - percent.find_first_not_of(' '));
@@ -320,11 +335,12 @@ private:
   }
 
   // What the statuses are, to tell when a plain line is due.
-  std::array<int, 7> StatusKey() const {
-    std::array<int, 7> key{};
+  std::array<int, 8> StatusKey() const {
+    std::array<int, 8> key{};
     for (int s = 0; s < 6; ++s)
       key[static_cast<std::size_t>(s)] = list_->StatusCount(static_cast<TkyResourceStatus>(s));
     key[6] = list_->GetStatus();
+    key[7] = list_->Busy();
     return key;
   }
 
@@ -335,11 +351,15 @@ private:
     if (how) text += (text.empty() ? "" : ": ") + std::string(how);
     if (!text.empty()) text += how ? " " : ": ";
     const std::string percent = PercentText(*list_);
-    text += percent.substr(percent.find_first_not_of(' ')) + ' ' + AmountsText(*list_, unit_);
+    // A summary of busy work tells how it ended and what it did: "copy: stopped 420 MB".
+    if (how && list_->Busy())
+      text += AmountText(list_->GetTotalProcessed(), unit_);
+    else
+      text += percent.substr(percent.find_first_not_of(' ')) + ' ' + AmountsText(*list_, unit_);
     if (withRates) {
       const TkyTerminalFigures figures = Figures();
       if (figures.Rate) text += ", " + RateText(*figures.Rate, unit_);
-      if (figures.TimeLeft && std::round(*figures.TimeLeft) >= 1.0)
+      if (figures.TimeLeft && !list_->Busy() && std::round(*figures.TimeLeft) >= 1.0)
         text += ", " + DurationText(*figures.TimeLeft) + " left";
     }
     static constexpr struct {
@@ -358,7 +378,7 @@ private:
   }
 
   void Plain(double now) {
-    const std::array<int, 7> key = StatusKey();
+    const std::array<int, 8> key = StatusKey();
     if (started_ && key == statusKey_ && now - lastPlain_ < options_.PlainInterval && now >= lastPlain_)
       return;
     if (!started_) startTime_ = now;
@@ -372,8 +392,9 @@ private:
   std::string Summary(double now) const {
     // Finished: everything done (or every part a success); a run that ends short of that
     // without a failure stopped.
-    const bool done = list_->TotalSize() > 0 ? list_->GetTotalProcessed() >= list_->TotalSize()
-                                             : list_->StatusCount(rsSuccess) == list_->Count();
+    const bool done = list_->TotalSize() > 0 && !list_->Busy()
+                          ? list_->GetTotalProcessed() >= list_->TotalSize()
+                          : list_->StatusCount(rsSuccess) == list_->Count();
     const char* how = done ? "finished" : "stopped";
     switch (list_->GetStatus()) {
       case rsFailed: how = "failed"; break;
@@ -425,7 +446,9 @@ private:
   std::string taskbar_sent_;
   double startTime_ = 0.0;
   double lastPlain_ = 0.0;
-  std::array<int, 7> statusKey_{};
+  std::array<int, 8> statusKey_{};
+  bool reducedMotion_ = false;
+  double busyStart_ = 0.0;  // the clock when the stripe set out
 };
 
 TkyTerminalBar::TkyTerminalBar(TkyResourceStateList* List, int Fd, TkyTerminalOptions Options)

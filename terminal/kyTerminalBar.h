@@ -55,6 +55,9 @@ struct TkyTerminalFigures {
   // caller that draws one line after another passes the widest each has been, so that the
   // band keeps its width while the figures change.
   std::array<int, 3> MinColumns{};
+  // Where the stripe over busy work stands: at 0 it enters at the start of the band (of a busy
+  // part's cells), at 1 it has left past the end. Outside 0..1 reads as 0.
+  double BusyPhase = 0.0;
 };
 
 // The figures of a rates object (its TotalRate, once any time has passed, and TimeLeft).
@@ -69,8 +72,12 @@ class TkyTerminalCells;
 // then errors, then terminated; else the cell is filled when at least half of its share is
 // done, in the colour of the status that did most); a cell partly done is drawn with eighth
 // blocks (or, in ASCII, '-' below half, '=' from half and '#' when whole). Failed, error and
-// terminated cells carry a mark ('X', '!', '~') as well as their colour. Colour sequences
-// only for a kind with colours; characters beyond ASCII only for a Unicode kind. A width
+// terminated cells carry a mark ('X', '!', '~') as well as their colour. Busy work (a list
+// whose size is not known yet, a busy part) shows a short lighter stripe at Figures.BusyPhase
+// over the band (over the part's own cells), in medium shades (U+2592) or, in ASCII, '*';
+// the marks stay. A busy list reads "busy" for the percent and "420 MB so far" for the
+// amount, and shows no time left. A list with nothing busy pays one check for it. Colour
+// sequences only for a kind with colours; characters beyond ASCII only for a Unicode kind. A width
 // below 1 gives an empty line. Cells, when given, keep the band's work for the next render.
 KY_EXPORT std::string RenderTerminalLine(const TkyResourceStateList& List, int Width,
                                          const TkyTerminalKind& Kind, const TkyTerminalFigures& Figures = {},
@@ -107,6 +114,9 @@ struct TkyTerminalOptions {
   std::optional<TkyTerminalColors> Colors;  // empty: from the environment
   std::optional<bool> Unicode;              // empty: from the locale's environment
   TkyTaskbarMode Taskbar = tbAuto;
+  // Whether the stripe over busy work stands still in the middle (empty: KY_REDUCED_MOTION
+  // set to "1"); a busy line then draws no frame until something changes.
+  std::optional<bool> ReducedMotion;
   // Whether the driver restores the terminal on SIGINT and SIGTERM and follows SIGWINCH. It
   // takes a signal only while the program leaves it at its default action, so a program's
   // own handlers stay its own (it then calls Finish itself); false takes none.
@@ -122,7 +132,9 @@ struct TkyTerminalOptions {
 
 // Keeps a list's line at the bottom of the terminal on a file descriptor. On a terminal: the
 // width from the terminal (again after SIGWINCH), a frame at most 20 times a second and only
-// when the line changed, each frame in one write, the cursor hidden while the bar shows. On
+// when the line changed (busy work's stripe moves along its band every 1.6 seconds, so a
+// busy line changes as the clock runs), each frame in one write, the cursor hidden while the
+// bar shows; a busy list's taskbar entry is indeterminate. On
 // anything else (a pipe, a file) it writes no escape sequence at all: a plain line every
 // PlainInterval seconds and whenever a status changed, and a summary at the end. The list
 // must outlive the driver; the driver never takes the list's OnChanged. Single-threaded: call

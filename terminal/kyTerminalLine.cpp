@@ -48,14 +48,17 @@ constexpr TRgb kFailed{210, 60, 52};
 constexpr TRgb kErrors{238, 178, 38};
 constexpr TRgb kPartial{95, 192, 100};
 constexpr TRgb kTrough{42, 43, 48};
+// Busy work's stripe: the partial tint halfway to white, as the bar lifts its stripe.
+constexpr TRgb kStripe{175, 224, 178};
 
 // The same in xterm's 256 colours (the nearest of its cube, but for the partial tint, whose
 // nearest is the success green's: the next lighter green instead) and in the sixteen colours'
 // codes (foreground; the trough as a background).
 constexpr int kSuccess256 = 71, kFailed256 = 167, kErrors256 = 214, kPartial256 = 114, kTrough256 = 236;
 constexpr int kSuccess16 = 32, kFailed16 = 31, kErrors16 = 33, kPartial16 = 92, kTrough16 = 100;
+constexpr int kStripe256 = 151, kStripe16 = 97;
 
-enum TPaint : std::uint8_t { pSuccess, pFailed, pErrors, pPartial };
+enum TPaint : std::uint8_t { pSuccess, pFailed, pErrors, pPartial, pStripe };
 
 struct TPaintColors {
   TRgb rgb;
@@ -67,6 +70,7 @@ TPaintColors ColorsOf(TPaint paint) {
     case pSuccess: return {kSuccess, kSuccess256, kSuccess16};
     case pFailed: return {kFailed, kFailed256, kFailed16};
     case pErrors: return {kErrors, kErrors256, kErrors16};
+    case pStripe: return {kStripe, kStripe256, kStripe16};
     case pPartial: break;
   }
   return {kPartial, kPartial256, kPartial16};
@@ -328,8 +332,50 @@ TkyTerminalCells::~TkyTerminalCells() = default;
 
 namespace {
 
-// The band of cells, with its colours; opened and closed on the kind's terms.
-std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerminalKind& kind) {
+// The longest stripe over busy work, in cells; a third of a shorter place.
+constexpr int kStripeCells = 5;
+
+// Marks the stripe over the cells [from, to) at phase (0 entering at from, 1 gone past to).
+void MarkStripe(std::vector<bool>& stripe, int from, int to, double phase) {
+  const int length = to - from;
+  if (length <= 0) return;
+  const int cells = std::max(1, std::min((length + 2) / 3, kStripeCells));
+  if (!(phase >= 0.0 && phase <= 1.0)) phase = 0.0;
+  const int start = -cells + static_cast<int>(std::floor((length + cells) * phase));
+  for (int c = std::max(start, 0); c < std::min(start + cells, length); ++c)
+    stripe[static_cast<std::size_t>(from + c)] = true;
+}
+
+// The cells under busy work's stripes: over the whole band for a busy list, over each busy
+// part's cells (those its size spans) for a busy part. Empty when nothing is busy.
+std::vector<bool> Stripes(const TkyResourceStateList& list, int width, double phase) {
+  std::vector<bool> stripe;
+  if (!list.Busy() && list.BusyCount() == 0) return stripe;
+  stripe.assign(static_cast<std::size_t>(width), false);
+  if (list.Busy()) MarkStripe(stripe, 0, width, phase);
+  const std::int64_t total = list.TotalSize();
+  if (list.BusyCount() == 0 || total <= 0) return stripe;
+  for (int i = 0; i < list.Count(); ++i) {
+    const TkyResourceStateItem* item = list.Items(i);
+    if (!item->Busy() || item->Offset() < 0 || item->Offset() >= total || item->Size() <= 0) continue;
+    const auto start = static_cast<std::uint64_t>(item->Offset());
+    const std::uint64_t end =
+        start + std::min(static_cast<std::uint64_t>(item->Size()), static_cast<std::uint64_t>(total) - start);
+    const auto whole = static_cast<std::uint64_t>(total);
+    const auto from = static_cast<int>(U128{start} * static_cast<std::uint64_t>(width) / whole);
+    // The last cell the part reaches into, however little.
+    int to = static_cast<int>((U128{end} * static_cast<std::uint64_t>(width) + whole - 1) / whole);
+    to = std::clamp(to, std::min(from + 1, width), width);
+    MarkStripe(stripe, from, to, phase);
+  }
+  return stripe;
+}
+
+// The band of cells, with its colours and busy work's stripes; opened and closed on the
+// kind's terms. Made twice, so that a band with no stripe pays nothing for them per cell.
+template <bool kStriped>
+std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerminalKind& kind,
+                 const std::vector<bool>& stripe) {
   static constexpr std::array<const char*, 9> kEighths = {" ",      "\u258F", "\u258E", "\u258D", "\u258C",
                                                           "\u258B", "\u258A", "\u2589", "\u2588"};
   static constexpr std::array<char, 9> kAscii = {' ', '-', '-', '-', '=', '=', '=', '=', '#'};
@@ -350,6 +396,9 @@ std::string Band(const TkyTerminalCells::TState& cells, int width, const TkyTerm
     if (inRun && (shown == rsFailed || shown == rsErrors || shown == rsTerminated)) {
       glyph = shown == rsFailed ? "X" : shown == rsErrors ? "!" : "~";
       paint = shown == rsFailed ? pFailed : shown == rsErrors ? pErrors : pPartial;
+    } else if (kStriped && stripe[static_cast<std::size_t>(c)]) {
+      glyph = kind.Unicode ? "\u2592" : "*";
+      paint = pStripe;
     } else {
       // The dense summary decides whether the cell is filled; the amount only how far.
       const int e = inRun ? std::clamp(eighths, 4, 8) : std::clamp(eighths, 0, 3);
@@ -384,6 +433,7 @@ std::string Padded(const std::string& text, int columns) {
 namespace terminal_detail {
 
 std::string PercentText(const TkyResourceStateList& list) {
+  if (list.Busy()) return "busy";
   const std::int64_t total = list.TotalSize();
   if (total <= 0) return " --%";
   const std::int64_t done = std::clamp<std::int64_t>(list.GetTotalProcessed(), 0, total);
@@ -395,6 +445,7 @@ std::string PercentText(const TkyResourceStateList& list) {
 
 std::string AmountsText(const TkyResourceStateList& list, const TkyAmountUnit& unit) {
   const std::int64_t done = list.GetTotalProcessed();
+  if (list.Busy()) return AmountText(done, unit) + " so far";
   if (list.TotalSize() <= 0) return AmountText(done, unit);
   if (unit.Unit == TkyAmountUnit::auItems) {
     TkyAmountUnit bare;
@@ -448,12 +499,14 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
 
   // The figures after the band, most wanted first, each taken while the band keeps its least.
   const bool finished = List.TotalSize() > 0 && List.GetTotalProcessed() >= List.TotalSize();
+  // Work of unknown size has no time left to give.
+  const bool timeLeft = Figures.TimeLeft && !finished && !List.Busy();
   std::vector<std::string> wanted{AmountsText(List, Figures.Unit)};
-  if (Figures.TimeLeft && !finished) wanted.push_back(DurationText(*Figures.TimeLeft) + " left");
+  if (timeLeft) wanted.push_back(DurationText(*Figures.TimeLeft) + " left");
   if (Figures.Rate) wanted.push_back(RateText(*Figures.Rate, Figures.Unit));
   // Each padded on the left to the columns asked for it.
   for (std::size_t i = 0; i < wanted.size(); ++i) {
-    const std::size_t kind = i == 0 ? 0 : (Figures.TimeLeft && !finished && i == 1) ? 1 : 2;
+    const std::size_t kind = i == 0 ? 0 : (timeLeft && i == 1) ? 1 : 2;
     wanted[i] = Padded(wanted[i], Figures.MinColumns[kind]);
   }
   std::vector<bool> taken(wanted.size(), false);
@@ -483,7 +536,10 @@ std::string RenderTerminalLine(const TkyResourceStateList& List, int Width, cons
   }
   Cells->state_->Bring(List, room);
 
-  std::string line = title + percent + ' ' + Band(*Cells->state_, room, Kind);
+  const std::vector<bool> stripe = Stripes(List, room, Figures.BusyPhase);
+  std::string band = stripe.empty() ? Band<false>(*Cells->state_, room, Kind, stripe)
+                                    : Band<true>(*Cells->state_, room, Kind, stripe);
+  std::string line = title + percent + ' ' + std::move(band);
   // The order on the line: amount, rate, time left.
   if (taken[0]) line += ' ' + wanted[0];
   for (std::size_t i = wanted.size(); i-- > 1;)

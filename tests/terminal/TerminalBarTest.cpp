@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "terminal/kyTerminalBar.h"
 
@@ -100,6 +102,74 @@ TEST(TerminalBar, DrawsFramesAtMostTwentyTimesASecondAndOnlyWhenTheLineChanges) 
   bar.Finish();
   bar.Update();
   EXPECT_EQ(tty.Read(), "") << "Finish is done once";
+}
+
+// A list whose size is not known yet, 1,500 done so far.
+void MakeBusy(TkyResourceStateList& list) {
+  list.SetBusy(true);
+  list.InitItems(1, 0);
+  list.SetProcessed(list.Items(0), 1500);
+  list.SetStatus(list.Items(0), rsProcess);
+}
+
+TEST(TerminalBar, ABusyLineMovesWithTheClockAtMostTwentyTimesASecond) {
+  TTerminal tty(40);
+  TkyResourceStateList list;
+  MakeBusy(list);
+  TkyTerminalBar bar(&list, tty.slave, tty.Options(tbOn));
+  bar.Update();
+  // The stripe sets out at the start of the band; the taskbar entry is indeterminate.
+  EXPECT_EQ(tty.Read(), "\x1b[?25l\rbusy [                 ] 1,500 so far\x1b[K\x1b]9;4;3;0\x07");
+  std::vector<std::string> frames;
+  for (int step = 0; step < 16; ++step) {
+    tty.now += 0.02;
+    bar.Update();
+    frames.push_back(tty.Read());
+  }
+  std::string drawn;
+  for (const std::string& f : frames) drawn += f.empty() ? "." : "|" + f.substr(1, f.find('\x1b') - 1);
+  // A check finds the next frame due 50 ms after the last (each "." a call that drew nothing),
+  // and the stripe a cell further on.
+  EXPECT_EQ(drawn,
+            ".....|busy [*                ] 1,500 so far..|busy [**               ] 1,500 so far"
+            "..|busy [***              ] 1,500 so far..|busy [****             ] 1,500 so far.");
+  // Known at last: the normal bar at the next frame, whatever the stripe was doing.
+  list.SetTotalSize(3000);
+  list.Items(0)->SetSize(3000);
+  list.SetBusy(false);
+  tty.now += 0.05;
+  bar.Update();
+  EXPECT_EQ(tty.Read(), "\r 50% [########        ] 1,500 / 3,000\x1b[K\x1b]9;4;1;50\x07");
+}
+
+TEST(TerminalBar, ReducedMotionDrawsABusyLineOnce) {
+  const struct {
+    const char* name;
+    std::optional<bool> option;
+    const char* environment;
+  } cases[] = {
+      {"Option", true, nullptr},
+      {"Environment", std::nullopt, "1"},
+  };
+  for (const auto& c : cases) {
+    TTerminal tty(30);
+    TkyResourceStateList list;
+    MakeBusy(list);
+    TkyTerminalOptions options = tty.Options();
+    options.ReducedMotion = c.option;
+    const char* environment = c.environment;
+    options.GetEnv = [environment](const char* name) -> const char* {
+      return std::string(name) == "KY_REDUCED_MOTION" ? environment : nullptr;
+    };
+    TkyTerminalBar bar(&list, tty.slave, options);
+    bar.Update();
+    EXPECT_EQ(tty.Read(), "\x1b[?25l\rbusy [       *****        ]\x1b[K") << c.name;
+    for (int step = 0; step < 40; ++step) {
+      tty.now += 0.05;
+      bar.Update();
+    }
+    EXPECT_EQ(tty.Read(), "") << c.name << ": the stripe stands still";
+  }
 }
 
 TEST(TerminalBar, FollowsTheTerminalsWidthAfterSigwinch) {
@@ -225,6 +295,44 @@ TEST(TerminalBar, WritesPlainLinesIntoAPipe) {
 }
 
 // A program's own handlers stay its own; the driver takes only signals left at their default.
+TEST(TerminalBar, WritesBusyPlainLinesIntoAPipe) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  NonBlocking(pipe[0]);
+  TkyResourceStateList list;
+  MakeBusy(list);
+  double now = 10.0;
+  TkyTerminalOptions options;
+  options.Colors = tcTrueColor;
+  options.Clock = [&now] { return now; };
+  {
+    TkyTerminalBar bar(&list, pipe[1], options);
+    bar.SetTitle("fetch");
+    bar.SetAmountUnit({TkyAmountUnit::auBytes, ""});
+    bar.Update();
+    list.SetProcessed(list.Items(0), 501'500);
+    now += 5.0;
+    bar.Update();  // the interval is over: an amount so far and a rate, no time left
+    list.SetTotalSize(1'000'000);
+    list.Items(0)->SetSize(1'000'000);
+    list.SetBusy(false);
+    now += 1.0;
+    bar.Update();  // the size is known: a line at once
+    list.SetBusy(true);
+    now += 1.0;
+    // The destructor finishes while it is busy again.
+  }
+  const std::string out = Drain(pipe[0]);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(out,
+            "fetch: busy 1.5 kB so far; 1 in process\n"
+            "fetch: busy 502 kB so far, 100 kB/s; 1 in process\n"
+            "fetch: 50% 502 kB / 1.0 MB, 74.1 kB/s, 7 s left; 1 in process\n"
+            "fetch: stopped 502 kB; 1 in process; in 7 s\n");
+}
+
 TEST(TerminalBar, LeavesAProgramsOwnSignalHandlers) {
   struct sigaction mine {
   }, before{}, during{};

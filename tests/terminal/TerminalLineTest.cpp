@@ -270,6 +270,101 @@ TEST(TerminalLine, RendersTheListIntoOneLine) {
   }
 }
 
+// A list whose size is not known yet: one part, 420 MB done so far.
+std::unique_ptr<TkyResourceStateList> BusyList() {
+  auto list = std::make_unique<TkyResourceStateList>();
+  list->SetBusy(true);
+  list->InitItems(1, 0);
+  list->SetProcessed(list->Items(0), 420'000'000);
+  list->SetStatus(list->Items(0), rsProcess);
+  return list;
+}
+
+// FourParts with its part in process busy: cells 5 to 10 of a band of 21, a stripe of 2.
+std::unique_ptr<TkyResourceStateList> FourPartsOneBusy() {
+  auto list = FourParts();
+  list->SetBusy(list->Items(1), true);
+  return list;
+}
+
+TkyTerminalFigures AtPhase(double phase, TkyTerminalFigures figures = {}) {
+  figures.BusyPhase = phase;
+  return figures;
+}
+
+TkyTerminalFigures BusyBytes(double phase) {
+  TkyTerminalFigures f;
+  f.Unit = {TkyAmountUnit::auBytes, ""};
+  return AtPhase(phase, f);
+}
+
+TEST(TerminalLine, BusyWorkShowsAMovingStripe) {
+  // A band of 16 cells (18 with colours) takes a stripe of 5, which enters at phase 0 and has left at 1.
+  const TLineCase cases[] = {
+      {"StripeEnteringTheBand", BusyList, 37, kAscii, BusyBytes(0.1),
+       "busy [**              ] 420 MB so far"},
+      {"StripeMidway", BusyList, 37, kAscii, BusyBytes(0.5), "busy [     *****      ] 420 MB so far"},
+      {"StripeLeavingTheBand", BusyList, 37, kAscii, BusyBytes(0.95),
+       "busy [              **] 420 MB so far"},
+      {"NoStripeOnceItHasLeft", BusyList, 37, kAscii, BusyBytes(1.0),
+       "busy [                ] 420 MB so far"},
+      {"PhaseThatIsNotANumberReadsAsTheStart", BusyList, 37, kAscii, BusyBytes(std::nan("")),
+       "busy [                ] 420 MB so far"},
+      {"ShadeInUnicodeAndLighterColour", BusyList, 37, kTrue, BusyBytes(0.5),
+       "busy \x1b[48;2;42;43;48m      \x1b[38;2;175;224;178m\u2592\u2592\u2592\u2592\u2592       \x1b[0m 420 "
+       "MB "
+       "so far"},
+      {"Colors256", BusyList, 37, k256, BusyBytes(0.5),
+       "busy \x1b[48;5;236m      \x1b[38;5;151m\u2592\u2592\u2592\u2592\u2592       \x1b[0m 420 MB so far"},
+      {"Colors16InAscii", BusyList, 37, k16, BusyBytes(0.5),
+       "busy \x1b[100m      \x1b[97m*****       \x1b[0m 420 MB so far"},
+      {"RateButNoTimeLeft", BusyList, 60, kAscii, AtPhase(0.5, Copying()),
+       "copy busy [         *****          ] 420 MB so far  1.2 kB/s"},
+      {"ItemsSoFar",
+       [] {
+         auto list = MakeList({{0, 1204, rsProcess}});
+         list->SetBusy(true);
+         return list;
+       },
+       40, kAscii, AtPhase(0.5, {"", {TkyAmountUnit::auItems, "files"}, {}, {}}),
+       "busy [    *****     ] 1,204 files so far"},
+      {"BusyWordCutWhereNoCellFits", BusyList, 3, kAscii, BusyBytes(0.5), "bus"},
+      // The busy part's stripe stays within its cells; the failed part's mark stays.
+      {"BusyPartWithinItsCells", FourPartsOneBusy, 28, kAscii, AtPhase(0.5), " 37% [#######** XXXXXX     ]"},
+      {"BusyPartStripeEntering", FourPartsOneBusy, 28, kAscii, AtPhase(0.3), " 37% [#####**-  XXXXXX     ]"},
+      {"BusyPartInColour", FourPartsOneBusy, 13, kTrue, AtPhase(0.5),
+       " 37% \x1b[48;2;42;43;48m\x1b[38;2;58;178;64m\u2588\u2588\x1b[38;2;175;224;178m\u2592 "
+       "\x1b[38;2;210;60;52mXX  \x1b[0m"},
+      {"ABusyPartOfAListWithNoWholeHasNoCells",
+       [] {
+         auto list = MakeList({{0, 5, rsProcess}});
+         list->SetBusy(list->Items(0), true);
+         return list;
+       },
+       16, kAscii, AtPhase(0.5), " --% [         ]"},
+  };
+  for (const TLineCase& c : cases) {
+    const auto list = c.list();
+    EXPECT_EQ(RenderTerminalLine(*list, c.width, c.kind, c.figures), c.expected) << c.name;
+  }
+}
+
+// Once its size is known the list reads as it would had it never been busy, at any phase;
+// the kept cells follow the busy marks too.
+TEST(TerminalLine, BackToTheBarOnceTheSizeIsKnown) {
+  const auto list = FourPartsOneBusy();
+  list->SetBusy(true);
+  TkyTerminalCells cells;
+  const TkyTerminalFigures figures = AtPhase(0.5, Copying());
+  EXPECT_EQ(RenderTerminalLine(*list, 60, kAscii, figures, &cells),
+            "copy busy [########****XXXXXXX      ] 375 B so far  1.2 kB/s");
+  list->SetBusy(false);
+  list->SetBusy(list->Items(1), false);
+  const auto plain = FourParts();
+  EXPECT_EQ(RenderTerminalLine(*list, 60, kAscii, figures, &cells),
+            RenderTerminalLine(*plain, 60, kAscii, figures));
+}
+
 // The cells kept between renders give what a fresh render gives, whatever changes come: on
 // parts of many sizes (some wider than a cell, some far narrower) and on a list with far more
 // parts than cells.
