@@ -21,6 +21,8 @@ namespace ky {
 namespace {
 
 constexpr int kMargin = 2;  // logical pixels of selection left visible around the bar
+// How often the rates of lists that did not change are sampled, in milliseconds.
+constexpr qint64 kIdleSampleMs = 250;
 
 // Tells the KyProgressProxyModel under a view's cell, if there is one, that the cell's list
 // changed: the view's model itself, or the first one down a chain of proxies.
@@ -130,7 +132,7 @@ void KyProgressItemDelegate::Watch(const QStyleOptionViewItem& option, const QMo
   if (ratesOf(list) == nullptr) {
     // The list is the model's and alive while it paints: its rates start here.
     auto* own = const_cast<TkyResourceStateList*>(list);
-    rates_.push_back({own, std::make_unique<TkyProgressRates>(own), true});
+    rates_.push_back({own, std::make_unique<TkyProgressRates>(own), true, list->ChangeStamp()});
     rates_.back().rates->Sample();
   }
   const std::uint64_t stamp = list->ChangeStamp();
@@ -173,6 +175,11 @@ int KyProgressItemDelegate::checkCells() {
   const bool frameDue =
       !reducedMotion_ && (!lastFrame_.isValid() || lastFrame_.elapsed() >= KyProgressWidget::kBusyFrame);
   bool moved = false;
+  // A list that changed is sampled at every look, so that its figures follow it; one that did
+  // not only lets time pass, which a sample a quarter of a second covers as well as many do
+  // (each interval weighs by the time it spans).
+  const bool idleSampleDue = !lastSample_.isValid() || lastSample_.elapsed() >= kIdleSampleMs;
+  if (idleSampleDue) lastSample_.restart();
   for (std::size_t i = 0; i < watched_.size(); ++i) {
     TWatchedCell& cell = watched_[i];
     QAbstractItemView* view = cell.view;
@@ -188,7 +195,10 @@ int KyProgressItemDelegate::checkCells() {
       for (TKeptRates& rates : rates_)
         if (rates.list == list && !rates.seen) {
           rates.seen = true;
-          rates.rates->Sample();
+          if (idleSampleDue || list->ChangeStamp() != rates.stamp) {
+            rates.stamp = list->ChangeStamp();
+            rates.rates->Sample();
+          }
         }
       if (list == cell.list && list != nullptr && list->ChangeStamp() != cell.stamp && !Shows(cell, list))
         cell.stamp = list->ChangeStamp();  // nothing of it shows: looked at again at the next change

@@ -160,7 +160,8 @@ private:
   struct TKeptRates {
     TkyResourceStateList* list;
     std::unique_ptr<TkyProgressRates> rates;
-    bool seen;  // shown at the current look
+    bool seen;                // shown at the current look
+    std::uint64_t stamp = 0;  // the list's ChangeStamp at the last sample
   };
 
   std::unique_ptr<TkyProgressBar> bar_;
@@ -172,8 +173,9 @@ private:
   bool paletteColors_ = false;
   bool reducedMotion_ = false;
   mutable std::vector<TKeptRates> rates_;
-  QElapsedTimer busyClock_;  // the stripe's time
-  QElapsedTimer lastFrame_;  // when the stripe last moved
+  QElapsedTimer busyClock_;   // the stripe's time
+  QElapsedTimer lastFrame_;   // when the stripe last moved
+  QElapsedTimer lastSample_;  // when the rates of unchanged lists were last sampled
 };
 
 }  // namespace ky
