@@ -671,7 +671,7 @@ std::string PartStates(const TkyResourceStateList& list) {
 const char* const kUsage =
     "usage: range-copy [--ranges N] [--force] [--no-verify] [--no-split] [--progress-fd N]\n"
     "                  [--no-window] [--screenshot FILE] [--width PIXELS] SOURCE TARGET\n"
-    "Copies SOURCE to the new file TARGET in N ranges side by side (default: one per core).\n"
+    "Copies SOURCE to the new file TARGET in N ranges side by side (default: one per core, at most 4).\n"
     "The copy is written into an unnamed file in TARGET's folder, read back and compared with\n"
     "SOURCE, and given TARGET's name only when every range is copied and checked; on any\n"
     "failure or signal nothing is left.\n"

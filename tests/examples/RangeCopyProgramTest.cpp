@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,11 +66,11 @@ TEST_F(RangeCopyProgramTest, CopiesAndPrintsASummary) {
   EXPECT_TRUE(ReadFile(dir / "copy") == bytes);
 }
 
-TEST_F(RangeCopyProgramTest, RangesDefaultToTheCores) {
+TEST_F(RangeCopyProgramTest, RangesDefaultToTheCoresAtMostFour) {
   WriteFile(dir / "source", PatternBytes(100'000, 12));
   const TResult r = Run("--no-window " + dir / "source" + " " + dir / "copy");
   ASSERT_EQ(r.status, 0) << r.err;
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
   const std::string ranges = cores == 1 ? "1 range," : std::to_string(cores) + " ranges,";
   EXPECT_NE(r.out.find(ranges), std::string::npos) << r.out;
 }
