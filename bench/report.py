@@ -205,6 +205,9 @@ def main():
     for look, size, limit in (("3d", "518x25", 2.5), ("flat", "518x25", 2.0), ("themed", "518x25", 3.0),
                               ("3d", "25x181", 4.0), ("themed", "25x181", 6.0)):
         goal(f"100p {look} {size}", ratio(f"ours/{look}/{size}/parts:100", f"floor/{size}"), limit)
+        # The same after a part moved: the walk itself, with nothing kept from the last paint.
+        goal(f"100p changed {look} {size}",
+             ratio(f"ours_changed/{look}/{size}/parts:100", f"floor/{size}"), limit)
     goal("painter/3d 10k",
          ratio("qt_painter/3d/518x25/parts:10000", "ours/3d/518x25/parts:10000"), 1, False)
 
