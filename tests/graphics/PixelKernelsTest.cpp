@@ -432,6 +432,36 @@ TEST_P(PixelKernels, FillSpansWriteExactlyTheirRows) {
   }
 }
 
+// The rows of vertical fills and backgrounds are a few dozen pixels: fills and repeated
+// profiles of every width to past the longest short form, on rows a stride apart, leave the
+// guards between the rows and the source as they were.
+TEST_P(PixelKernels, WideSpansAndRepeatedRowsWriteExactlyTheirRows) {
+  std::mt19937 rng(20261219);
+  for (std::size_t n = 0; n <= 80; ++n) {
+    for (const std::size_t rows : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+      const std::size_t stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> src(n + 2 * kGuard, kGuardValue);
+      for (std::size_t i = 0; i < n; ++i) src[kGuard + i] = static_cast<TPixel>(rng());
+      const std::vector<TPixel> srcBefore = src;
+      std::vector<TPixel> filled((rows + 2) * stride, kGuardValue), repeated = filled;
+      std::vector<TPixel> expectFilled = filled, expectRepeated = repeated;
+      const TPixel value = static_cast<TPixel>(rng());
+      for (std::size_t r = 0; r < rows; ++r) {
+        const auto at = static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard);
+        std::fill_n(expectFilled.begin() + at, n, value);
+        std::copy_n(src.begin() + kGuard, n, expectRepeated.begin() + at);
+      }
+      pixel_kernels::FillSpans(GetParam(), filled.data() + stride + kGuard, stride, rows, n, value);
+      pixel_kernels::RepeatPixels(GetParam(), repeated.data() + stride + kGuard, stride, rows,
+                                  src.data() + kGuard, n);
+      ASSERT_EQ(filled, expectFilled);
+      ASSERT_EQ(repeated, expectRepeated);
+      ASSERT_EQ(src, srcBefore);
+    }
+  }
+}
+
 // Equal spans, and spans that differ in one bit of one pixel anywhere (the first, the last,
 // and the pixels the overlapping last step reads twice); the pixels around them differ, so a
 // comparison that reads past either end is caught.

@@ -824,6 +824,32 @@ KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
       [&](TPixel* p)
           KY_TARGET_AVX2 { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); });
 }
+
+// Rows of a few dozen pixels (a vertical bar's background and fills): 32-byte steps, the last
+// one overlapping the one before, without a call per row. n >= 8.
+KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+                                  TPixel value) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  for (; rows != 0; --rows, row += stride) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n - 8), v);
+  }
+}
+
+// The same with the source's pixels, read once a row from src (which stays in the first
+// level of cache). n >= 8.
+KY_TARGET_AVX2 void RepeatPixelsAvx2(TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
+                                     std::size_t n) {
+  const auto load = [src](std::size_t i) KY_TARGET_AVX2 {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+  };
+  const __m256i tail = load(n - 8);
+  for (; rows != 0; --rows, row += stride) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), load(i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n - 8), tail);
+  }
+}
 #endif
 
 }  // namespace
@@ -856,6 +882,11 @@ void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::
 #if defined(__SSE2__)
   if (path != TKernelPath::Scalar && n - 4 <= 12) return FillSpansSse2(row, stride, rows, n, value);  // 4..16
 #endif
+#if defined(KY_KERNELS_AVX2)
+  // 17..64: at most eight stores a row; longer rows are worth a call each.
+  if (path == TKernelPath::Avx2 && n - 17 <= 47 && HasAvx2())
+    return FillSpansAvx2(row, stride, rows, n, value);
+#endif
   if (n == 0) return;
   FillRows(path, row, stride, rows, n, value);
 }
@@ -873,6 +904,16 @@ void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n)
   if (path != TKernelPath::Scalar) return CopyPixelsSse2(dst, src, n);
 #endif
   CopyPixelsScalar(dst, src, n);
+}
+
+void RepeatPixels(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
+                  std::size_t n) {
+  if (n == 0) return;
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n >= 8 && n <= 64 && HasAvx2())
+    return RepeatPixelsAvx2(row, stride, rows, src, n);
+#endif
+  for (; rows != 0; --rows, row += stride) CopyPixels(path, row, src, n);
 }
 
 void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,

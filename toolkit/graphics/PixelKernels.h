@@ -56,6 +56,12 @@ inline void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::si
 // n pixels from src to dst, which do not overlap.
 void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n);
 
+// rows spans of n pixels, each a copy of the n pixels at src, the first at row and each next
+// one stride pixels on: one profile across painted into every row of a vertical fill. The
+// spans must not overlap each other or src.
+void RepeatPixels(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
+                  std::size_t n);
+
 // Whether the n pixels at a equal those at b.
 bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t n);
 
