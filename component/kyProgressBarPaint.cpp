@@ -422,19 +422,15 @@ TKeptBands& KeptBands() {
 //
 // A classic fill's pixels depend on its status and its position across alone, and the fills
 // of one band share their extent across (the band's): so the band is painted from one profile
-// across per status, a horizontal band row by row (a row that gets the same colours as the
-// one painted before it over the same pixels is that row copied), a vertical one a profile
-// copied into each row of each fill. What is placed is the fills' spans along the surface,
+// across per status, a horizontal band row by row (rows that get the same colours painted in
+// one call), a vertical one a profile copied into each row of each fill. What is placed is the fills' spans along the surface,
 // clipped to the device, in the parts' order, consecutive fills of one status that meet made
 // one (painted in turn, they give the same pixels as their union); they are a function of the
 // list's ChangeStamp, the band, where fills are placed and the device, and are kept per thread
 // for the next paint of the same parts.
 
-// A fill's place along the surface, clipped.
-struct TBandSpan {
-  std::int32_t from, to;
-  TkyResourceStatus status;
-};
+// A fill's place along the surface, clipped, and its status (the run's value).
+using TBandSpan = pixel_kernels::TPixelRun;
 
 struct TClassicKept {
   static constexpr std::size_t kStatuses = rsTerminated + 1;
@@ -448,22 +444,17 @@ struct TClassicKept {
   TRect clip;
   std::vector<TBandSpan> spans;
   unsigned statuses = 0;  // a bit for each status among the spans
+  // Along from minAlong to maxAlong, the status each pixel shows (or kKeepPixel): worked out
+  // for a horizontal band of many spans, which is painted through it.
   std::int32_t minAlong = 0, maxAlong = 0;
-  // Painted before with this key. Only a band painted again keeps its picture: one painted
-  // once after a change pays nothing for it.
-  bool repeated = false;
-  // A horizontal band's painted pixels, what they were painted from (the rows across, from c0,
-  // and the profiles) and the pixels below, row after row of the rectangle the spans cover.
-  bool pictureKnown = false;
-  std::int32_t c0 = 0, c1 = 0;
-  std::vector<TPixel> profiles, below, picture;
+  std::vector<std::uint8_t> map;
 };
 
 class TClassicKeptBands {
 public:
   static void Trim(TClassicKept& kept) {
     if (kept.spans.size() <= kMaxKeptFills) return;
-    kept.known = kept.pictureKnown = false;
+    kept.known = false;
     std::vector<TBandSpan>().swap(kept.spans);
   }
 
@@ -472,14 +463,12 @@ public:
                      const TDeviceContext& dc) {
     for (TClassicKept& kept : bands_) {
       if (kept.known && kept.stamp == stamp && kept.band == band && kept.orientation == orientation &&
-          kept.mirrored == mirrored && kept.origin == dc.Origin && kept.clip == dc.Clip) {
-        kept.repeated = true;
+          kept.mirrored == mirrored && kept.origin == dc.Origin && kept.clip == dc.Clip)
         return kept;
-      }
     }
     TClassicKept& fresh = bands_[next_];
     next_ = (next_ + 1) % bands_.size();
-    fresh.known = fresh.repeated = fresh.pictureKnown = false;
+    fresh.known = false;
     fresh.stamp = stamp;
     fresh.band = band;
     fresh.orientation = orientation;
@@ -523,6 +512,10 @@ public:
 
 private:
   static constexpr std::size_t kStatuses = TClassicKept::kStatuses;
+  // A row's colours, one for each status and two unused, as FillMappedRows takes them.
+  static constexpr std::size_t kRowColours = 8;
+  // A span painted alone costs about what this many pixels painted through a map cost.
+  static constexpr std::size_t kPixelsARun = 16;
   using TExtent = std::pair<std::int64_t, std::int64_t>;
 
   TColor Color(std::size_t status) const {
@@ -584,7 +577,7 @@ private:
       const TkyResourceStatus status = KnownStatus(item->Status());
       if (!spans.empty()) {
         TBandSpan& last = spans.back();
-        if (last.status == status && from <= last.to && to >= last.from) {
+        if (last.value == status && from <= last.to && to >= last.from) {
           last.from = std::min(last.from, static_cast<std::int32_t>(from));
           last.to = std::max(last.to, static_cast<std::int32_t>(to));
           return;
@@ -594,12 +587,20 @@ private:
       statuses |= 1u << status;
     });
     k.statuses = statuses;
+    k.map.clear();
     if (!spans.empty()) {
       k.minAlong = spans[0].from;
       k.maxAlong = spans[0].to;
       for (const TBandSpan& span : spans) {
         k.minAlong = std::min(k.minAlong, span.from);
         k.maxAlong = std::max(k.maxAlong, span.to);
+      }
+      const auto length = static_cast<std::size_t>(k.maxAlong - k.minAlong);
+      if (horizontal && spans.size() * kPixelsARun >= length) {
+        k.map.assign(length, pixel_kernels::kKeepPixel);
+        for (const TBandSpan& span : spans)
+          std::memset(k.map.data() + (span.from - k.minAlong), span.value,
+                      static_cast<std::size_t>(span.to - span.from));
       }
     }
     k.known = true;
@@ -641,34 +642,50 @@ private:
                 : TRect{static_cast<std::int32_t>(c0), span.from, static_cast<std::int32_t>(c1), span.to});
       }
     }
-    // The profiles across, from c0, in the pixels the canvas would paint.
+    // The profiles across, from c0, in the pixels the canvas would paint. A horizontal band
+    // is painted a row at a time, a vertical one a fill at a time: pixel c of status s lies at
+    // c * kStatuses + s for the first, so that a row's colours lie together, and at
+    // s * width + c for the second.
+    const bool byRow = horizontal;
     std::vector<TPixel>& profiles = Scratch();
-    profiles.assign(kStatuses * width, 0);
+    profiles.assign(kRowColours * width, 0);
     for (std::size_t status = 0; status < kStatuses; ++status) {
-      if (counts[status] == 0) continue;
-      TPixel* profile = profiles.data() + status * width;
       std::size_t s = 0;
-      for (std::size_t c = 0; c < width; ++c) {
+      for (std::size_t c = 0; c < width && counts[status] != 0; ++c) {
         const std::int64_t offset = c0 + static_cast<std::int64_t>(c) - edge;
         while (s + 1 < counts[status] && stripes[status][s + 1].From <= offset) ++s;
-        profile[c] = ColorToPixel(stripes[status][s].Color);
+        profiles[byRow ? c * kRowColours + status : status * width + c] =
+            ColorToPixel(stripes[status][s].Color);
       }
     }
     TSurface& surface = *dc.Surface;
-    const auto a0 = static_cast<std::int32_t>(c0), a1 = static_cast<std::int32_t>(c1);
-    if (!horizontal) {
-      // Opaque fills: a vertical band's rows, a profile copied each, cost less than keeping
-      // a picture of them.
-      const pixel_kernels::TKernelPath path = pixel_kernels::FastestKernelPath();
-      const auto stride = static_cast<std::size_t>(surface.Stride());
-      for (const TBandSpan& span : k.spans) {
-        pixel_kernels::RepeatPixels(path, surface.Row(span.from) + a0, stride,
-                                    static_cast<std::size_t>(span.to - span.from),
-                                    profiles.data() + span.status * width, width);
+    const pixel_kernels::TKernelPath path = pixel_kernels::FastestKernelPath();
+    const auto stride = static_cast<std::size_t>(surface.Stride());
+    if (horizontal) {
+      // Rows of the same colours, one call each run of them: the spans in turn, or the map.
+      for (std::size_t c = 0; c < width;) {
+        const TPixel* colours = profiles.data() + c * kRowColours;
+        std::size_t e = c + 1;
+        while (e < width && std::equal(colours, colours + kRowColours, profiles.data() + e * kRowColours))
+          ++e;
+        TPixel* row = surface.Row(static_cast<std::int32_t>(c0 + c));
+        if (k.map.empty()) {
+          pixel_kernels::FillRunRows(path, row, stride, e - c, k.spans.data(), k.spans.size(), colours);
+        } else {
+          pixel_kernels::FillMappedRows(path, row + k.minAlong, stride, e - c, k.map.data(), k.map.size(),
+                                        colours);
+        }
+        c = e;
       }
       return true;
     }
-    PaintRows(k, surface, profiles, a0, a1);
+    // Opaque fills: a vertical band's rows, a profile copied each, cost less than keeping a
+    // picture of them.
+    for (const TBandSpan& span : k.spans) {
+      pixel_kernels::RepeatPixels(path, surface.Row(span.from) + c0, stride,
+                                  static_cast<std::size_t>(span.to - span.from),
+                                  profiles.data() + span.value * width, width);
+    }
     return true;
   }
 
@@ -678,85 +695,10 @@ private:
                                             : TRect{band_.Left, 0, band_.Right, 1};
   }
 
-  // A horizontal band, rows c0..c1 of the surface: its picture copied where it was kept over
-  // the same pixels from the same profiles, else painted row by row, and kept when the band
-  // is painted again.
-  void PaintRows(TClassicKept& k, TSurface& surface, std::vector<TPixel>& profiles, std::int32_t c0,
-                 std::int32_t c1) {
-    const auto width = static_cast<std::size_t>(c1 - c0);
-    const auto length = static_cast<std::size_t>(k.maxAlong - k.minAlong);
-    TPixel* const corner = surface.Row(c0) + k.minAlong;
-    const auto stride = static_cast<std::size_t>(surface.Stride());
-    const bool keep = k.repeated && width * length <= kMaxBandPixels;
-    if (keep && k.pictureKnown && k.c0 == c0 && k.c1 == c1 && k.profiles == profiles &&
-        SameRows(corner, stride, k.below.data(), width, length)) {
-      CopyRows(corner, stride, k.picture.data(), length, width, length);
-      return;
-    }
-    k.pictureKnown = false;
-    if (keep) {
-      k.below.resize(width * length);
-      CopyRows(k.below.data(), length, corner, stride, width, length);
-    }
-    std::vector<TPixel>& below = Scratch2();
-    below.resize(length);
-    std::int32_t last = -1;
-    for (std::int32_t y = c0; y < c1; ++y) {
-      const auto c = static_cast<std::size_t>(y - c0);
-      TPixel* row = surface.Row(y);
-      if (last >= 0) {
-        bool alike = true;
-        const auto l = static_cast<std::size_t>(last - c0);
-        for (std::size_t status = 0; alike && status < kStatuses; ++status)
-          alike = profiles[status * width + c] == profiles[status * width + l];
-        if (alike && std::memcmp(row + k.minAlong, below.data(), length * sizeof(TPixel)) == 0) {
-          std::memcpy(row + k.minAlong, surface.Row(last) + k.minAlong, length * sizeof(TPixel));
-          continue;
-        }
-      }
-      std::memcpy(below.data(), row + k.minAlong, length * sizeof(TPixel));
-      last = y;
-      for (const TBandSpan& span : k.spans) {
-        const TPixel pixel = profiles[span.status * width + c];
-        TPixel* dst = row + span.from;
-        const auto n = static_cast<std::size_t>(span.to - span.from);
-        if (n <= 8) {
-          for (std::size_t i = 0; i < n; ++i) dst[i] = pixel;
-        } else {
-          FillPixels(dst, n, pixel);
-        }
-      }
-    }
-    if (keep) {
-      k.picture.resize(width * length);
-      CopyRows(k.picture.data(), length, corner, stride, width, length);
-      k.profiles.swap(profiles);
-      k.c0 = c0;
-      k.c1 = c1;
-      k.pictureKnown = true;
-    }
-  }
-
-  static bool SameRows(const TPixel* a, std::size_t strideA, const TPixel* b, std::size_t rows,
-                       std::size_t n) {
-    for (std::size_t y = 0; y < rows; ++y, a += strideA, b += n) {
-      if (std::memcmp(a, b, n * sizeof(TPixel)) != 0) return false;
-    }
-    return true;
-  }
-  static void CopyRows(TPixel* dst, std::size_t strideDst, const TPixel* src, std::size_t strideSrc,
-                       std::size_t rows, std::size_t n) {
-    for (std::size_t y = 0; y < rows; ++y, dst += strideDst, src += strideSrc)
-      std::memcpy(dst, src, n * sizeof(TPixel));
-  }
   // Per thread, so that a paint allocates nothing once they have grown.
   static std::vector<TPixel>& Scratch() {
     thread_local std::vector<TPixel> profiles;
     return profiles;
-  }
-  static std::vector<TPixel>& Scratch2() {
-    thread_local std::vector<TPixel> below;
-    return below;
   }
 
   TkyProgressBar& bar_;

@@ -836,6 +836,52 @@ KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t r
   }
 }
 
+// Runs of a few pixels each, mostly: a run of 8 or more is 32-byte stores, the last one
+// overlapping the one before; 4 to 7 two 16-byte stores; under 4 the first, last and middle
+// pixel. Every store lies inside its run, so a later run still covers an earlier one.
+KY_TARGET_AVX2 void FillRunRowsAvx2(TPixel* row, std::size_t stride, std::size_t rows, const TPixelRun* runs,
+                                    std::size_t count, const TPixel* values) {
+  for (; rows != 0; --rows, row += stride) {
+    for (const TPixelRun* run = runs; run != runs + count; ++run) {
+      TPixel* p = row + run->from;
+      const auto n = static_cast<std::size_t>(run->to - run->from);
+      const TPixel value = values[run->value];
+      if (n >= 8) {
+        const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+        for (std::size_t i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), v);
+      } else if (n >= 4) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
+      } else {
+        p[0] = value;
+        p[n - 1] = value;
+        p[n / 2] = value;
+      }
+    }
+  }
+}
+
+// Eight pixels a step: the map's bytes widened with their sign (kKeepPixel becomes -1, whose
+// top bit picks the pixel below), the values looked up in one register. A ragged end repeats
+// the last eight: pixels set already get the same value again, kept ones stay.
+KY_TARGET_AVX2 void FillMappedRowsAvx2(TPixel* row, std::size_t stride, std::size_t rows,
+                                       const std::uint8_t* map, std::size_t n, const TPixel* values) {
+  const __m256i lut = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
+  const auto step = [&](TPixel* p, const std::uint8_t* m) KY_TARGET_AVX2 {
+    const __m256i index = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lut, index), below, index));
+  };
+  for (; rows != 0; --rows, row += stride) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) step(row + i, map + i);
+    if (i != n) step(row + n - 8, map + n - 8);
+  }
+}
+
 // The same with the source's pixels, read once a row from src (which stays in the first
 // level of cache). n >= 8.
 KY_TARGET_AVX2 void RepeatPixelsAvx2(TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
@@ -904,6 +950,32 @@ void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n)
   if (path != TKernelPath::Scalar) return CopyPixelsSse2(dst, src, n);
 #endif
   CopyPixelsScalar(dst, src, n);
+}
+
+void FillRunRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixelRun* runs,
+                 std::size_t count, const TPixel* values) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && HasAvx2()) return FillRunRowsAvx2(row, stride, rows, runs, count, values);
+#endif
+  for (; rows != 0; --rows, row += stride) {
+    for (const TPixelRun* run = runs; run != runs + count; ++run)
+      FillSpans(path, row + run->from, 0, 1, static_cast<std::size_t>(run->to - run->from),
+                values[run->value]);
+  }
+}
+
+void FillMappedRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
+                    const std::uint8_t* map, std::size_t n, const TPixel* values) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n >= 8 && HasAvx2())
+    return FillMappedRowsAvx2(row, stride, rows, map, n, values);
+#endif
+  (void)path;
+  for (; rows != 0; --rows, row += stride) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (map[i] != kKeepPixel) row[i] = values[map[i]];
+    }
+  }
 }
 
 void RepeatPixels(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
