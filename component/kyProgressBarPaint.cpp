@@ -445,7 +445,7 @@ struct TClassicKept {
   std::vector<TBandSpan> spans;
   unsigned statuses = 0;  // a bit for each status among the spans
   // Along from minAlong to maxAlong, the status each pixel shows (or kKeepPixel): worked out
-  // for a horizontal band of many spans, which is painted through it.
+  // for a horizontal band of many spans when it is first painted through it.
   std::int32_t minAlong = 0, maxAlong = 0;
   std::vector<std::uint8_t> map;
 };
@@ -514,8 +514,6 @@ private:
   static constexpr std::size_t kStatuses = TClassicKept::kStatuses;
   // A row's colours, one for each status and two unused, as FillMappedRows takes them.
   static constexpr std::size_t kRowColours = 8;
-  // A span painted alone costs about what this many pixels painted through a map cost.
-  static constexpr std::size_t kPixelsARun = 16;
   using TExtent = std::pair<std::int64_t, std::int64_t>;
 
   TColor Color(std::size_t status) const {
@@ -595,13 +593,6 @@ private:
         k.minAlong = std::min(k.minAlong, span.from);
         k.maxAlong = std::max(k.maxAlong, span.to);
       }
-      const auto length = static_cast<std::size_t>(k.maxAlong - k.minAlong);
-      if (horizontal && spans.size() * kPixelsARun >= length) {
-        k.map.assign(length, pixel_kernels::kKeepPixel);
-        for (const TBandSpan& span : spans)
-          std::memset(k.map.data() + (span.from - k.minAlong), span.value,
-                      static_cast<std::size_t>(span.to - span.from));
-      }
     }
     k.known = true;
   }
@@ -611,7 +602,12 @@ private:
     const bool horizontal = bar_.Orientation() != doVertical;
     // Each status's stripes over the band's extent across, grown where thin bands pass it:
     // the same for every fill of the band, which differ only along.
-    TStripe stripes[kStatuses][8];
+    // Left unset (768 bytes) where no status uses them.
+    union TStripes {
+      TStripes() {}
+      TStripe at[kStatuses][8];
+    } set;
+    TStripe(&stripes)[kStatuses][8] = set.at;
     std::size_t counts[kStatuses] = {};
     TExtent grown{};
     bool first = true;
@@ -650,8 +646,9 @@ private:
     std::vector<TPixel>& profiles = Scratch();
     profiles.assign(kRowColours * width, 0);
     for (std::size_t status = 0; status < kStatuses; ++status) {
+      if (counts[status] == 0) continue;
       std::size_t s = 0;
-      for (std::size_t c = 0; c < width && counts[status] != 0; ++c) {
+      for (std::size_t c = 0; c < width; ++c) {
         const std::int64_t offset = c0 + static_cast<std::int64_t>(c) - edge;
         while (s + 1 < counts[status] && stripes[status][s + 1].From <= offset) ++s;
         profiles[byRow ? c * kRowColours + status : status * width + c] =
@@ -662,14 +659,29 @@ private:
     const pixel_kernels::TKernelPath path = pixel_kernels::FastestKernelPath();
     const auto stride = static_cast<std::size_t>(surface.Stride());
     if (horizontal) {
-      // Rows of the same colours, one call each run of them: the spans in turn, or the map.
+      // Rows of the same colours, one call each run of them: the spans in turn, or the map
+      // where it costs less. A span costs about a call for each run of rows and a few
+      // stores a row; the map about 0.6 instructions a pixel.
+      const auto rowsAlike = [&](std::size_t a, std::size_t b) {
+        return std::equal(profiles.data() + a * kRowColours, profiles.data() + (a + 1) * kRowColours,
+                          profiles.data() + b * kRowColours);
+      };
+      std::size_t runsOfRows = 1;
+      for (std::size_t c = 1; c < width; ++c) runsOfRows += rowsAlike(c - 1, c) ? 0 : 1;
+      const auto length = static_cast<std::size_t>(k.maxAlong - k.minAlong);
+      const bool mapped = 10 * k.spans.size() * (25 * runsOfRows + 4 * width) > 6 * width * length;
+      if (mapped && k.map.empty()) {
+        k.map.assign(length, pixel_kernels::kKeepPixel);
+        for (const TBandSpan& span : k.spans)
+          std::memset(k.map.data() + (span.from - k.minAlong), span.value,
+                      static_cast<std::size_t>(span.to - span.from));
+      }
       for (std::size_t c = 0; c < width;) {
         const TPixel* colours = profiles.data() + c * kRowColours;
         std::size_t e = c + 1;
-        while (e < width && std::equal(colours, colours + kRowColours, profiles.data() + e * kRowColours))
-          ++e;
+        while (e < width && rowsAlike(c, e)) ++e;
         TPixel* row = surface.Row(static_cast<std::int32_t>(c0 + c));
-        if (k.map.empty()) {
+        if (!mapped) {
           pixel_kernels::FillRunRows(path, row, stride, e - c, k.spans.data(), k.spans.size(), colours);
         } else {
           pixel_kernels::FillMappedRows(path, row + k.minAlong, stride, e - c, k.map.data(), k.map.size(),
@@ -847,10 +859,16 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
   };
   if constexpr (kSkips) {
-    // Classic fills of many parts are painted together, or each in turn where they cannot be.
-    const bool together = !bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns) &&
-                          static_cast<std::size_t>(count) >= kMinBandFills;
-    if (!together || !TClassicBand(bar, ACanvas, ABand).Paint(AState, scaler, walk)) paintEach();
+    // Classic fills of many parts are painted together, or each in turn where they cannot be;
+    // those of a few parts are kept and painted each in turn.
+    const bool classic = !bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns);
+    if (classic && static_cast<std::size_t>(count) < kMinBandFills) {
+      TKeptBand& kept = KeptFills();
+      for (const TBandFill& f : kept.fills)
+        bar.DrawClassicFill(ACanvas, f.rect, (*bar.Colors()->ItemColors())[f.status]);
+    } else if (!classic || !TClassicBand(bar, ACanvas, ABand).Paint(AState, scaler, walk)) {
+      paintEach();
+    }
   } else {
     paintEach();
   }

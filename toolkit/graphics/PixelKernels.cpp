@@ -836,33 +836,6 @@ KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t r
   }
 }
 
-// Runs of a few pixels each, mostly: a run of 8 or more is 32-byte stores, the last one
-// overlapping the one before; 4 to 7 two 16-byte stores; under 4 the first, last and middle
-// pixel. Every store lies inside its run, so a later run still covers an earlier one.
-KY_TARGET_AVX2 void FillRunRowsAvx2(TPixel* row, std::size_t stride, std::size_t rows, const TPixelRun* runs,
-                                    std::size_t count, const TPixel* values) {
-  for (; rows != 0; --rows, row += stride) {
-    for (const TPixelRun* run = runs; run != runs + count; ++run) {
-      TPixel* p = row + run->from;
-      const auto n = static_cast<std::size_t>(run->to - run->from);
-      const TPixel value = values[run->value];
-      if (n >= 8) {
-        const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
-        for (std::size_t i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8), v);
-      } else if (n >= 4) {
-        const __m128i v = _mm_set1_epi32(static_cast<int>(value));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + n - 4), v);
-      } else {
-        p[0] = value;
-        p[n - 1] = value;
-        p[n / 2] = value;
-      }
-    }
-  }
-}
-
 // Eight pixels a step: the map's bytes widened with their sign (kKeepPixel becomes -1, whose
 // top bit picks the pixel below), the values looked up in one register. A ragged end repeats
 // the last eight: pixels set already get the same value again, kept ones stay.
@@ -913,10 +886,15 @@ void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value) {
 
 namespace {
 
-// Spans longer than the short forms take: one fill a row. Kept out of line, so that the
-// short spans, the most frequent, pay for no more than their own stores.
+// Spans longer than the short forms take: one fill a row, or on AVX2 up to 64 pixels at most
+// eight stores a row without a call each. Kept out of line, so that the short spans, the most
+// frequent, pay for no more than their own stores (nor for asking the processor).
 [[gnu::noinline]] void FillRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
                                 std::size_t n, TPixel value) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n >= 8 && n <= 64 && HasAvx2())
+    return FillSpansAvx2(row, stride, rows, n, value);
+#endif
   for (; rows != 0; --rows, row += stride) FillPixels(path, row, n, value);
 }
 
@@ -927,11 +905,6 @@ void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::
                         TPixel value) {
 #if defined(__SSE2__)
   if (path != TKernelPath::Scalar && n - 4 <= 12) return FillSpansSse2(row, stride, rows, n, value);  // 4..16
-#endif
-#if defined(KY_KERNELS_AVX2)
-  // 17..64: at most eight stores a row; longer rows are worth a call each.
-  if (path == TKernelPath::Avx2 && n - 17 <= 47 && HasAvx2())
-    return FillSpansAvx2(row, stride, rows, n, value);
 #endif
   if (n == 0) return;
   FillRows(path, row, stride, rows, n, value);
@@ -954,14 +927,11 @@ void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n)
 
 void FillRunRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixelRun* runs,
                  std::size_t count, const TPixel* values) {
-#if defined(KY_KERNELS_AVX2)
-  if (path == TKernelPath::Avx2 && HasAvx2()) return FillRunRowsAvx2(row, stride, rows, runs, count, values);
-#endif
-  for (; rows != 0; --rows, row += stride) {
-    for (const TPixelRun* run = runs; run != runs + count; ++run)
-      FillSpans(path, row + run->from, 0, 1, static_cast<std::size_t>(run->to - run->from),
-                values[run->value]);
-  }
+  // A run at a time down all the rows: each pixel still gets its runs in their order, and a
+  // run's length is looked at once, not once a row.
+  for (const TPixelRun* run = runs; run != runs + count; ++run)
+    FillSpans(path, row + run->from, stride, rows, static_cast<std::size_t>(run->to - run->from),
+              values[run->value]);
 }
 
 void FillMappedRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
