@@ -862,7 +862,9 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     // Classic fills of many parts are painted together, or each in turn where they cannot be;
     // those of a few parts are kept and painted each in turn.
     const bool classic = !bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns);
-    if (classic && static_cast<std::size_t>(count) < kMinBandFills) {
+    if (classic && first >= count) {
+      // No part shows.
+    } else if (classic && static_cast<std::size_t>(count) < kMinBandFills) {
       TKeptBand& kept = KeptFills();
       for (const TBandFill& f : kept.fills)
         bar.DrawClassicFill(ACanvas, f.rect, (*bar.Colors()->ItemColors())[f.status]);
