@@ -422,12 +422,12 @@ TKeptBands& KeptBands() {
 //
 // A classic fill's pixels depend on its status and its position across alone, and the fills
 // of one band share their extent across (the band's): so the band is painted from one profile
-// across per status, a horizontal band row by row (rows that get the same colours painted in
-// one call), a vertical one a profile copied into each row of each fill. What is placed is the fills' spans along the surface,
-// clipped to the device, in the parts' order, consecutive fills of one status that meet made
-// one (painted in turn, they give the same pixels as their union); they are a function of the
-// list's ChangeStamp, the band, where fills are placed and the device, and are kept per thread
-// for the next paint of the same parts.
+// across per status, a horizontal band a run of rows of the same colours at a time, a vertical
+// one a profile copied into each row of each fill. What is placed is the fills' spans along
+// the surface, cut to the device, in the parts' order, consecutive fills of one status that
+// meet made one (painted in turn, they give the same pixels as their union); the spans are a
+// function of the list's ChangeStamp, the band, where fills are placed and the device, and are
+// kept per thread for the next paint of the same parts.
 
 // A fill's place along the surface, clipped, and its status (the run's value).
 using TBandSpan = pixel_kernels::TPixelRun;
@@ -538,7 +538,6 @@ private:
     std::int64_t hi = horizontal ? dc.Clip.Right : dc.Clip.Bottom;
     lo = std::max<std::int64_t>(lo, 0);
     hi = std::min<std::int64_t>(hi, horizontal ? dc.Surface->Width() : dc.Surface->Height());
-    // Across, the device may hide the whole band; its spans are then cut to nothing there.
     std::vector<TBandSpan>& spans = k.spans;
     spans.clear();
     unsigned statuses = 0;
@@ -601,8 +600,8 @@ private:
     if (k.spans.empty()) return true;
     const bool horizontal = bar_.Orientation() != doVertical;
     // Each status's stripes over the band's extent across, grown where thin bands pass it:
-    // the same for every fill of the band, which differ only along.
-    // Left unset (768 bytes) where no status uses them.
+    // the same for every fill of the band, which differ only along. Left unset (768 bytes)
+    // where no span has the status.
     union TStripes {
       TStripes() {}
       TStripe at[kStatuses][8];
@@ -639,8 +638,8 @@ private:
       }
     }
     // The profiles across, from c0, in the pixels the canvas would paint. A horizontal band
-    // is painted a row at a time, a vertical one a fill at a time: pixel c of status s lies at
-    // c * kStatuses + s for the first, so that a row's colours lie together, and at
+    // is painted by rows, a vertical one a fill at a time: pixel c of status s lies at
+    // c * kRowColours + s for the first, so that a row's colours lie together, and at
     // s * width + c for the second.
     const bool byRow = horizontal;
     std::vector<TPixel>& profiles = Scratch();
@@ -691,8 +690,7 @@ private:
       }
       return true;
     }
-    // Opaque fills: a vertical band's rows, a profile copied each, cost less than keeping a
-    // picture of them.
+    // A vertical band: the rows of each span in turn, its status's profile copied into each.
     for (const TBandSpan& span : k.spans) {
       pixel_kernels::RepeatPixels(path, surface.Row(span.from) + c0, stride,
                                   static_cast<std::size_t>(span.to - span.from),
