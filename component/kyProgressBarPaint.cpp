@@ -432,16 +432,22 @@ TKeptBands& KeptBands() {
 // A fill's place along the surface, clipped, and its status (the run's value).
 using TBandSpan = pixel_kernels::TPixelRun;
 
+// Where a device puts a band's fills along: the origin, and what shows, from lo to hi.
+struct TAlong {
+  std::int64_t origin = 0, lo = 0, hi = 0;
+  bool operator==(const TAlong&) const = default;
+};
+
 struct TClassicKept {
   static constexpr std::size_t kStatuses = rsTerminated + 1;
-  // The spans of the parts at stamp on band, placed so on a device at origin seen through clip.
+  // The spans of the parts at stamp on band, placed so on a device whose origin along is
+  // origin, seen along from lo to hi (its clip cut to the surface).
   bool known = false;
   std::uint64_t stamp = 0;
   TRect band;
   TkyDrawOrientation orientation = doHorisontal;
   bool mirrored = false;
-  TPoint origin;
-  TRect clip;
+  TAlong along;
   std::vector<TBandSpan> spans;
   unsigned statuses = 0;  // a bit for each status among the spans
   // Along from minAlong to maxAlong, the status each pixel shows (or kKeepPixel): worked out
@@ -460,10 +466,10 @@ public:
 
   // The entry for this key; known is false when its spans have to be placed.
   TClassicKept& Find(std::uint64_t stamp, const TRect& band, TkyDrawOrientation orientation, bool mirrored,
-                     const TDeviceContext& dc) {
+                     const TAlong& along) {
     for (TClassicKept& kept : bands_) {
       if (kept.known && kept.stamp == stamp && kept.band == band && kept.orientation == orientation &&
-          kept.mirrored == mirrored && kept.origin == dc.Origin && kept.clip == dc.Clip)
+          kept.mirrored == mirrored && kept.along == along)
         return kept;
     }
     TClassicKept& fresh = bands_[next_];
@@ -473,8 +479,7 @@ public:
     fresh.band = band;
     fresh.orientation = orientation;
     fresh.mirrored = mirrored;
-    fresh.origin = dc.Origin;
-    fresh.clip = dc.Clip;
+    fresh.along = along;
     fresh.spans.clear();
     fresh.statuses = 0;
     return fresh;
@@ -502,9 +507,15 @@ public:
   bool Paint(TkyResourceStateList* list, const TkyValueScaler& scaler, const Walk& walk) {
     TDeviceContext& dc = *canvas_->Handle();
     if (dc.Surface == nullptr) return true;  // as FillRect and FillStripes, which paint nothing
+    const bool horizontal = bar_.Orientation() != doVertical;
+    // The surface's own size too, whatever the clip says (as ClipToDevice cuts).
+    const TAlong along{horizontal ? dc.Origin.X : dc.Origin.Y,
+                       std::max<std::int64_t>(horizontal ? dc.Clip.Left : dc.Clip.Top, 0),
+                       std::min<std::int64_t>(horizontal ? dc.Clip.Right : dc.Clip.Bottom,
+                                              horizontal ? dc.Surface->Width() : dc.Surface->Height())};
     TClassicKept& k = ClassicKeptBands().Find(list->ChangeStamp(), band_, bar_.Orientation(),
-                                              bar_.PaintInputs().Mirrored, dc);
-    if (!k.known) Place(k, dc, list->TotalSize(), scaler, walk);
+                                              bar_.PaintInputs().Mirrored, along);
+    if (!k.known) Place(k, along, list->TotalSize(), scaler, walk);
     const bool painted = PaintSpans(k, dc);
     TClassicKeptBands::Trim(k);
     return painted;
@@ -523,7 +534,7 @@ private:
   // The spans of the parts' fills: each fill along, as PlaceFill of ItemFillRect places it, on
   // the surface and cut to the device as ClipToDevice cuts it.
   template <typename Walk>
-  void Place(TClassicKept& k, const TDeviceContext& dc, std::int64_t totalSize, const TkyValueScaler& scaler,
+  void Place(TClassicKept& k, const TAlong& along, std::int64_t totalSize, const TkyValueScaler& scaler,
              const Walk& walk) {
     using namespace kyprogress_layout;
     const TkyDrawOrientation orientation = bar_.Orientation();
@@ -533,11 +544,7 @@ private:
     const std::int32_t far = horizontal ? band_.Right : band_.Top;
     const std::int32_t ends =
         horizontal ? WrapAdd(band_.Left, band_.Right) : WrapAdd(band_.Top, band_.Bottom);
-    const std::int64_t origin = horizontal ? dc.Origin.X : dc.Origin.Y;
-    std::int64_t lo = horizontal ? dc.Clip.Left : dc.Clip.Top;
-    std::int64_t hi = horizontal ? dc.Clip.Right : dc.Clip.Bottom;
-    lo = std::max<std::int64_t>(lo, 0);
-    hi = std::min<std::int64_t>(hi, horizontal ? dc.Surface->Width() : dc.Surface->Height());
+    const std::int64_t origin = along.origin, lo = along.lo, hi = along.hi;
     std::vector<TBandSpan>& spans = k.spans;
     spans.clear();
     unsigned statuses = 0;
