@@ -256,13 +256,14 @@ bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, cons
                                         const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
                                         std::int32_t textBand, std::int32_t busyPhase) {
   if (!TakesBarPixels(device.format()) || !device.isDetached()) return false;
-  // The painter would be the image's raster engine's only one, at the image's ratio (a painter
-  // never scales below 1), moved by the redirection in logical units and then scaled.
+  // The painter would be the image's raster engine's only one, at the image's ratio, moved by
+  // the redirection in logical units and then scaled. A painter never scales below 1: a ratio
+  // below takes the painter, which puts the picture there scaled.
   QPaintEngine* engine = device.paintEngine();
   if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->isActive() ||
       !engine->coordinateOffset().isNull())
     return false;
-  if (std::max(1.0, device.devicePixelRatio()) != ratio) return false;
+  if (device.devicePixelRatio() != ratio || ratio < 1) return false;
   const double dx = -redirection.x() * ratio, dy = -redirection.y() * ratio;
   if (dx != std::floor(dx) || dy != std::floor(dy) || std::fabs(dx) > 1e9 || std::fabs(dy) > 1e9)
     return false;

@@ -92,7 +92,7 @@ public:
   // widget's device pixel ratio. Only the device pixels the image's paint engine lets through
   // change (its system clip, which Qt sets to the paint event's region on the device, or all of
   // the image). Returns false, having painted nothing, where such a painter could not be known
-  // to give the same picture: an image of another format or ratio, shared, or with a painter
+  // to give the same picture: an image of another format or ratio (or one below 1), shared, or with a painter
   // already active on it (a shared painter), an offset of part of a device pixel, a bar past
   // the toolkit's limits. The caller then paints with a QPainter.
   bool PaintRedirected(QImage& device, QPoint redirection, const QRect& rect, double ratio,

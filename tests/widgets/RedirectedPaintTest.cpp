@@ -153,6 +153,7 @@ TEST(PainterRedirected, DeclinesWhereAPainterCouldPaintOtherwise) {
   for (const Row& row : {Row{"Rgb16", QImage::Format_RGB16, 1, 1, {}, false, false},
                          Row{"AnotherRatio", QImage::Format_RGB32, 1, 2, {}, false, false},
                          Row{"RatioBelowOne", QImage::Format_RGB32, 0.5, 0.5, {}, false, false},
+                         Row{"AnImageBelowOne", QImage::Format_RGB32, 0.5, 1, {}, false, false},
                          Row{"HalfAPixel", QImage::Format_RGB32, 1.5, 1.5, {-1, 0}, false, false},
                          Row{"Shared", QImage::Format_RGB32, 1, 1, {}, true, false},
                          Row{"APainterIsActive", QImage::Format_RGB32, 1, 1, {}, false, true}}) {
@@ -262,12 +263,12 @@ protected:
     ASSERT_NE(BackingImage(*widget), nullptr);
   }
 
-  // Whether the paint event could have gone without a painter: no text, and the widget's
-  // origin on a whole device pixel.
+  // Whether the paint event could have gone without a painter: no text, a ratio of 1 or more,
+  // and the widget's origin on a whole device pixel.
   bool WithoutPainter() const {
     const double ratio = widget->devicePixelRatioF();
     const QPoint at = GetParam().at;
-    return !GetParam().text && at.x() * ratio == std::floor(at.x() * ratio) &&
+    return !GetParam().text && ratio >= 1 && at.x() * ratio == std::floor(at.x() * ratio) &&
            at.y() * ratio == std::floor(at.y() * ratio);
   }
 
@@ -285,7 +286,9 @@ TEST_P(WidgetRedirected, ARepaintShowsThePaintersPicture) {
   widget->repaint();
   EXPECT_EQ(widget->painters > 0, !WithoutPainter());
   const QImage fast = BackingImage(*widget)->copy();
-  if (WithoutPainter()) EXPECT_EQ(Differing(OnScreen(*widget), OwnPicture(*widget)), 0);
+  if (WithoutPainter()) {
+    EXPECT_EQ(Differing(OnScreen(*widget), OwnPicture(*widget)), 0);
+  }
   TakePainter(*widget, true);
   widget->painters = 0;
   widget->repaint();
@@ -335,7 +338,9 @@ TEST_P(WidgetRedirected, APartialRepaintChangesOnlyItsRegion) {
       }
     }
   EXPECT_GT(inside, 0);
-  if (WithoutPainter()) EXPECT_EQ(wrong, 0);
+  if (WithoutPainter()) {
+    EXPECT_EQ(wrong, 0);
+  }
   EXPECT_EQ(unlikePainter, 0);
   EXPECT_EQ(touched, 0);
 }
@@ -358,7 +363,9 @@ TEST_P(WidgetRedirected, GrabAndRenderGiveTheBarsOwnPicture) {
   EXPECT_GT(widget->painters, 0);
   // Text blended into an image differs from a painter's at glyph edges (WidgetInPlace).
   const QRect at(QPoint(static_cast<int>(8 * ratio), static_cast<int>(6 * ratio)), reference.size());
-  if (!text) EXPECT_EQ(Differing(image.copy(at).convertToFormat(QImage::Format_RGB32), reference), 0);
+  if (!text) {
+    EXPECT_EQ(Differing(image.copy(at).convertToFormat(QImage::Format_RGB32), reference), 0);
+  }
   QPixmap pixmap(reference.size());
   pixmap.setDevicePixelRatio(ratio);
   widget->render(&pixmap);
