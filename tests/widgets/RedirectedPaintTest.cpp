@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QTest>
 
 #include <cmath>
 #include <string>
@@ -259,6 +260,7 @@ protected:
     widget->move(c.at);
     widget->resize(c.orientation == Qt::Horizontal ? QSize(181, 21) : QSize(21, 121));
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Settle();
     ASSERT_NE(BackingImage(*widget), nullptr);
   }
