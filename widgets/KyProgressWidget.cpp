@@ -413,9 +413,11 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
 bool KyProgressWidget::PaintWithoutPainter(double ratio, TkyResourceStateList* list, const QColor& window,
                                            bool mirrored, const KyPaletteLook& look, std::int32_t band,
                                            std::int32_t phase) {
-  // A graphics effect paints the widget through its own source, and a shared painter (render()
-  // into a painter, a QGraphicsProxyWidget) holds transforms and clips of its own: both take a
-  // QPainter, as does a paint event sent to the widget outside Qt's paint (no redirection).
+  // A graphics effect paints the widget through its own source (even a disabled one takes the
+  // painter), and a shared painter (render(), which makes one on its target; a
+  // QGraphicsProxyWidget) holds transforms and clips of its own: both take a QPainter, as do a
+  // grab() (into a pixmap) and a paint event sent to the widget outside Qt's paint (no
+  // redirection).
 #if QT_CONFIG(graphicseffect)
   if (graphicsEffect() != nullptr) return false;
 #endif
