@@ -548,6 +548,7 @@ private:
     std::vector<TBandSpan>& spans = k.spans;
     spans.clear();
     unsigned statuses = 0;
+    std::int32_t minAlong = std::numeric_limits<std::int32_t>::max(), maxAlong = 0;
     const bool fits = scaler.Length() == BandLength(band_, orientation) && scaler.Total() == totalSize;
     walk([&](const TkyResourceStateItem* item) {
       std::int32_t a, b;  // the fill along, as band coordinates: [a, b)
@@ -579,6 +580,9 @@ private:
                          to = std::min<std::int64_t>(b + origin, hi);
       if (to <= from) return;
       const TkyResourceStatus status = KnownStatus(item->Status());
+      // The spans' union along, whichever span grows it.
+      minAlong = std::min(minAlong, static_cast<std::int32_t>(from));
+      maxAlong = std::max(maxAlong, static_cast<std::int32_t>(to));
       if (!spans.empty()) {
         TBandSpan& last = spans.back();
         if (last.value == status && from <= last.to && to >= last.from) {
@@ -593,12 +597,8 @@ private:
     k.statuses = statuses;
     k.map.clear();
     if (!spans.empty()) {
-      k.minAlong = spans[0].from;
-      k.maxAlong = spans[0].to;
-      for (const TBandSpan& span : spans) {
-        k.minAlong = std::min(k.minAlong, span.from);
-        k.maxAlong = std::max(k.maxAlong, span.to);
-      }
+      k.minAlong = minAlong;
+      k.maxAlong = maxAlong;
     }
     k.known = true;
   }

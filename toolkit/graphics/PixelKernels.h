@@ -39,10 +39,14 @@ void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::
 // The spans must not overlap.
 inline void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
                       TPixel value) {
-  // Bands of one to three pixels are the most frequent fills of a shaded bar: inline, three
-  // stores a span (the first, the last and the middle one).
+  // Bands of one to three pixels are the most frequent fills of a shaded bar: inline, a store
+  // a pixel. One pixel a row is a vertical bar's frame sides, down every row.
   if (n < 4 && path != TKernelPath::Scalar) {
     if (n == 0) return;
+    if (n == 1) {
+      for (; rows != 0; --rows, row += stride) row[0] = value;
+      return;
+    }
     for (; rows != 0; --rows, row += stride) {
       row[0] = value;
       row[n - 1] = value;
