@@ -679,8 +679,8 @@ private:
       if (mapped && k.map.empty()) {
         k.map.assign(length, pixel_kernels::kKeepPixel);
         for (const TBandSpan& span : k.spans)
-          std::memset(k.map.data() + (span.from - k.minAlong), span.value,
-                      static_cast<std::size_t>(span.to - span.from));
+          pixel_kernels::FillMapBytes(k.map.data() + (span.from - k.minAlong), span.value,
+                                      static_cast<std::size_t>(span.to - span.from));
       }
       for (std::size_t c = 0; c < width;) {
         const TPixel* colours = profiles.data() + c * kRowColours;

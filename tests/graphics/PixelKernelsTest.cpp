@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -557,6 +558,21 @@ INSTANTIATE_TEST_SUITE_P(Paths, PixelKernels,
                          });
 
 // The path callers take for speed is one this machine can run, and the fastest it has.
+// A map's bytes of every length to past the inline stores, at every alignment: those memset
+// would set, and not one byte either side.
+TEST(MapBytes, SetWhatMemsetSetsAndNothingAround) {
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t at = 0; at < 8; ++at) {
+      SCOPED_TRACE("length " + std::to_string(n) + " at " + std::to_string(at));
+      std::vector<std::uint8_t> got(n + 16 + 8, pixel_kernels::kKeepPixel), expected = got;
+      const auto value = static_cast<std::uint8_t>(n % 6);
+      std::memset(expected.data() + 8 + at, value, n);
+      pixel_kernels::FillMapBytes(got.data() + 8 + at, value, n);
+      ASSERT_EQ(got, expected);
+    }
+  }
+}
+
 TEST(KernelPath, FastestIsAvailable) {
   const TKernelPath fastest = pixel_kernels::FastestKernelPath();
   EXPECT_TRUE(pixel_kernels::KernelPathAvailable(fastest));
