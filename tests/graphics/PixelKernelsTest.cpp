@@ -495,11 +495,13 @@ TEST_P(PixelKernels, RunRowsPaintEachRunInTurn) {
 }
 
 // Rows painted through a map: every length to past a few steps of eight, maps of values and
-// pixels kept in runs and alone; the kept pixels, those around the rows and the map stay.
+// pixels kept in runs and alone, steps that keep none; a row at a time and (from four rows)
+// a step down all the rows; the kept pixels, those around the rows and the map stay.
 TEST_P(PixelKernels, MappedRowsSetEachMappedPixelAndKeepTheRest) {
   std::mt19937 rng(20261217);
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
-    for (const std::size_t rows : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    for (const std::size_t rows :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{7}}) {
       SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
       const std::size_t stride = n + 2 * kGuard + rng() % 3;
       std::vector<std::uint8_t> map(n);
