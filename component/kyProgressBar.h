@@ -355,6 +355,8 @@ public:
   // class can watch the steps. Such a paint goes straight into the target's pixels where
   // the whole target shows on its device.
   bool PaintsEveryPixel(const TkyPaintInputs& inputs) const;
+  // Whether the themed trough of a paint with these inputs lets what lies behind it show.
+  bool TroughSeeThrough(const TkyPaintInputs& inputs) const;
   // The background and frame colours of the paint in progress: the paint's own, or the
   // stored ones.
   TColor PaintBackGround() const;
@@ -420,6 +422,9 @@ private:
   TkyDenseSummary denseSummary_;
   // Set by DrawProgress for the length of one paint, and put back after it.
   TkyPaintInputs paint_;
+  // Set by DrawProgress when the bitmap it paints on holds no pixels yet and DrawFrame, the
+  // first step, paints the see-through trough as over a cleared one; DrawFrame takes it.
+  bool troughOverCleared_ = false;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

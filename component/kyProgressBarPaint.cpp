@@ -980,8 +980,19 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
   const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
-  bitmap.SetHandle(coveredByClassic ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
-                                    : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
+  // A framed themed bar with nothing behind its see-through trough paints the trough over the
+  // cleared bitmap: DrawFrame sets every pixel to that at once, from a kept picture.
+  const bool troughOverCleared = !coveredByClassic && !PaintStepsObservable() && UseWindowsThemes() &&
+                                 BorderStyle() == bsFrame && Parent() == nullptr &&
+                                 paint_.Backdrop == clNone && TroughSeeThrough(paint_);
+  bitmap.SetHandle(coveredByClassic || troughOverCleared
+                       ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
+                       : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
+  struct TTake {
+    bool& flag;
+    ~TTake() { flag = false; }
+  } take{troughOverCleared_};
+  troughOverCleared_ = troughOverCleared;
   PaintSteps(AState, bitmap.Canvas(), r);
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
 }
@@ -1016,6 +1027,10 @@ bool TkyProgressBar::PaintsEveryPixel(const TkyPaintInputs& inputs) const {
   // A framed themed bar's trough is its background: it covers everything only where DrawFrame
   // fills the backdrop under a see-through one first.
   if (Parent() != nullptr || inputs.Backdrop == clNone) return false;
+  return TroughSeeThrough(inputs);
+}
+
+bool TkyProgressBar::TroughSeeThrough(const TkyPaintInputs& inputs) const {
   const TkyThemedDrawStyles* styles = ThemedStyles();
   const std::int32_t part = inputs.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
   return IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
@@ -1123,6 +1138,8 @@ void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
 }
 
 void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
+  // Only the first step of a paint finds the bitmap as DrawProgress made it.
+  const bool overCleared = std::exchange(troughOverCleared_, false);
   bool handled = false;
   DoCustomDraw(gitFrame, ACanvas, ARect, PaintFrame(), handled);
   if (handled) return;
@@ -1139,17 +1156,24 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
 
   const TkyThemedDrawStyles* styles = ThemedStyles();
   const std::int32_t part = paint_.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
-  if (TWinControl* parent = Parent()) {
-    if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
-        0)
-      DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
-  } else if (paint_.Backdrop != clNone &&
-             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part,
-                                                   styles->BarState()) != 0) {
-    FillWith(ACanvas, ARect, paint_.Backdrop);
+  const HTHEME theme = ThemeServices().Theme(teProgress);
+  const bool seeThrough = TroughSeeThrough(paint_);
+  TWinControl* parent = Parent();
+  if (parent == nullptr && seeThrough && !PaintStepsObservable() &&
+      (paint_.Backdrop != clNone || overCleared)) {
+    // Over the backdrop, or over the pixels (0) of the cleared bitmap that DrawProgress left
+    // out: what the backdrop's fill and the trough give, from a kept picture.
+    if (paint_.Backdrop != clNone) ACanvas->SetBrushColor(paint_.Backdrop);
+    DrawThemeBackgroundOver(theme, ACanvas->Handle(), part, styles->BarState(), &ARect, nullptr,
+                            paint_.Backdrop != clNone ? ColorToPixel(paint_.Backdrop) : TPixel{0});
+  } else {
+    if (parent != nullptr) {
+      if (seeThrough) DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
+    } else if (paint_.Backdrop != clNone && seeThrough) {
+      FillWith(ACanvas, ARect, paint_.Backdrop);
+    }
+    DrawThemeBackground(theme, ACanvas->Handle(), part, styles->BarState(), &ARect, nullptr);
   }
-  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), part, styles->BarState(), &ARect,
-                      nullptr);
   // The inside starts ScaledLine(1) pixels in, past a border as wide.
   WidenBorder(ACanvas, ARect, ScaledLine(1));
 }

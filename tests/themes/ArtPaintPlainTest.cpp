@@ -226,6 +226,75 @@ TEST_P(ArtPaintPlainPath, EveryPartOnEveryShapeMatchesThePlainFormInsideItsGuard
   }
 }
 
+// A drawing over one colour (the trough over a cleared bitmap or a backdrop), first painted
+// and kept, then copied from what was kept: every part and state on every shape, over two
+// colours in turn and a noisy surface each time, equals the colour set under the visible part
+// and the plain form painted over it; nothing outside the visible rectangle changes. Between
+// rounds more pictures are painted than are kept, so that each is made afresh again.
+TEST_P(ArtPaintPlainPath, DrawingsOverOneColourMatchTheColourThenThePlainForm) {
+  struct Shape {
+    TRect rect;
+    std::optional<TRect> clip;
+    std::optional<TRect> dcClip;
+  };
+  const Shape shapes[] = {
+      {{2, 3, 46, 28}, {}, {}},
+      {{3, 2, 28, 46}, {}, {}},
+      {{20, 10, 21, 22}, {}, {}},
+      {{10, 20, 22, 23}, {}, {}},
+      {{4, 20, 44, 21}, {}, {}},
+      {{4, 8, 44, 30}, TRect{5, 2, 42, 40}, {}},
+      {{8, 4, 30, 44}, {}, TRect{10, 12, 30, 40}},
+      {{-20, -6, 30, 12}, {}, {}},
+  };
+  const TPixel unders[] = {0u, RGBPixel(240, 240, 240), 0x80102030u};
+  constexpr std::int32_t kSide = 48;
+  std::mt19937 rng(20261219);
+  std::vector<PartState> all = AllPartStates();
+  all.push_back({PP_FILL, 99});  // no drawing: the colour alone
+  for (int round = 0; round < 2; ++round) {
+    for (const PartState& ps : all) {
+      for (const Shape& shape : shapes) {
+        for (const TPixel under : unders) {
+          SCOPED_TRACE("round " + std::to_string(round) + " part " + std::to_string(ps.part) + " state " +
+                       std::to_string(ps.state) + " rect " + ToString(shape.rect) + " under " +
+                       std::to_string(under));
+          TSurface below(kSide, kSide);
+          FillBelow(below, Below::Noise, rng);
+          TSurface fast = below, plain = below;
+          TDeviceContext fdc, pdc;
+          fdc.Surface = &fast;
+          pdc.Surface = &plain;
+          fdc.Clip = pdc.Clip = shape.dcClip.value_or(TRect{0, 0, kSide, kSide});
+          const TRect* clip = shape.clip ? &*shape.clip : nullptr;
+          const TRect changed =
+              progress_art::PaintOver(GetParam(), fdc, ps.part, ps.state, shape.rect, clip, under);
+          ASSERT_EQ(changed, progress_art::PaintOverPlain(pdc, ps.part, ps.state, shape.rect, clip, under));
+          for (std::int32_t y = 0; y < kSide; ++y) {
+            for (std::int32_t x = 0; x < kSide; ++x) {
+              ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+              const bool inside =
+                  x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom;
+              if (!inside) {
+                ASSERT_EQ(fast.Pixel(x, y), below.Pixel(x, y)) << "guard " << x << "," << y;
+              }
+            }
+          }
+          // Again over other pixels: the kept picture, copied.
+          FillBelow(fast, Below::Blocks, rng);
+          plain = fast;
+          progress_art::PaintOver(GetParam(), fdc, ps.part, ps.state, shape.rect, clip, under);
+          progress_art::PaintOverPlain(pdc, ps.part, ps.state, shape.rect, clip, under);
+          for (std::int32_t y = 0; y < kSide; ++y) {
+            for (std::int32_t x = 0; x < kSide; ++x)
+              ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "again at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The bar paints many parts in a row: fills of a few lengths and thicknesses with their
 // overlays, troughs, chunks, some clipped, more different ones than the cache keeps and
 // some again after others pushed them out. Each drawing painted with what earlier ones kept

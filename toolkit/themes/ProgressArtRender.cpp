@@ -49,18 +49,16 @@ void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry&
       }
       return;
     }
-    BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
-                 s.Stride(), static_cast<std::size_t>(rowTo - rowFrom),
-                 static_cast<std::size_t>(r[4].a1 - r[0].a0), &plan.Profile(r[0].kind)[c0],
-                 &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
+    BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0), s.Stride(),
+                 static_cast<std::size_t>(rowTo - rowFrom), static_cast<std::size_t>(r[4].a1 - r[0].a0),
+                 &plan.Profile(r[0].kind)[c0], &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
     return;
   }
   const std::vector<std::uint16_t>& scale = plan.Scale();
   if (!scale.empty() && plan.Runs().size() == 1 && plan.Runs()[0].kind != kSkip) {
     const Run& run = plan.Runs()[0];
-    BlendColorScaledRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0),
-                         s.Stride(), static_cast<std::size_t>(rowTo - rowFrom),
-                         static_cast<std::size_t>(run.a1 - run.a0),
+    BlendColorScaledRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0), s.Stride(),
+                         static_cast<std::size_t>(rowTo - rowFrom), static_cast<std::size_t>(run.a1 - run.a0),
                          &plan.Profile(run.kind)[static_cast<std::size_t>(rowFrom - top - g.vc0)],
                          scale.data() + (run.a0 - g.va0));
     return;
@@ -164,14 +162,6 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
   }
 }
 
-void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, const Placement& p) {
-  if (vertical) {
-    RenderColumns(path, s, plan, p.g, p.bottom, p.vl);
-  } else {
-    RenderRows(path, s, plan, p.g, p.left, p.top, p.vt, p.vb);
-  }
-}
-
 // Inline into both forms of Paint: the bar calls the default one for every part it paints.
 [[gnu::always_inline]] inline TRect PaintOnPath(TKernelPath path, TDeviceContext& dc, std::int32_t part,
                                                 std::int32_t state, const TRect& rect, const TRect* clip) {
@@ -192,6 +182,14 @@ bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
 }
 
 }  // namespace
+
+void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, const Placement& p) {
+  if (vertical) {
+    RenderColumns(path, s, plan, p.g, p.bottom, p.vl);
+  } else {
+    RenderRows(path, s, plan, p.g, p.left, p.top, p.vt, p.vb);
+  }
+}
 
 // The layers in turn, as Paint of each; a fill with short rows and the overlay that follows it
 // in one pass. known, when given, is where the rectangle lands for parts of knownVertical.
@@ -229,8 +227,7 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
         const Geometry& g = p.g;
         const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
         BlendPixelRows(path, dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0),
-                       dc.Surface->Stride(),
-                       static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
+                       dc.Surface->Stride(), static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
                        plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
                        overlay.Scale().data() + (over.a0 - g.va0));
         ++i;

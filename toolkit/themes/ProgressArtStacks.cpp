@@ -51,12 +51,17 @@ struct Stack {
 // are painted afresh.
 constexpr std::int64_t kMaxStackPixels = std::int64_t{1} << 15;
 
-// Whether the plan paints every visible pixel, each with an opaque colour: the five runs of
-// its end shape cover the visible range along, its profiles the range across.
-bool CoversOpaque(const Plan& plan) {
-  if (!plan.endLayout) return false;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!plan.Opaque(plan.Runs()[i].kind)) return false;
+// Whether the plan paints every visible pixel of g, each with an opaque colour: its runs
+// follow one another over the visible range along with no gap and no scale, each of a kind
+// whose profile (the range across) is opaque. Short fills, too short for the end shape, are
+// such runs as well.
+bool CoversOpaque(const Plan& plan, const Geometry& g) {
+  const std::vector<Run>& runs = plan.Runs();
+  if (!plan.Scale().empty() || runs.empty() || runs.front().a0 != g.va0 || runs.back().a1 != g.va1)
+    return false;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].kind == kSkip || !plan.Opaque(runs[i].kind)) return false;
+    if (i > 0 && runs[i].a0 != runs[i - 1].a1) return false;
   }
   return true;
 }
@@ -116,7 +121,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
     CopyPixelRows(path, corner, stride, stack.pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
-  const bool seeThrough = stack.known ? stack.seeThrough : !CoversOpaque(CachedPlan(key.base));
+  const bool seeThrough = stack.known ? stack.seeThrough : !CoversOpaque(CachedPlan(key.base), key.base.g);
   if (seeThrough && 2 * width * height > kMaxStackPixels) {
     stack.known = false;
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
