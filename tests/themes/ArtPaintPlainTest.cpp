@@ -500,6 +500,50 @@ TEST_P(ArtPaintPlainPath, StacksMatchThePlainFormOfEachStackInTurn) {
 
 // A kept stack belongs to one orientation: a fill and its overlay of one square size, painted
 // along and then across (whose pixels are the first ones turned), each give their own picture.
+// One stack painted again and again over a few different pixels below (the parts of a bar
+// that overlap a neighbour by a pixel or two): each time the pixels of its plain form over
+// what lies there, whichever of the kept pictures of it is copied.
+TEST_P(ArtPaintPlainPath, AStackKeptOverSeveralBelowsGivesEachItsOwnPicture) {
+  const TThemeLayer looks[][2] = {{{PP_FILL, PBFS_PARTIAL}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILLVERT, PBFS_PARTIAL}, {PP_PULSEOVERLAYVERT, 0}}};
+  std::mt19937 rng(20261220);
+  for (const auto& layers : looks) {
+    constexpr std::int32_t kW = 200, kH = 12;
+    TSurface fast(kW, kH);
+    // Equal columns, but for a mark every 24 pixels at one of three offsets.
+    FillBelow(fast, Below::EqualColumns, rng);
+    for (std::int32_t x = 0; x + 24 <= kW; x += 24)
+      for (std::int32_t y = 0; y < kH; ++y) fast.SetPixel(x + (x / 24) % 3, y, 0x80FF00FFu);
+    TSurface plain = fast;
+    TDeviceContext fastDc, plainDc;
+    fastDc.Surface = &fast;
+    plainDc.Surface = &plain;
+    fastDc.Clip = plainDc.Clip = TRect{0, 0, kW, kH};
+    for (int pass = 0; pass < 3; ++pass) {
+      for (std::int32_t x = 0; x + 24 <= kW; x += 24) {
+        SCOPED_TRACE("look " + std::to_string(layers[0].part) + "/" + std::to_string(layers[0].state) +
+                     " pass " + std::to_string(pass) + " at " + std::to_string(x));
+        // Over fresh copies of the same marks each pass: the stack lands on the same pixels.
+        const TThemeStack stack{TRect{x, 2, x + 8, 10}, layers, 2};
+        ASSERT_TRUE(progress_art::PaintStacks(GetParam(), fastDc, &stack, 1, nullptr));
+        for (const TThemeLayer& layer : layers)
+          progress_art::PaintPlain(plainDc, layer.part, layer.state, stack.rect, nullptr);
+        for (std::int32_t y = 0; y < kH; ++y)
+          for (std::int32_t px = x; px < x + 24; ++px)
+            ASSERT_EQ(fast.Pixel(px, y), plain.Pixel(px, y)) << "at " << px << "," << y;
+        // Put the pixels below back for the next pass.
+        for (std::int32_t y = 2; y < 10; ++y)
+          for (std::int32_t px = x; px < x + 8; ++px) {
+            const TPixel below = px == x + (x / 24) % 3 ? 0x80FF00FFu : fast.Pixel(x + 12, y);
+            fast.SetPixel(px, y, below);
+            plain.SetPixel(px, y, below);
+          }
+      }
+    }
+  }
+}
+
 TEST(ArtPaintPlain, AKeptStackKeepsItsOrientation) {
   const TThemeLayer along[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
   const TThemeLayer across[] = {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}};

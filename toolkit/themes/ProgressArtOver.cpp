@@ -86,7 +86,7 @@ TRect PaintOverOnPath(TKernelPath path, TDeviceContext& dc, std::int32_t part, s
   if (!picture.known) {
     FillVisible(path, s, v, under);
     Render(path, s, CachedPlan(drawing), row->vertical, p);
-    picture.pixels.resize(rows * n);
+    if (picture.pixels.size() < rows * n) picture.pixels.resize(rows * n);  // grown only: no clearing
     CopyPixelRows(path, picture.pixels.data(), width, corner, s.Stride(), rows, n);
     picture.known = true;
     return v;

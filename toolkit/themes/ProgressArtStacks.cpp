@@ -2,6 +2,7 @@
 // the pixels that lay below it, copied where the same pixels lie below again; and many stacks
 // in one call, their layers read again only where they differ from the stack before.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -66,8 +67,72 @@ bool CoversOpaque(const Plan& plan, const Geometry& g) {
   return true;
 }
 
-KeptPieces<StackKey, Stack, 8>& Stacks() {
-  thread_local KeptPieces<StackKey, Stack, 8> stacks;
+// Room for n pixels, which are about to be written: a vector only grows, so that the pixels
+// are not cleared first whenever a place of the store takes a larger stack than it held.
+void Grow(std::vector<TPixel>& pixels, std::size_t n) {
+  if (pixels.size() < n) pixels.resize(n);
+}
+
+// The last few stacks painted, each with its key. Stacks of one key may be kept over several
+// different pixels below: the parts of a bar that overlap their neighbours by a pixel or two
+// find a few of them in turn.
+class KeptStacks {
+public:
+  // What was kept of key over the pixels at corner (rows of n, stride apart), or null.
+  Stack* Find(TKernelPath path, const StackKey& key, const TPixel* corner, std::ptrdiff_t stride,
+              std::size_t rows, std::size_t n) {
+    const auto holds = [&](std::size_t i) {
+      const Stack& stack = stacks_[i];
+      return stack.known && keys_[i] == key &&
+             (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(),
+                                                 static_cast<std::ptrdiff_t>(n), rows, n));
+    };
+    if (holds(last_)) return &stacks_[last_];
+    for (std::size_t i = 0; i < kKept; ++i) {
+      if (i != last_ && holds(i)) {
+        last_ = i;
+        return &stacks_[i];
+      }
+    }
+    return nullptr;
+  }
+  // Whether a stack of key was kept at all, and if so whether it was see-through.
+  const Stack* AnyOf(const StackKey& key) const {
+    for (std::size_t i = 0; i < kKept; ++i) {
+      if (stacks_[i].known && keys_[i] == key) return &stacks_[i];
+    }
+    return nullptr;
+  }
+  // True the first time in a while that a stack of key is painted: it is kept only when
+  // painted again (a bar's fill that moves at every paint would cost two copies for nothing).
+  bool FirstSight(const StackKey& key) {
+    for (const StackKey& seen : seen_) {
+      if (seen == key) return false;
+    }
+    seen_[nextSeen_] = key;
+    nextSeen_ = (nextSeen_ + 1) % kKept;
+    return true;
+  }
+  // The place for a new stack of key, in place of the oldest; known is false until it is
+  // complete.
+  Stack& Fresh(const StackKey& key) {
+    last_ = next_;
+    next_ = (next_ + 1) % kKept;
+    keys_[last_] = key;
+    stacks_[last_].known = false;
+    return stacks_[last_];
+  }
+
+private:
+  static constexpr std::size_t kKept = 16;
+  std::array<StackKey, kKept> keys_{};
+  std::array<Stack, kKept> stacks_{};
+  std::array<StackKey, kKept> seen_{};
+  std::size_t last_ = 0, next_ = 0, nextSeen_ = 0;
+};
+
+KeptStacks& Stacks() {
+  thread_local KeptStacks stacks;
   return stacks;
 }
 
@@ -100,8 +165,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 // be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
 [[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
                                                const TThemeLayer* layers, std::size_t count,
-                                               const TRect& rect, const TRect* clip,
-                                               KeptPieces<StackKey, Stack, 8>& stacks) {
+                                               const TRect& rect, const TRect* clip, KeptStacks& stacks) {
   if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
   const bool vertical = read.base->vertical;
   Placement p;
@@ -111,28 +175,29 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   StackKey key = read.key;
   key.base = Drawing{read.base->art, layers[0].state, GeometryOf(vertical, p)};
-  Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
-  if (stack.known &&
-      (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
-    CopyPixelRows(path, corner, stride, stack.pixels.data(), width, rows, n);
+  if (const Stack* kept = stacks.Find(path, key, corner, stride, rows, n)) {
+    CopyPixelRows(path, corner, stride, kept->pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
-  const bool seeThrough = stack.known ? stack.seeThrough : !CoversOpaque(CachedPlan(key.base), key.base.g);
-  if (seeThrough && 2 * width * height > kMaxStackPixels) {
-    stack.known = false;
+  const Stack* before = stacks.AnyOf(key);
+  if (before == nullptr && stacks.FirstSight(key))
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
-  }
+  const bool seeThrough =
+      before != nullptr ? before->seeThrough : !CoversOpaque(CachedPlan(key.base), key.base.g);
+  if (seeThrough && 2 * width * height > kMaxStackPixels)
+    return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  Stack& stack = stacks.Fresh(key);
   stack.known = false;  // until complete
   if (seeThrough) {
-    stack.below.resize(n * rows);
+    Grow(stack.below, n * rows);
     CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
   }
   const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
-  stack.pixels.resize(n * rows);
+  Grow(stack.pixels, n * rows);
   CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
   stack.seeThrough = seeThrough;
   stack.known = true;
@@ -150,7 +215,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 [[gnu::always_inline]] inline bool PaintStacksOnPath(TKernelPath path, TDeviceContext& dc,
                                                      const TThemeStack* stacks, std::size_t count,
                                                      const TRect* clip) {
-  KeptPieces<StackKey, Stack, 8>& kept = Stacks();
+  KeptStacks& kept = Stacks();
   bool allKnown = true;
   // What was read last; it starts as what no layers give.
   const TThemeLayer* readLayers = nullptr;
