@@ -955,17 +955,28 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   const std::int64_t height = ARect.Height();
   if (width <= 0 || height <= 0) return;
 
+  // A framed themed bar with nothing behind its see-through trough paints the trough over the
+  // pixels of a cleared bitmap (0): DrawFrame sets every pixel to what that gives at once, from
+  // a kept picture, so the bitmap need not be cleared, nor made at all where the target shows.
+  const bool troughOverCleared = !PaintStepsObservable() && UseWindowsThemes() && BorderStyle() == bsFrame &&
+                                 Parent() == nullptr && paint_.Backdrop == clNone && TroughSeeThrough(paint_);
+  struct TTake {
+    bool& flag;
+    ~TTake() { flag = false; }
+  } take{troughOverCleared_};
+
   // Where the steps cover every pixel whatever lay there and nothing outside can watch them,
   // and the whole target shows on its device, they paint straight into the target's pixels:
   // the same pixels as through a bitmap, without the bitmap and its copy.
   TDeviceContext& target = *ACanvas->Handle();
-  if (target.Surface != nullptr && PaintsEveryPixel(paint_)) {
+  if (target.Surface != nullptr && (troughOverCleared || PaintsEveryPixel(paint_))) {
     const TRect64 on = DeviceToSurface(target, ARect);
     if (on.Left >= target.Clip.Left && on.Top >= target.Clip.Top && on.Right <= target.Clip.Right &&
         on.Bottom <= target.Clip.Bottom) {
       const TRect place{static_cast<std::int32_t>(on.Left), static_cast<std::int32_t>(on.Top),
                         static_cast<std::int32_t>(on.Right), static_cast<std::int32_t>(on.Bottom)};
       TCanvas canvas(target.Surface, TPoint{place.Left, place.Top}, place);
+      troughOverCleared_ = troughOverCleared;
       PaintSteps(AState, &canvas, Rect(0, 0, SaturateSide(width), SaturateSide(height)));
       if (target.Changed) target.Changed(place);
       return;
@@ -980,18 +991,9 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
   const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
-  // A framed themed bar with nothing behind its see-through trough paints the trough over the
-  // cleared bitmap: DrawFrame sets every pixel to that at once, from a kept picture.
-  const bool troughOverCleared = !coveredByClassic && !PaintStepsObservable() && UseWindowsThemes() &&
-                                 BorderStyle() == bsFrame && Parent() == nullptr &&
-                                 paint_.Backdrop == clNone && TroughSeeThrough(paint_);
   bitmap.SetHandle(coveredByClassic || troughOverCleared
                        ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
                        : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
-  struct TTake {
-    bool& flag;
-    ~TTake() { flag = false; }
-  } take{troughOverCleared_};
   troughOverCleared_ = troughOverCleared;
   PaintSteps(AState, bitmap.Canvas(), r);
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
