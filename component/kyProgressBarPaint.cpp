@@ -391,6 +391,9 @@ struct TKeptBand {
   // The same for the themed look: the look, the device, the rectangle the fills cover on the
   // surface, what lay below and what was painted, and the rectangles the paint reported.
   bool themedKnown = false;
+  // Whether these fills were painted in the themed look before: the picture is kept from the
+  // second paint on, so that a list that changes at every paint costs no copies for nothing.
+  bool themedSeen = false;
   std::vector<std::int64_t> themedLook;
   TPoint themedOrigin;
   TRect themedClip, region;
@@ -425,7 +428,7 @@ public:
     }
     TKeptBand& fresh = bands_[next_];
     next_ = (next_ + 1) % bands_.size();
-    fresh.known = fresh.spansKnown = fresh.pictureKnown = fresh.themedKnown = false;
+    fresh.known = fresh.spansKnown = fresh.pictureKnown = fresh.themedKnown = fresh.themedSeen = false;
     fresh.stamp = stamp;
     fresh.band = band;
     fresh.orientation = orientation;
@@ -696,6 +699,7 @@ void PaintThemedBand(TThemedFillBatch& batch, TKeptBand& kept, TCanvas* canvas) 
     return;
   }
   kept.themedKnown = false;
+  if (!std::exchange(kept.themedSeen, true)) return paintAll();
   // What the fills can change: the union of their rectangles on the device.
   TRect region;
   for (const TBandFill& f : kept.fills) {
