@@ -45,8 +45,18 @@ struct StackKey {
 struct Stack {
   bool known = false;  // whether pixels (and below) are complete
   bool seeThrough = false;
+  std::uint64_t corners = 0;  // CornersOf the pixels below
   std::vector<TPixel> pixels, below;
 };
+
+// The four corner pixels of rows of n, stride apart: where neighbouring parts overlap, the
+// pixels below differ there, so a look at them rules most kept stacks out before a comparison.
+std::uint64_t CornersOf(const TPixel* first, std::ptrdiff_t stride, std::size_t rows, std::size_t n) {
+  const TPixel* last = first + static_cast<std::ptrdiff_t>(rows - 1) * stride;
+  const std::uint64_t top = first[0] ^ (std::uint64_t{first[n - 1]} << 32);
+  const std::uint64_t bottom = last[0] ^ (std::uint64_t{last[n - 1]} << 32);
+  return top ^ (bottom << 16 | bottom >> 48);
+}
 
 // At most this many pixels are kept for a stack, those below included (128 KB): larger ones
 // are painted afresh.
@@ -81,11 +91,13 @@ public:
   // What was kept of key over the pixels at corner (rows of n, stride apart), or null.
   Stack* Find(TKernelPath path, const StackKey& key, const TPixel* corner, std::ptrdiff_t stride,
               std::size_t rows, std::size_t n) {
+    const std::uint64_t corners = CornersOf(corner, stride, rows, n);
     const auto holds = [&](std::size_t i) {
       const Stack& stack = stacks_[i];
       return stack.known && keys_[i] == key &&
-             (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(),
-                                                 static_cast<std::ptrdiff_t>(n), rows, n));
+             (!stack.seeThrough ||
+              (stack.corners == corners && SamePixelRows(path, corner, stride, stack.below.data(),
+                                                         static_cast<std::ptrdiff_t>(n), rows, n)));
     };
     if (holds(last_)) return &stacks_[last_];
     for (std::size_t i = 0; i < kKept; ++i) {
@@ -195,6 +207,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   if (seeThrough) {
     Grow(stack.below, n * rows);
     CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
+    stack.corners = CornersOf(corner, stride, rows, n);
   }
   const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   Grow(stack.pixels, n * rows);
