@@ -43,9 +43,7 @@ struct StackKey {
 // every visible pixel with opaque colours gives the same pixels whatever lies below: those
 // are kept alone.
 struct Stack {
-  bool known = false;  // whether pixels (and below) are complete
   bool seeThrough = false;
-  std::uint64_t corners = 0;  // CornersOf the pixels below
   std::vector<TPixel> pixels, below;
 };
 
@@ -89,15 +87,16 @@ void Grow(std::vector<TPixel>& pixels, std::size_t n) {
 class KeptStacks {
 public:
   // What was kept of key over the pixels at corner (rows of n, stride apart), or null.
-  Stack* Find(TKernelPath path, const StackKey& key, const TPixel* corner, std::ptrdiff_t stride,
-              std::size_t rows, std::size_t n) {
+  const Stack* Find(TKernelPath path, const StackKey& key, const TPixel* corner, std::ptrdiff_t stride,
+                    std::size_t rows, std::size_t n) {
     const std::uint64_t corners = CornersOf(corner, stride, rows, n);
+    // The corners first, from one array: kept stacks of one key over other pixels are ruled
+    // out so without a look at the stacks themselves.
     const auto holds = [&](std::size_t i) {
-      const Stack& stack = stacks_[i];
-      return stack.known && keys_[i] == key &&
-             (!stack.seeThrough ||
-              (stack.corners == corners && SamePixelRows(path, corner, stride, stack.below.data(),
-                                                         static_cast<std::ptrdiff_t>(n), rows, n)));
+      const bool opaque = (opaque_ >> i & 1u) != 0;
+      if (!opaque && ((seeThrough_ >> i & 1u) == 0 || probe_[i] != corners)) return false;
+      return keys_[i] == key && (opaque || SamePixelRows(path, corner, stride, stacks_[i].below.data(),
+                                                         static_cast<std::ptrdiff_t>(n), rows, n));
     };
     if (holds(last_)) return &stacks_[last_];
     for (std::size_t i = 0; i < kKept; ++i) {
@@ -111,7 +110,7 @@ public:
   // Whether a stack of key was kept at all, and if so whether it was see-through.
   const Stack* AnyOf(const StackKey& key) const {
     for (std::size_t i = 0; i < kKept; ++i) {
-      if (stacks_[i].known && keys_[i] == key) return &stacks_[i];
+      if (((opaque_ | seeThrough_) >> i & 1u) != 0 && keys_[i] == key) return &stacks_[i];
     }
     return nullptr;
   }
@@ -125,20 +124,31 @@ public:
     nextSeen_ = (nextSeen_ + 1) % kKept;
     return true;
   }
-  // The place for a new stack of key, in place of the oldest; known is false until it is
-  // complete.
+  // The place for a new stack of key, in place of the oldest; it is found only once complete.
   Stack& Fresh(const StackKey& key) {
     last_ = next_;
     next_ = (next_ + 1) % kKept;
     keys_[last_] = key;
-    stacks_[last_].known = false;
+    opaque_ &= ~(1u << last_);
+    seeThrough_ &= ~(1u << last_);
     return stacks_[last_];
+  }
+  // The stack Fresh gave last is whole: its pixels, and when it is see-through those below,
+  // whose corners are given.
+  void Complete(bool seeThrough, std::uint64_t corners) {
+    stacks_[last_].seeThrough = seeThrough;
+    (seeThrough ? seeThrough_ : opaque_) |= 1u << last_;
+    probe_[last_] = corners;
   }
 
 private:
   static constexpr std::size_t kKept = 16;
   std::array<StackKey, kKept> keys_{};
   std::array<Stack, kKept> stacks_{};
+  // Of each place: the corners of the pixels below a see-through stack; which places hold a
+  // whole stack, opaque or see-through.
+  std::array<std::uint64_t, kKept> probe_{};
+  std::uint32_t opaque_ = 0, seeThrough_ = 0;
   std::array<StackKey, kKept> seen_{};
   std::size_t last_ = 0, next_ = 0, nextSeen_ = 0;
 };
@@ -203,17 +213,16 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   if (seeThrough && 2 * width * height > kMaxStackPixels)
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   Stack& stack = stacks.Fresh(key);
-  stack.known = false;  // until complete
+  std::uint64_t corners = 0;
   if (seeThrough) {
     Grow(stack.below, n * rows);
     CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
-    stack.corners = CornersOf(corner, stride, rows, n);
+    corners = CornersOf(corner, stride, rows, n);
   }
   const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   Grow(stack.pixels, n * rows);
   CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
-  stack.seeThrough = seeThrough;
-  stack.known = true;
+  stacks.Complete(seeThrough, corners);
   return changed;
 }
 
