@@ -98,11 +98,17 @@ public:
       return keys_[i] == key && (opaque || SamePixelRows(path, corner, stride, stacks_[i].below.data(),
                                                          static_cast<std::ptrdiff_t>(n), rows, n));
     };
+    // The one found last, then where a stack of this key over these pixels, or an opaque one,
+    // was kept or found last: most looks end there. Otherwise every place is asked.
     if (holds(last_)) return &stacks_[last_];
+    for (const std::uint64_t probe : {corners, kOpaque}) {
+      const std::size_t at = where_[Bucket(key, probe)];
+      if (at != 0 && holds(at - 1)) return &stacks_[last_ = at - 1];
+    }
     for (std::size_t i = 0; i < kKept; ++i) {
-      if (i != last_ && holds(i)) {
-        last_ = i;
-        return &stacks_[i];
+      if (holds(i)) {
+        where_[Bucket(key, (opaque_ >> i & 1u) != 0 ? kOpaque : corners)] = static_cast<std::uint8_t>(i + 1);
+        return &stacks_[last_ = i];
       }
     }
     return nullptr;
@@ -139,16 +145,30 @@ public:
     stacks_[last_].seeThrough = seeThrough;
     (seeThrough ? seeThrough_ : opaque_) |= 1u << last_;
     probe_[last_] = corners;
+    where_[Bucket(keys_[last_], seeThrough ? corners : kOpaque)] = static_cast<std::uint8_t>(last_ + 1);
   }
 
 private:
   static constexpr std::size_t kKept = 16;
+  // The probe of an opaque stack, whatever lies below it.
+  static constexpr std::uint64_t kOpaque = 0x9E3779B97F4A7C15u;
+  // A bucket of where_ for a key's geometry and a probe: equal ones share it.
+  static std::size_t Bucket(const StackKey& key, std::uint64_t probe) {
+    const Geometry& g = key.base.g;
+    const auto mixed =
+        (probe ^ static_cast<std::uint64_t>(g.length) << 40 ^ static_cast<std::uint64_t>(g.va0) << 52 ^
+         static_cast<std::uint64_t>(g.thickness) << 20 ^ static_cast<std::uint64_t>(key.base.state)) *
+        0xD6E8FEB86659FD93u;
+    return static_cast<std::size_t>(mixed >> 56);
+  }
   std::array<StackKey, kKept> keys_{};
   std::array<Stack, kKept> stacks_{};
   // Of each place: the corners of the pixels below a see-through stack; which places hold a
   // whole stack, opaque or see-through.
   std::array<std::uint64_t, kKept> probe_{};
   std::uint32_t opaque_ = 0, seeThrough_ = 0;
+  // Per bucket, the place (plus one; 0: none) of the stack kept or found there last.
+  std::array<std::uint8_t, 256> where_{};
   std::array<StackKey, kKept> seen_{};
   std::size_t last_ = 0, next_ = 0, nextSeen_ = 0;
 };
