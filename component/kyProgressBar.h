@@ -355,8 +355,6 @@ public:
   // class can watch the steps. Such a paint goes straight into the target's pixels where
   // the whole target shows on its device.
   bool PaintsEveryPixel(const TkyPaintInputs& inputs) const;
-  // Whether the themed trough of a paint with these inputs lets what lies behind it show.
-  bool TroughSeeThrough(const TkyPaintInputs& inputs) const;
   // The background and frame colours of the paint in progress: the paint's own, or the
   // stored ones.
   TColor PaintBackGround() const;
@@ -401,6 +399,8 @@ private:
   // class counts as observing, whether it overrides DoCustomDraw or not: C++ cannot ask
   // which virtuals a class overrides, and so a virtual added later is covered too.
   bool PaintStepsObservable() const;
+  // Whether the themed trough of a paint with these inputs lets what lies behind it show.
+  bool TroughSeeThrough(const TkyPaintInputs& inputs) const;
   void StateListChanged(TObject* Sender);
 
   TkyDrawScheme drawScheme_ = dsCustom;
