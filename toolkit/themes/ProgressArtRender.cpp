@@ -26,6 +26,7 @@ using pixel_kernels::BlendPixelRows;
 using pixel_kernels::BlendPixelsScaled;
 using pixel_kernels::BlendPixelsScaledRows;
 using pixel_kernels::BlendsRowsAtOnce;
+using pixel_kernels::CopyPixelRows;
 using pixel_kernels::CopyPixels;
 using pixel_kernels::FastestKernelPath;
 using pixel_kernels::FillPixels;
@@ -111,9 +112,9 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
       while (k + 1 < runs.size() && runs[k + 1].kind == run.kind && runs[k + 1].a0 == a1) a1 = runs[++k].a1;
       const Argb* profile = plan.Profile(run.kind).data();
       if (scaleAt == nullptr && plan.Opaque(run.kind)) {
-        for (std::int64_t a = run.a0; a < a1; ++a) {
-          CopyPixels(path, s.Row(static_cast<std::int32_t>(bottom - 1 - a)) + colFrom, profile, n);
-        }
+        // The profile itself in every row of the run.
+        CopyPixelRows(path, s.Row(static_cast<std::int32_t>(bottom - 1 - run.a0)) + colFrom, step, profile, 0,
+                      static_cast<std::size_t>(a1 - run.a0), n);
         continue;
       }
       TPixel* first = s.Row(static_cast<std::int32_t>(bottom - 1 - run.a0)) + colFrom;
