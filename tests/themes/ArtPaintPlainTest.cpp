@@ -544,6 +544,39 @@ TEST_P(ArtPaintPlainPath, AStackKeptOverSeveralBelowsGivesEachItsOwnPicture) {
   }
 }
 
+// A vertical opaque fill seen whole, and its pulse over it: the upper half of the rows is the
+// lower half mirrored. Every length from one row (odd and even middles), whole and cut off
+// along by a clip at either end, over noise: the pixels of the plain form of each layer.
+TEST_P(ArtPaintPlainPath, AVerticalPulseOverAWholeFillMatchesThePlainForm) {
+  std::mt19937 rng(20261223);
+  for (const std::int32_t state : {PBFS_NORMAL, PBFS_ERROR, PBFS_PARTIAL}) {
+    for (std::int32_t length = 1; length <= 40; ++length) {
+      for (const int cut : {0, 1, 2}) {
+        SCOPED_TRACE("state " + std::to_string(state) + " length " + std::to_string(length) + " cut " +
+                     std::to_string(cut));
+        const std::int32_t w = 30, h = 50;
+        TSurface fast(w, h);
+        FillBelow(fast, Below::Noise, rng);
+        TSurface plain = fast;
+        TDeviceContext fdc, pdc;
+        fdc.Surface = &fast;
+        pdc.Surface = &plain;
+        fdc.Clip = pdc.Clip = TRect{0, 0, w, h};
+        const TRect rect{3, 4, 3 + 23, 4 + length};
+        const TRect clip = cut == 1 ? TRect{0, 5, w, h} : TRect{0, 0, w, 3 + length};
+        const TRect* clipOrNull = cut == 0 ? nullptr : &clip;
+        const TThemeLayer layers[] = {{PP_FILLVERT, state}, {PP_PULSEOVERLAYVERT, 0}};
+        progress_art::PaintLayers(GetParam(), fdc, layers, 2, rect, clipOrNull);
+        for (const TThemeLayer& layer : layers)
+          progress_art::PaintPlain(pdc, layer.part, layer.state, rect, clipOrNull);
+        for (std::int32_t y = 0; y < h; ++y)
+          for (std::int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ArtPaintPlain, AKeptStackKeepsItsOrientation) {
   const TThemeLayer along[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
   const TThemeLayer across[] = {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}};

@@ -182,6 +182,44 @@ bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
   return over.kind != kSkip && over.a0 == runs[0].a0 && over.a1 == runs[4].a1;
 }
 
+// Whether a plan paints every row of its whole length along with opaque colours in runs that
+// mirror one another about the middle (a fill seen whole): then row a and row length - 1 - a
+// hold the same pixels, whatever lay below.
+bool OpaqueMirrorAlong(const Plan& plan, const Geometry& g) {
+  const std::vector<Run>& runs = plan.Runs();
+  if (!plan.Scale().empty() || runs.empty() || g.va0 != 0 || g.va1 != g.length) return false;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const Run& run = runs[k];
+    const Run& twin = runs[runs.size() - 1 - k];
+    if (run.kind == kSkip || !plan.Opaque(run.kind) || run.kind != twin.kind || run.a0 != g.length - twin.a1)
+      return false;
+    if (k > 0 && run.a0 != runs[k - 1].a1) return false;
+  }
+  return runs.front().a0 == 0 && runs.back().a1 == g.length;
+}
+
+// A vertical pulse over rows that mirror one another (OpaqueMirrorAlong): its scale is the same
+// at a and at length - 1 - a (the offset from the middle is rounded towards zero, so it only
+// changes sign), so the rows stay mirror images. The lower half is blended, the upper half is
+// the lower one's rows copied. False, having painted nothing, where that does not apply.
+bool PaintMirroredPulse(TKernelPath path, TSurface& s, const Plan& plan, const Placement& p) {
+  const Geometry& g = p.g;
+  const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
+  const std::vector<Run>& runs = plan.Runs();
+  if (runs.size() != 1 || runs[0].kind == kSkip || runs[0].a0 != 0 || runs[0].a1 != g.length || g.va0 != 0 ||
+      g.va1 != g.length || plan.Scale().empty() || !BlendsRowsAtOnce(path, n))
+    return false;
+  const std::int64_t length = g.length, half = (length + 1) / 2;
+  TPixel* first = s.Row(static_cast<std::int32_t>(p.bottom - 1)) + p.vl;
+  BlendPixelsScaledRows(path, first, -s.Stride(), static_cast<std::size_t>(half), n,
+                        plan.Profile(runs[0].kind).data(), plan.Scale().data(), 256);
+  // Row a (from half on) is row length - 1 - a: upwards from half, downwards from its twin.
+  CopyPixelRows(path, s.Row(static_cast<std::int32_t>(p.bottom - 1 - half)) + p.vl, -s.Stride(),
+                s.Row(static_cast<std::int32_t>(p.bottom - length + half)) + p.vl, s.Stride(),
+                static_cast<std::size_t>(length - half), n);
+  return true;
+}
+
 }  // namespace
 
 void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, const Placement& p) {
@@ -204,6 +242,8 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
     isPlaced[knownVertical ? 1 : 0] = true;
   }
   bool painted = false;
+  // Whether the vertical layers painted so far leave rows that mirror one another along.
+  bool mirrored = false;
   PlanCache& cache = Cache();
   for (std::size_t i = 0; i < count; ++i) {
     const PartRow* row = KnownPart(layers[i].part, layers[i].state);
@@ -235,9 +275,13 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
         continue;
       }
       Render(path, *dc.Surface, cache.Made() == made ? plan : cache.Get(drawing), vertical, p);
+      mirrored = false;
       continue;
     }
+    if (vertical && mirrored && row->art == Art::kPulse && PaintMirroredPulse(path, *dc.Surface, plan, p))
+      continue;
     Render(path, *dc.Surface, plan, vertical, p);
+    mirrored = vertical && OpaqueMirrorAlong(plan, p.g);
   }
   if (!painted) return {};
   return VisibleRect(isPlaced[0] ? placed[0] : placed[1]);
