@@ -2,7 +2,9 @@
 // proceed side by side, with a status per part and for the whole, and transfer statistics.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -177,6 +179,12 @@ public:
   // the current stamp.
   template <typename F>
   bool ChangesSince(std::uint64_t since, F&& each) const;
+  // The same as ChangesSince, the changes handed over in at most two runs of consecutive
+  // ones, each(const TkyPartChange* first, std::size_t count), oldest first, no run empty:
+  // for a reader that looks ahead (asks for the memory of parts it will visit soon). The
+  // runs stay valid until the list changes.
+  template <typename F>
+  bool ChangeRunsSince(std::uint64_t since, F&& each) const;
   static constexpr std::size_t kRecordedChanges = 8192;
 
   // The bit width of the largest |Processed| of any part (0 when every part has 0, and 64
@@ -234,6 +242,9 @@ private:
   void StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status);
   void StoreBusy(TkyResourceStateItem* item, bool busy);
   void Tally(const TkyResourceStateItem* item, int sign);
+  // Whether anything can tell the adds of InitItems one from another: a change handler, or a
+  // derived class. When nothing can, InitItems makes its parts in one go.
+  bool AddsObservable() const;
 
   // The bucket of a processed amount: the bit width of its magnitude, 0 to 64.
   static int WidthOf(std::int64_t processed);
@@ -284,16 +295,27 @@ private:
 };
 
 template <typename F>
-bool TkyResourceStateList::ChangesSince(std::uint64_t since, F&& each) const {
+bool TkyResourceStateList::ChangeRunsSince(std::uint64_t since, F&& each) const {
   if (!RecordStarted(since)) return false;
   const TChangeRecord& record = *record_;
-  const std::size_t size = record.ring.size();
-  // The ring holds changes in stamp order, newest just before next: count back to the first
-  // one after since.
-  std::size_t newer = 0;
-  while (newer < size && record.ring[(record.next + size - 1 - newer) % size].Stamp > since) ++newer;
-  for (std::size_t i = newer; i > 0; --i) each(record.ring[(record.next + size - i) % size]);
+  // Oldest first the ring reads [next, size) then [0, next) (the first is empty until the
+  // ring is full), stamps rising all along: each run starts at its first change after since.
+  const TkyPartChange* ring = record.ring.data();
+  const TkyPartChange* const ends[] = {ring + record.ring.size(), ring + record.next};
+  const TkyPartChange* const starts[] = {ring + record.next, ring};
+  for (int run = 0; run < 2; ++run) {
+    const TkyPartChange* first = std::partition_point(
+        starts[run], ends[run], [since](const TkyPartChange& change) { return change.Stamp <= since; });
+    if (first != ends[run]) each(first, static_cast<std::size_t>(ends[run] - first));
+  }
   return true;
+}
+
+template <typename F>
+bool TkyResourceStateList::ChangesSince(std::uint64_t since, F&& each) const {
+  return ChangeRunsSince(since, [&each](const TkyPartChange* first, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) each(first[i]);
+  });
 }
 
 }  // namespace ky

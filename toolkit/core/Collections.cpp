@@ -209,6 +209,10 @@ void TCollection::IndexError(int index) {
   throw EListError(FormatMessage("List index out of bounds (%d)", {std::to_string(index)}));
 }
 
+void TCollection::CountError(std::int64_t count) {
+  throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(count)}));
+}
+
 TCollection::TCollection(TCollectionItemClass itemClass)
     : itemClass_(OrDefault(itemClass)), store_(itemClass_.size, itemClass_.align) {}
 
@@ -262,8 +266,7 @@ void TCollection::Reserve(int Extra) {
 }
 
 TCollectionItem* TCollection::Add() {
-  if (Count() == MaxCount)
-    throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(MaxCount)}));
+  if (Count() == MaxCount) CountError(MaxCount);
   const int index = Count();
   TCollectionItem* item = MakeItem(index);
   try {

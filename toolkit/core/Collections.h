@@ -155,6 +155,16 @@ public:
   void Assign(const TPersistent* Source) override;
 
 protected:
+  // Appends Count new items of the item class, calling init(item, k) on the k-th right after
+  // it is made and put in place, without calling Notify or Update for any of them: for a
+  // derived class that accounts for all of them at once for what its Notify would have done
+  // for each, and notifies as it sees fit. Room for all is made first (as Reserve does), so
+  // running out of memory or a Count beyond MaxCount (EListError "List count out of bounds
+  // (%d)") leaves the collection as it was; a throw from an item's constructor or from init
+  // leaves the items made before it appended.
+  template <typename Init>
+  void AppendQuietly(int Count, Init init);
+
   // The change hook: Item is the changed item or nullptr for a change of the sequence.
   // The base does nothing.
   virtual void Update(TCollectionItem* Item);
@@ -191,6 +201,7 @@ private:
   };
 
   [[noreturn]] static void IndexError(int index);
+  [[noreturn]] static void CountError(std::int64_t count);
   TCollectionItem* MakeItem(int index);
   // Destroys an item that is no longer in the sequence and releases its slot.
   void DestroyItem(TCollectionItem* item);
@@ -205,5 +216,17 @@ private:
   int updateCount_ = 0;
   std::uint64_t removalEpoch_ = 0;
 };
+
+template <typename Init>
+void TCollection::AppendQuietly(int Count, Init init) {
+  if (Count <= 0) return;
+  if (Count > MaxCount - this->Count()) CountError(std::int64_t{this->Count()} + Count);
+  Reserve(Count);
+  for (int k = 0; k < Count; ++k) {
+    TCollectionItem* item = MakeItem(this->Count());
+    items_.push_back(item);  // within the room made above: no allocation, no throw
+    init(item, k);
+  }
+}
 
 }  // namespace ky
