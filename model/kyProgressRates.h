@@ -16,6 +16,15 @@
 
 namespace ky {
 
+// How TkyProgressRates::Sample visits the parts that the list's record of changes names.
+// swPlain visits the part of each change in turn as the list holds it now. swNewest takes
+// each named part once, newest change first, at the values of its newest change, which are
+// what the list holds now (any other way of changing a part ends what the record
+// describes): it reads neither the part nor the list's index of parts, asks for each part's
+// state some changes ahead, and so costs a large list little more than a small one. Both give
+// the same figures: the plain walk defines them.
+enum TkySampleWalk : std::uint8_t { swNewest, swPlain };
+
 // Watches one list. The program calls Sample() now and then (a timer, each repaint); every
 // figure is as of the last sample, except that time left divides what the list says is left
 // now by the rate of the last sample, so a part done since shows 0 at once. The object only
@@ -134,6 +143,11 @@ public:
   double StallAfter() const { return stallAfter_; }
   void SetStallAfter(double Seconds);
 
+  // How a sample visits the recorded changes (swNewest by default); the figures are the same
+  // either way.
+  TkySampleWalk SampleWalk() const { return walk_; }
+  void SetSampleWalk(TkySampleWalk Walk) { walk_ = Walk; }
+
   // Bytes held for the parts (the pages and their table), to check what watching costs.
   std::size_t PartBytes() const;
 
@@ -166,6 +180,16 @@ private:
   void Reseed();
   // Takes in one part as it is now; returns how much it moved (wrapping).
   std::uint64_t Visit(int index);
+  // The same for a part that holds processed and is in process or not.
+  std::uint64_t Take(int index, std::int64_t processed, bool inProcess);
+  // The swNewest walk over the runs of changes ChangeRunsSince handed over, oldest first;
+  // returns the sum of what the parts moved (wrapping).
+  std::uint64_t TakeNewest(const TkyPartChange* const* runs, const std::size_t* lengths, int count);
+  // Whether the part is named for the first time in this walk (which starts with Forget).
+  bool FirstSight(int index);
+  void ForgetSights(std::size_t changes);
+  // A hint: the part's state, where it has one, will be read and written soon.
+  void PrefetchState(int index) const;
   // The part's state, or nullptr for a part that has none (all zero).
   TPartState* Find(int index) const;
   TPartState& Make(int index);
@@ -183,6 +207,7 @@ private:
   TClock clock_;
   double window_ = 5.0;
   double stallAfter_ = 10.0;
+  TkySampleWalk walk_ = swNewest;
 
   bool started_ = false;
   double origin_ = 0.0;   // the clock's reading at the first sample
@@ -209,6 +234,12 @@ private:
   std::vector<TPartArray> blocks_;
   std::size_t blockUsed_ = 0;   // parts of the last block handed out
   std::size_t wholePages_ = 0;  // whole pages handed out
+
+  // The parts the swNewest walk has taken, an open-addressed table of (round << 32 | index)
+  // at least twice as long as the changes; entries of earlier rounds count as empty, so a
+  // walk starts without clearing it. At most 16 bytes per recorded change.
+  std::vector<std::uint64_t> sights_;
+  std::uint32_t sightRound_ = 0;
 };
 
 }  // namespace ky
