@@ -174,6 +174,28 @@ void* TCollection::TItemStore::Allocate() {
   return static_cast<std::byte*>(blocks_[current_].first) + used_++ * slotSize_;
 }
 
+std::byte* TCollection::TItemStore::AllocateRun(std::size_t want, std::size_t& got) {
+  if (!free_.empty() || want <= 1) {
+    got = 1;
+    return static_cast<std::byte*>(Allocate());
+  }
+  while (current_ < blocks_.size() && used_ == blocks_[current_].second) {
+    ++current_;
+    used_ = 0;
+  }
+  if (current_ == blocks_.size()) AddBlock(std::clamp<std::size_t>(total_, 16, maxBlockSlots_));
+  got = std::min(want, blocks_[current_].second - used_);
+  std::byte* run = static_cast<std::byte*>(blocks_[current_].first) + used_ * slotSize_;
+  used_ += got;
+  unused_ -= got;
+  return run;
+}
+
+void TCollection::TItemStore::ReturnRunEnd(std::size_t count) {
+  used_ -= count;
+  unused_ += count;
+}
+
 void TCollection::TItemStore::Release(void* slot) { free_.push_back(slot); }
 
 void TCollection::TItemStore::Reserve(std::size_t extra) {
@@ -237,6 +259,31 @@ TCollectionItem* TCollection::MakeItem(int index) {
   item->collection_ = this;
   item->index_ = index;
   return item;
+}
+
+void TCollection::AppendQuietlyWith(int count, TInitItem init, void* context) {
+  if (count <= 0) return;
+  if (count > MaxCount - Count()) CountError(std::int64_t{Count()} + count);
+  Reserve(count);
+  const std::size_t slotSize = store_.SlotSize();
+  for (int k = 0; k < count;) {
+    std::size_t got = 0;
+    std::byte* run = store_.AllocateRun(static_cast<std::size_t>(count - k), got);
+    std::size_t placed = 0;  // slots of the run that hold an item of the sequence
+    try {
+      for (; placed < got; ++k) {
+        TCollectionItem* item = itemClass_.construct(run + placed * slotSize);
+        item->collection_ = this;
+        item->index_ = Count();
+        items_.push_back(item);  // within the room made above: no allocation, no throw
+        ++placed;
+        init(context, item, k);
+      }
+    } catch (...) {
+      store_.ReturnRunEnd(got - placed);
+      throw;
+    }
+  }
 }
 
 void TCollection::DestroyItem(TCollectionItem* item) {

@@ -184,6 +184,13 @@ private:
     TItemStore(const TItemStore&) = delete;
     TItemStore& operator=(const TItemStore&) = delete;
     void* Allocate();
+    // Up to want slots in a row that were never handed out, at least one (a new block when
+    // none is left); got says how many. Reused slots are not in a row: while there are any, a
+    // run is one of them.
+    std::byte* AllocateRun(std::size_t want, std::size_t& got);
+    // Takes back the last count slots of the run AllocateRun handed out last.
+    void ReturnRunEnd(std::size_t count);
+    std::size_t SlotSize() const { return slotSize_; }
     void Release(void* slot);
     // Makes sure that the next Extra allocations take no new block.
     void Reserve(std::size_t extra);
@@ -203,6 +210,8 @@ private:
   [[noreturn]] static void IndexError(int index);
   [[noreturn]] static void CountError(std::int64_t count);
   TCollectionItem* MakeItem(int index);
+  using TInitItem = void (*)(void* context, TCollectionItem* item, int k);
+  void AppendQuietlyWith(int count, TInitItem init, void* context);
   // Destroys an item that is no longer in the sequence and releases its slot.
   void DestroyItem(TCollectionItem* item);
   // An empty collection gives its storage back.
@@ -219,14 +228,9 @@ private:
 
 template <typename Init>
 void TCollection::AppendQuietly(int Count, Init init) {
-  if (Count <= 0) return;
-  if (Count > MaxCount - this->Count()) CountError(std::int64_t{this->Count()} + Count);
-  Reserve(Count);
-  for (int k = 0; k < Count; ++k) {
-    TCollectionItem* item = MakeItem(this->Count());
-    items_.push_back(item);  // within the room made above: no allocation, no throw
-    init(item, k);
-  }
+  AppendQuietlyWith(
+      Count, [](void* context, TCollectionItem* item, int k) { (*static_cast<Init*>(context))(item, k); },
+      &init);
 }
 
 }  // namespace ky
