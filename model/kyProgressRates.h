@@ -61,11 +61,11 @@ enum TkySampleWalk : std::uint8_t { swNewest, swPlain };
 // Cost. The first sample, and a sample after the list's record of changes could not describe
 // what happened (parts added or removed, TotalSize or a reset, more than kRecordedChanges
 // changes), walks every part. Any other sample costs time in proportion to the changes since
-// the last one, whatever the number of parts: it visits the parts the record names, and keeps
-// nothing that has to be brought up to date per part per sample. A part's rate is stored as
-// at its last move and decayed when it is read; whether it is stalled is worked out when it is
-// asked. The list records changes from the first sample on, at the cost the record has: the
-// list's SetProcessed does nothing more for this object.
+// the last one, whatever the number of parts: it visits the parts the record names (see
+// TkySampleWalk), and keeps nothing that has to be brought up to date per part per sample. A
+// part's rate is stored as at its last move and decayed when it is read; whether it is stalled
+// is worked out when it is asked. The list records changes from the first sample on, at the
+// cost the record has: the list's SetProcessed does nothing more for this object.
 //
 // Memory: 16 bytes per part (its Processed at the last sample, which a walk needs to tell what
 // the part moved; its weighted rate sum and the time of its last move, in single precision),
@@ -80,7 +80,9 @@ enum TkySampleWalk : std::uint8_t { swNewest, swPlain };
 // and rehash now and then; rather than one array, which would charge parts that never move and
 // grow by copying everything. Single precision costs the rate nothing but its eighth digit: a
 // sum is stated as at its part's time rounded down, and the time is within a millisecond for
-// the first four hours (8 ms in the first day), by which a stall may show early.
+// the first four hours (8 ms in the first day), by which a stall may show early. Beside the
+// parts, the sample with the most changes so far leaves a table of the parts it took, 16 to
+// 32 bytes per change (at most 128 KB).
 //
 // Parts added to the list keep every index: the new parts count as having done nothing since
 // the first sample, so what they hold when first seen counts as done in the interval that

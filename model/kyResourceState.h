@@ -111,9 +111,11 @@ public:
 
   // Restarts the statistics; then, on an empty list only, stores totalSize and adds count
   // items splitting it into equal parts (the remainder goes to the last part), one
-  // notification per item as it is added. A count of zero or less adds none. A count
-  // above TCollection::MaxCount raises EListError "List count out of bounds (%d)" before
-  // TotalSize or the items change.
+  // notification per item as it is added (a list with no change handler, of this class
+  // itself, which nothing can watch add by add, makes them in one go, to the same parts,
+  // totals and record of changes). A count of zero or less adds none. A count above
+  // TCollection::MaxCount raises EListError "List count out of bounds (%d)" before TotalSize
+  // or the items change.
   void InitItems(std::int64_t count, std::int64_t totalSize);
 
   // Splits the part at Index at amount At (0 < At < Size, counted from the part's start)
