@@ -301,15 +301,28 @@ bool TkyResourceStateList::ChangeRunsSince(std::uint64_t since, F&& each) const 
   if (!RecordStarted(since)) return false;
   const TChangeRecord& record = *record_;
   // Oldest first the ring reads [next, size) then [0, next) (the first is empty until the
-  // ring is full), stamps rising all along: each run starts at its first change after since.
+  // ring is full), stamps rising all along. The first change after since is searched for from
+  // the newest end, in steps that double: a reader that asks often finds it in a few.
+  auto firstAfter = [since](const TkyPartChange* begin, const TkyPartChange* end) {
+    const TkyPartChange* after = end;  // [after, end) lie after since
+    for (std::size_t step = 1; after != begin; step *= 2) {
+      const TkyPartChange* probe = static_cast<std::size_t>(after - begin) > step ? after - step : begin;
+      if (probe->Stamp <= since)
+        return std::partition_point(probe + 1, after,
+                                    [since](const TkyPartChange& change) { return change.Stamp <= since; });
+      after = probe;
+    }
+    return begin;
+  };
   const TkyPartChange* ring = record.ring.data();
-  const TkyPartChange* const ends[] = {ring + record.ring.size(), ring + record.next};
-  const TkyPartChange* const starts[] = {ring + record.next, ring};
-  for (int run = 0; run < 2; ++run) {
-    const TkyPartChange* first = std::partition_point(
-        starts[run], ends[run], [since](const TkyPartChange& change) { return change.Stamp <= since; });
-    if (first != ends[run]) each(first, static_cast<std::size_t>(ends[run] - first));
+  const TkyPartChange* const newer = ring + record.next;
+  const TkyPartChange* const older = ring + record.ring.size();
+  const TkyPartChange* first = firstAfter(ring, newer);
+  if (first == ring) {
+    const TkyPartChange* oldest = firstAfter(newer, older);
+    if (oldest != older) each(oldest, static_cast<std::size_t>(older - oldest));
   }
+  if (first != newer) each(first, static_cast<std::size_t>(newer - first));
   return true;
 }
 
