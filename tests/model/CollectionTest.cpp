@@ -111,6 +111,22 @@ TEST(TCollection, ClearDestroysLastFirstInOneBatchAndDoesNothingWhenEmpty) {
   EXPECT_EQ(c.updates, (std::vector<int>{0}));
 }
 
+// Destroying the collection destroys every item, last first, without an Update, also after
+// deletes left slots to reuse.
+TEST(TCollection, DestroyingTheCollectionDestroysEveryItemLastFirst) {
+  std::vector<std::string> log;
+  {
+    TRecordingCollection c;
+    for (const char* tag : {"a", "b", "c", "d"}) c.AddTagged(tag, &log);
+    c.Delete(1);
+    c.AddTagged("e", &log);
+    log.clear();
+    c.updates.clear();
+    c.onUpdate = [] { ADD_FAILURE() << "an update while the collection goes away"; };
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"e", "d", "c", "a"}));
+}
+
 TEST(TCollection, DeleteRenumbersTheFollowingItemsAndUpdatesOnce) {
   TRecordingCollection c;
   for (const char* tag : {"a", "b", "c"}) c.AddTagged(tag);

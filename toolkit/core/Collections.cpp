@@ -239,11 +239,13 @@ TCollection::TCollection(TCollectionItemClass itemClass)
     : itemClass_(OrDefault(itemClass)), store_(itemClass_.size, itemClass_.align) {}
 
 TCollection::~TCollection() {
-  // Last first, as Clear does; no Update while the collection goes away.
+  // Last first, as Clear does; no Update while the collection goes away. The slots are not
+  // given back one by one (a list of a million parts would grow a list of free slots of 8 MB
+  // on its way out): the store frees its blocks whole.
   while (!items_.empty()) {
     TCollectionItem* item = items_.back();
     items_.pop_back();
-    DestroyItem(item);
+    item->~TCollectionItem();
   }
 }
 
