@@ -22,9 +22,10 @@ void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook lo
   }
 }
 
-// The same paint after one part moved by a whole part's length since the last one, so that
-// nothing kept from the last paint of the list can stand for this one: what a repaint after a
-// real change costs.
+// The same paint after one part moved since the last one, so that nothing kept from the last
+// paint of the list can stand for this one: what a repaint after a real change costs. The part
+// goes from a third to a half of its size and back, so the list stays as the scene makes it
+// (every part partly done) however long the case runs.
 void PaintChanged(benchmark::State& state, const kybench::TTarget& t, kybench::TLook look,
                   std::int64_t parts) {
   auto bar = kybench::MakeBar(look, t.Orientation, parts);
@@ -36,7 +37,8 @@ void PaintChanged(benchmark::State& state, const kybench::TTarget& t, kybench::T
   for (auto _ : state) {
     TkyResourceStateItem* item =
         list->Items(static_cast<int>((++round * 7919) % static_cast<std::uint64_t>(parts)));
-    list->SetProcessed(item, item->Processed() == item->Size() ? 0 : item->Size());
+    const std::int64_t third = item->Size() / 3;
+    list->SetProcessed(item, item->Processed() == third ? item->Size() / 2 : third);
     bar->DrawProgress(list, &canvas, rect);
     benchmark::DoNotOptimize(target.Bits());
     benchmark::ClobberMemory();

@@ -1,10 +1,15 @@
-// The widget's paint, as its paintEvent does it: a QPainter on a device of ratio 1 or 2, the
-// bar laid out and painted over the device pixels and put on the device. Each case is
-// measured against the floor of the same device size, registered here for the sizes at
-// ratio 2: "widget_<ratio>x/<look>/<device W>x<H>/parts:<n>".
+// The widget's paint, as its paintEvent does it on screen: the bar laid out over the device
+// pixels of a window's backing store image of ratio 1 or 2 and painted straight into it,
+// without a QPainter (KyProgressPainter::PaintRedirected, with the image's engine clipped to the
+// widget as Qt leaves it for a repaint of the whole widget): "widget_<ratio>x/<look>/<device
+// W>x<H>/parts:<n>". The same paint through a QPainter made on the image and ended, as grab(),
+// render(), text on the bar and a graphics effect take it: "widget_<ratio>x/qpainter/<look>/...".
+// Each case is measured against the floor of the same device size, registered here for the
+// sizes at ratio 2.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <cstring>
@@ -21,17 +26,29 @@ using namespace ky;
 namespace {
 
 void WidgetPaint(benchmark::State& state, const kybench::TTarget& t, int ratio, kybench::TLook look,
-                 std::int64_t parts) {
+                 std::int64_t parts, bool qpainter) {
   auto bar = kybench::MakeBar(look, t.Orientation, parts);
   const QRect logical(0, 0, t.Width, t.Height);
   QImage device(t.Width * ratio, t.Height * ratio, QImage::Format_RGB32);
   device.setDevicePixelRatio(ratio);
+  // Qt's clip for a paint event of the whole widget.
+  device.paintEngine()->setSystemClip(QRegion(device.rect()));
   KyProgressPainter painter;
+  const auto paint = [&] {
+    if (qpainter) {
+      QPainter qp(&device);
+      painter.Paint(qp, logical, *bar, bar->GetStateList(), Qt::white);
+      qp.end();
+      return true;
+    }
+    return painter.PaintRedirected(device, QPoint(), logical, ratio, *bar, bar->GetStateList(), Qt::white);
+  };
   {
     // The picture on the device is the bar's own at that ratio, pixel for pixel.
-    QPainter qp(&device);
-    painter.Paint(qp, logical, *bar, bar->GetStateList(), Qt::white);
-    qp.end();
+    if (!paint()) {
+      state.SkipWithError("the widget's paint took a painter");
+      return;
+    }
     KyProgressPainter reference;
     const TSurface& expected = reference.Render(device.size(), ratio, *bar, bar->GetStateList(), Qt::white);
     for (int y = 0; y < expected.Height(); ++y)
@@ -42,9 +59,7 @@ void WidgetPaint(benchmark::State& state, const kybench::TTarget& t, int ratio, 
         }
   }
   for (auto _ : state) {
-    QPainter qp(&device);
-    painter.Paint(qp, logical, *bar, bar->GetStateList(), Qt::white);
-    qp.end();
+    paint();
     benchmark::DoNotOptimize(device.constBits());
   }
 }
@@ -83,9 +98,13 @@ void Floor(benchmark::State& state, std::int32_t width, std::int32_t height) {
         benchmark::RegisterBenchmark(("floor/" + size).c_str(), Floor, t.Width * ratio, t.Height * ratio);
       for (const kybench::TLook look : {kybench::lk3D, kybench::lkThemed})
         for (const std::int64_t parts : {std::int64_t{5}, std::int64_t{10000}}) {
-          const std::string bench = "widget_" + std::to_string(ratio) + "x/" + kybench::LookName(look) + "/" +
-                                    size + "/parts:" + std::to_string(parts);
-          benchmark::RegisterBenchmark(bench.c_str(), WidgetPaint, t, ratio, look, parts);
+          const std::string kind = "widget_" + std::to_string(ratio) + "x/";
+          const std::string rest =
+              std::string(kybench::LookName(look)) + "/" + size + "/parts:" + std::to_string(parts);
+          benchmark::RegisterBenchmark((kind + rest).c_str(), WidgetPaint, t, ratio, look, parts, false);
+          if (t.Orientation != doVertical && parts == 5)
+            benchmark::RegisterBenchmark((kind + "qpainter/" + rest).c_str(), WidgetPaint, t, ratio, look,
+                                         parts, true);
         }
     }
   }

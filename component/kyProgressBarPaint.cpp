@@ -20,6 +20,7 @@
 
 #include "component/kyProgressBar.h"
 #include "component/kyProgressSummary.h"
+#include "toolkit/graphics/PixelKernels.h"
 #include "toolkit/themes/Themes.h"
 
 namespace ky {
@@ -345,29 +346,16 @@ private:
   std::size_t n_ = 0;
 };
 
-// The classic fills of a band's parts, kept per thread for the next paint of the same parts.
-// A classic fill's pixels depend on its status and its position across alone, and the fills
-// of one band share their extent across: so the band is painted from one profile across per
-// status, a horizontal band row by row (each row's spans in the parts' order; a row that gets
-// the same colours as the one painted before it over the same pixels is that row copied), a
-// vertical one a profile copied into each row of each fill. The fills are a function of the
-// list's ChangeStamp (unique to its parts at one moment), the band and where fills are
-// placed; their spans on the surface of those and the device; the pixels painted of the
-// spans, the profiles and the pixels that lay below, which are kept with them for a
-// horizontal band: painting the same over the same gives what was kept, copied.
+// The themed fills of a band's parts, kept per thread for the next paint of the same parts:
+// the fills are a function of the list's ChangeStamp (unique to its parts at one moment), the
+// band and where fills are placed; the picture of the fills a function of those, the look,
+// the device and the pixels that lay below, which are kept with it.
 struct TBandFill {
   TRect rect;
   TkyResourceStatus status;
 };
 
-// A fill's place on the surface along, clipped.
-struct TBandSpan {
-  std::int32_t from, to;
-  TkyResourceStatus status;
-};
-
 struct TKeptBand {
-  static constexpr std::size_t kStatuses = rsTerminated + 1;
   // The fills, of the parts at stamp, on band.
   bool known = false;
   std::uint64_t stamp = 0;
@@ -375,21 +363,8 @@ struct TKeptBand {
   TkyDrawOrientation orientation = doHorisontal;
   bool mirrored = false;
   std::vector<TBandFill> fills;
-  // Their spans: for this device, and the fills' grown extent across. Across, from c0 to c1;
-  // along, from minAlong to maxAlong.
-  bool spansKnown = false;
-  TPoint origin;
-  TRect clip;
-  std::pair<std::int32_t, std::int32_t> grown;
-  std::vector<TBandSpan> spans;
-  std::int32_t c0 = 0, c1 = 0, minAlong = 0, maxAlong = 0;
-  std::int64_t edge = 0;  // the surface coordinate of the grown extent's first pixel across
-  // The painted pixels, the profiles they were painted from and the pixels below, row after
-  // row of the rectangle the spans cover.
-  bool pictureKnown = false;
-  std::vector<TPixel> profiles, below, picture;
-  // The same for the themed look: the look, the device, the rectangle the fills cover on the
-  // surface, what lay below and what was painted, and the rectangles the paint reported.
+  // The look, the device, the rectangle the fills cover on the surface, what lay below and
+  // what was painted, and the rectangles the paint reported.
   bool themedKnown = false;
   std::vector<std::int64_t> themedLook;
   TPoint themedOrigin;
@@ -411,9 +386,8 @@ public:
   // Frees what a band of very many fills holds; its fills are worked out again next time.
   static void Trim(TKeptBand& kept) {
     if (kept.fills.size() <= kMaxKeptFills) return;
-    kept.known = kept.spansKnown = kept.pictureKnown = kept.themedKnown = false;
+    kept.known = kept.themedKnown = false;
     std::vector<TBandFill>().swap(kept.fills);
-    std::vector<TBandSpan>().swap(kept.spans);
   }
 
   // The entry for these fills; known is false when they have to be worked out.
@@ -425,7 +399,7 @@ public:
     }
     TKeptBand& fresh = bands_[next_];
     next_ = (next_ + 1) % bands_.size();
-    fresh.known = fresh.spansKnown = fresh.pictureKnown = fresh.themedKnown = false;
+    fresh.known = fresh.themedKnown = false;
     fresh.stamp = stamp;
     fresh.band = band;
     fresh.orientation = orientation;
@@ -444,211 +418,309 @@ TKeptBands& KeptBands() {
   return bands;
 }
 
-class TClassicBand {
-public:
-  TClassicBand(TkyProgressBar& bar, TCanvas* canvas, TKeptBand& kept)
-      : bar_(bar), canvas_(canvas), kept_(kept) {}
+// --- The classic band ------------------------------------------------------------------
+//
+// A classic fill's pixels depend on its status and its position across alone, and the fills
+// of one band share their extent across (the band's): so the band is painted from one profile
+// across per status, a horizontal band a run of rows of the same colours at a time, a vertical
+// one a profile copied into each row of each fill. What is placed is the fills' spans along
+// the surface, cut to the device, in the parts' order, consecutive fills of one status that
+// meet made one (painted in turn, they give the same pixels as their union); the spans are a
+// function of the list's ChangeStamp, the band, where fills are placed and the device, and are
+// kept per thread for the next paint of the same parts.
 
-  // Paints kept's fills, as DrawClassicFill of each in turn would.
-  void Paint() {
-    if (kept_.fills.empty()) return;
-    if (kept_.fills.size() < kMinBandFills || !PaintTogether()) {
-      for (const TBandFill& f : kept_.fills) bar_.DrawClassicFill(canvas_, f.rect, Color(f.status));
+// A fill's place along the surface, clipped, and its status (the run's value).
+using TBandSpan = pixel_kernels::TPixelRun;
+
+// Where a device puts a band's fills along: the origin, and what shows, from lo to hi.
+struct TAlong {
+  std::int64_t origin = 0, lo = 0, hi = 0;
+  bool operator==(const TAlong&) const = default;
+};
+
+struct TClassicKept {
+  static constexpr std::size_t kStatuses = rsTerminated + 1;
+  // The spans of the parts at stamp on band, placed so on a device whose origin along is
+  // origin, seen along from lo to hi (its clip cut to the surface).
+  bool known = false;
+  std::uint64_t stamp = 0;
+  TRect band;
+  TkyDrawOrientation orientation = doHorisontal;
+  bool mirrored = false;
+  TAlong along;
+  std::vector<TBandSpan> spans;
+  unsigned statuses = 0;  // a bit for each status among the spans
+  // Along from minAlong to maxAlong, the status each pixel shows (or kKeepPixel): worked out
+  // for a horizontal band of many spans when it is first painted through it.
+  std::int32_t minAlong = 0, maxAlong = 0;
+  std::vector<std::uint8_t> map;
+};
+
+class TClassicKeptBands {
+public:
+  static void Trim(TClassicKept& kept) {
+    if (kept.spans.size() <= kMaxKeptFills) return;
+    kept.known = false;
+    std::vector<TBandSpan>().swap(kept.spans);
+  }
+
+  // The entry for this key; known is false when its spans have to be placed.
+  TClassicKept& Find(std::uint64_t stamp, const TRect& band, TkyDrawOrientation orientation, bool mirrored,
+                     const TAlong& along) {
+    for (TClassicKept& kept : bands_) {
+      if (kept.known && kept.stamp == stamp && kept.band == band && kept.orientation == orientation &&
+          kept.mirrored == mirrored && kept.along == along)
+        return kept;
     }
+    TClassicKept& fresh = bands_[next_];
+    next_ = (next_ + 1) % bands_.size();
+    fresh.known = false;
+    fresh.stamp = stamp;
+    fresh.band = band;
+    fresh.orientation = orientation;
+    fresh.mirrored = mirrored;
+    fresh.along = along;
+    fresh.spans.clear();
+    fresh.statuses = 0;
+    return fresh;
   }
 
 private:
-  static constexpr std::size_t kStatuses = TKeptBand::kStatuses;
-  using TExtent = std::pair<std::int32_t, std::int32_t>;
+  std::array<TClassicKept, 4> bands_;
+  std::size_t next_ = 0;
+};
 
-  TColor Color(TkyResourceStatus status) const { return (*bar_.Colors()->ItemColors())[status]; }
-  TExtent AcrossOf(const TRect& r) const {
-    return horizontal_ ? TExtent{r.Top, r.Bottom} : TExtent{r.Left, r.Right};
-  }
-  TRect WithAcross(TRect r, const TExtent& across) const {
-    (horizontal_ ? r.Top : r.Left) = across.first;
-    (horizontal_ ? r.Bottom : r.Right) = across.second;
-    return r;
-  }
+TClassicKeptBands& ClassicKeptBands() {
+  thread_local TClassicKeptBands bands;
+  return bands;
+}
 
-  // Works out the spans on the device; false when the fills differ across.
-  bool Place(const TDeviceContext& dc, const TExtent& grown) {
-    TKeptBand& k = kept_;
-    k.spansKnown = false;
-    k.pictureKnown = false;
-    k.spans.clear();
-    const TExtent across = AcrossOf(k.fills[0].rect);
-    for (const TBandFill& f : k.fills) {
-      if (AcrossOf(f.rect) != across) return false;
-    }
-    const TRect64 onSurface = DeviceToSurface(dc, WithAcross(k.fills[0].rect, grown));
-    k.edge = horizontal_ ? onSurface.Top : onSurface.Left;
-    for (const TBandFill& f : k.fills) {
-      const TRect v = ClipToDevice(dc, DeviceToSurface(dc, WithAcross(f.rect, grown)));
-      if (v.IsEmpty()) continue;
-      const TBandSpan span =
-          horizontal_ ? TBandSpan{v.Left, v.Right, f.status} : TBandSpan{v.Top, v.Bottom, f.status};
-      if (k.spans.empty()) {
-        k.c0 = horizontal_ ? v.Top : v.Left;
-        k.c1 = horizontal_ ? v.Bottom : v.Right;
-        k.minAlong = span.from;
-        k.maxAlong = span.to;
-      }
-      k.minAlong = std::min(k.minAlong, span.from);
-      k.maxAlong = std::max(k.maxAlong, span.to);
-      k.spans.push_back(span);
-    }
-    k.origin = dc.Origin;
-    k.clip = dc.Clip;
-    k.grown = grown;
-    k.spansKnown = true;
-    return true;
-  }
+class TClassicBand {
+public:
+  TClassicBand(TkyProgressBar& bar, TCanvas* canvas, const TRect& band)
+      : bar_(bar), canvas_(canvas), band_(band) {}
 
-  // False, having painted nothing, when the fills cannot be painted together.
-  bool PaintTogether() {
+  // Paints the fills of the parts that walk(visit) visits (each part whose fill may show, in
+  // order), as DrawClassicFill of each in turn would. False, having painted nothing, where the
+  // fills cannot be painted together (their shading saturates at the 32-bit limits).
+  template <typename Walk>
+  bool Paint(TkyResourceStateList* list, const TkyValueScaler& scaler, const Walk& walk) {
     TDeviceContext& dc = *canvas_->Handle();
     if (dc.Surface == nullptr) return true;  // as FillRect and FillStripes, which paint nothing
-    TKeptBand& k = kept_;
-    // Each status's stripes over the grown rectangle of its first fill: the same for all of
-    // its fills, which differ only along (when they share their extent across).
-    TStripe stripes[kStatuses][8];
+    const bool horizontal = bar_.Orientation() != doVertical;
+    // The surface's own size too, whatever the clip says (as ClipToDevice cuts).
+    const TAlong along{horizontal ? dc.Origin.X : dc.Origin.Y,
+                       std::max<std::int64_t>(horizontal ? dc.Clip.Left : dc.Clip.Top, 0),
+                       std::min<std::int64_t>(horizontal ? dc.Clip.Right : dc.Clip.Bottom,
+                                              horizontal ? dc.Surface->Width() : dc.Surface->Height())};
+    TClassicKept& k = ClassicKeptBands().Find(list->ChangeStamp(), band_, bar_.Orientation(),
+                                              bar_.PaintInputs().Mirrored, along);
+    if (!k.known) Place(k, along, list->TotalSize(), scaler, walk);
+    const bool painted = PaintSpans(k, dc);
+    TClassicKeptBands::Trim(k);
+    return painted;
+  }
+
+private:
+  static constexpr std::size_t kStatuses = TClassicKept::kStatuses;
+  // A row's colours, one for each status and two unused, as FillMappedRows takes them.
+  static constexpr std::size_t kRowColours = 8;
+  using TExtent = std::pair<std::int64_t, std::int64_t>;
+
+  TColor Color(std::size_t status) const {
+    return (*bar_.Colors()->ItemColors())[static_cast<TkyResourceStatus>(status)];
+  }
+
+  // The spans of the parts' fills: each fill along, as PlaceFill of ItemFillRect places it, on
+  // the surface and cut to the device as ClipToDevice cuts it.
+  template <typename Walk>
+  void Place(TClassicKept& k, const TAlong& along, std::int64_t totalSize, const TkyValueScaler& scaler,
+             const Walk& walk) {
+    using namespace kyprogress_layout;
+    const TkyDrawOrientation orientation = bar_.Orientation();
+    const bool horizontal = orientation != doVertical;
+    const bool mirrored = bar_.PaintInputs().Mirrored;
+    const std::int32_t near = horizontal ? band_.Left : band_.Bottom;
+    const std::int32_t far = horizontal ? band_.Right : band_.Top;
+    const std::int32_t ends =
+        horizontal ? WrapAdd(band_.Left, band_.Right) : WrapAdd(band_.Top, band_.Bottom);
+    const std::int64_t origin = along.origin, lo = along.lo, hi = along.hi;
+    std::vector<TBandSpan>& spans = k.spans;
+    spans.clear();
+    unsigned statuses = 0;
+    const bool fits = scaler.Length() == BandLength(band_, orientation) && scaler.Total() == totalSize;
+    walk([&](const TkyResourceStateItem* item) {
+      std::int32_t a, b;  // the fill along, as band coordinates: [a, b)
+      if (fits) {
+        const std::int32_t start = LowPixels(scaler.Scale(item->Offset()));
+        const std::int32_t extent = LowPixels(scaler.Scale(item->Processed()));
+        if (horizontal) {
+          a = WrapAdd(near, start);
+          b = WrapAdd(a, extent);
+          if (extent != 0 && b != far) b = WrapAdd(b, 1);
+        } else {
+          b = WrapSub(near, start);
+          a = WrapSub(b, extent);
+          if (extent != 0 && a != far) a = WrapSub(a, 1);
+        }
+      } else {
+        const TRect fill = ItemFillRect(band_, orientation, item->Offset(), item->Processed(), totalSize);
+        a = horizontal ? fill.Left : fill.Top;
+        b = horizontal ? fill.Right : fill.Bottom;
+      }
+      if (mirrored) {
+        const std::int32_t m = WrapSub(ends, b);
+        b = WrapSub(ends, a);
+        a = m;
+      }
+      // A fill with no extent along the bar paints nothing.
+      if (b <= a) return;
+      const std::int64_t from = std::max<std::int64_t>(a + origin, lo),
+                         to = std::min<std::int64_t>(b + origin, hi);
+      if (to <= from) return;
+      const TkyResourceStatus status = KnownStatus(item->Status());
+      if (!spans.empty()) {
+        TBandSpan& last = spans.back();
+        if (last.value == status && from <= last.to && to >= last.from) {
+          last.from = std::min(last.from, static_cast<std::int32_t>(from));
+          last.to = std::max(last.to, static_cast<std::int32_t>(to));
+          return;
+        }
+      }
+      spans.push_back({static_cast<std::int32_t>(from), static_cast<std::int32_t>(to), status});
+      statuses |= 1u << status;
+    });
+    k.statuses = statuses;
+    k.map.clear();
+    if (!spans.empty()) {
+      k.minAlong = spans[0].from;
+      k.maxAlong = spans[0].to;
+      for (const TBandSpan& span : spans) {
+        k.minAlong = std::min(k.minAlong, span.from);
+        k.maxAlong = std::max(k.maxAlong, span.to);
+      }
+    }
+    k.known = true;
+  }
+
+  bool PaintSpans(TClassicKept& k, TDeviceContext& dc) {
+    if (k.spans.empty()) return true;
+    const bool horizontal = bar_.Orientation() != doVertical;
+    // Each status's stripes over the band's extent across, grown where thin bands pass it:
+    // the same for every fill of the band, which differ only along. Left unset (768 bytes)
+    // where no span has the status.
+    union TStripes {
+      TStripes() {}
+      TStripe at[kStatuses][8];
+    } set;
+    TStripe(&stripes)[kStatuses][8] = set.at;
     std::size_t counts[kStatuses] = {};
     TExtent grown{};
     bool first = true;
-    for (const TBandFill& f : k.fills) {
-      if (counts[f.status] != 0) continue;
+    for (std::size_t status = 0; status < kStatuses; ++status) {
+      if ((k.statuses & (1u << status)) == 0) continue;
       TRect r;
-      counts[f.status] = ClassicStripes(bar_, f.rect, Color(f.status), r, stripes[f.status]);
-      if (counts[f.status] == 0 || stripes[f.status][0].From != 0) return false;
-      if (!first && AcrossOf(r) != grown) return false;
-      grown = AcrossOf(r);
+      counts[status] = ClassicStripes(bar_, ProfileRect(), Color(status), r, stripes[status]);
+      if (counts[status] == 0 || stripes[status][0].From != 0) return false;
+      const TExtent g = horizontal ? TExtent{r.Top, r.Bottom} : TExtent{r.Left, r.Right};
+      if (!first && g != grown) return false;
+      grown = g;
       first = false;
     }
-    if (!k.spansKnown || k.origin != dc.Origin || k.clip != dc.Clip || k.grown != grown) {
-      if (!Place(dc, grown)) return false;
-    }
-    if (k.spans.empty()) return true;
+    // The grown extent across on the surface, cut to the device.
+    const std::int64_t origin = horizontal ? dc.Origin.Y : dc.Origin.X;
+    const std::int64_t edge = grown.first + origin;
+    const std::int64_t c0 = std::max<std::int64_t>({edge, horizontal ? dc.Clip.Top : dc.Clip.Left, 0});
+    const std::int64_t c1 =
+        std::min<std::int64_t>({grown.second + origin, horizontal ? dc.Clip.Bottom : dc.Clip.Right,
+                                horizontal ? dc.Surface->Height() : dc.Surface->Width()});
+    if (c1 <= c0) return true;
+    const auto width = static_cast<std::size_t>(c1 - c0);
     if (dc.Changed) {
       for (const TBandSpan& span : k.spans) {
-        dc.Changed(horizontal_ ? TRect{span.from, k.c0, span.to, k.c1}
-                               : TRect{k.c0, span.from, k.c1, span.to});
+        dc.Changed(
+            horizontal
+                ? TRect{span.from, static_cast<std::int32_t>(c0), span.to, static_cast<std::int32_t>(c1)}
+                : TRect{static_cast<std::int32_t>(c0), span.from, static_cast<std::int32_t>(c1), span.to});
       }
     }
-    // The profiles across, from c0, in the pixels the canvas would paint.
-    const auto width = static_cast<std::size_t>(k.c1 - k.c0);
+    // The profiles across, from c0, in the pixels the canvas would paint. A horizontal band
+    // is painted by rows, a vertical one a fill at a time: pixel c of status s lies at
+    // c * kRowColours + s for the first, so that a row's colours lie together, and at
+    // s * width + c for the second.
+    const bool byRow = horizontal;
     std::vector<TPixel>& profiles = Scratch();
-    profiles.assign(kStatuses * width, 0);
+    profiles.assign(kRowColours * width, 0);
     for (std::size_t status = 0; status < kStatuses; ++status) {
       if (counts[status] == 0) continue;
-      TPixel* profile = profiles.data() + status * width;
       std::size_t s = 0;
       for (std::size_t c = 0; c < width; ++c) {
-        const std::int64_t offset = k.c0 + static_cast<std::int64_t>(c) - k.edge;
+        const std::int64_t offset = c0 + static_cast<std::int64_t>(c) - edge;
         while (s + 1 < counts[status] && stripes[status][s + 1].From <= offset) ++s;
-        profile[c] = ColorToPixel(stripes[status][s].Color);
+        profiles[byRow ? c * kRowColours + status : status * width + c] =
+            ColorToPixel(stripes[status][s].Color);
       }
     }
-    // The rectangle the spans cover, as rows of the surface: first, rows, and n pixels a row.
     TSurface& surface = *dc.Surface;
-    const auto length = static_cast<std::size_t>(k.maxAlong - k.minAlong);
-    TPixel* const corner = horizontal_ ? surface.Row(k.c0) + k.minAlong : surface.Row(k.minAlong) + k.c0;
-    const std::size_t rows = horizontal_ ? width : length, n = horizontal_ ? length : width;
+    const pixel_kernels::TKernelPath path = pixel_kernels::FastestKernelPath();
     const auto stride = static_cast<std::size_t>(surface.Stride());
-    // Classic fills are opaque: a vertical band's rows, a profile copied each, cost less than
-    // comparing and copying a kept picture of them; a horizontal band's rows are painted span
-    // by span, and the kept picture pays.
-    const bool keep = horizontal_ && rows * n <= kMaxBandPixels;
-    if (keep && k.pictureKnown && k.profiles == profiles &&
-        SameRows(corner, stride, k.below.data(), rows, n)) {
-      CopyRows(corner, stride, k.picture.data(), n, rows, n);
+    if (horizontal) {
+      // Rows of the same colours, one call each run of them: the spans in turn, or the map
+      // where it costs less. A span costs about a call for each run of rows and a few
+      // stores a row; the map about 0.6 instructions a pixel.
+      const auto rowsAlike = [&](std::size_t a, std::size_t b) {
+        return std::equal(profiles.data() + a * kRowColours, profiles.data() + (a + 1) * kRowColours,
+                          profiles.data() + b * kRowColours);
+      };
+      std::size_t runsOfRows = 1;
+      for (std::size_t c = 1; c < width; ++c) runsOfRows += rowsAlike(c - 1, c) ? 0 : 1;
+      const auto length = static_cast<std::size_t>(k.maxAlong - k.minAlong);
+      const bool mapped = 10 * k.spans.size() * (25 * runsOfRows + 4 * width) > 6 * width * length;
+      if (mapped && k.map.empty()) {
+        k.map.assign(length, pixel_kernels::kKeepPixel);
+        for (const TBandSpan& span : k.spans)
+          std::memset(k.map.data() + (span.from - k.minAlong), span.value,
+                      static_cast<std::size_t>(span.to - span.from));
+      }
+      for (std::size_t c = 0; c < width;) {
+        const TPixel* colours = profiles.data() + c * kRowColours;
+        std::size_t e = c + 1;
+        while (e < width && rowsAlike(c, e)) ++e;
+        TPixel* row = surface.Row(static_cast<std::int32_t>(c0 + c));
+        if (!mapped) {
+          pixel_kernels::FillRunRows(path, row, stride, e - c, k.spans.data(), k.spans.size(), colours);
+        } else {
+          pixel_kernels::FillMappedRows(path, row + k.minAlong, stride, e - c, k.map.data(), k.map.size(),
+                                        colours);
+        }
+        c = e;
+      }
       return true;
     }
-    k.pictureKnown = false;
-    if (keep) {
-      k.below.resize(rows * n);
-      CopyRows(k.below.data(), n, corner, stride, rows, n);
-    }
-    if (horizontal_) {
-      PaintRows(surface, profiles, width, length);
-    } else {
-      for (const TBandSpan& span : k.spans) {
-        const TPixel* profile = profiles.data() + span.status * width;
-        for (std::int32_t y = span.from; y < span.to; ++y)
-          std::memcpy(surface.Row(y) + k.c0, profile, width * sizeof(TPixel));
-      }
-    }
-    if (keep) {
-      k.picture.resize(rows * n);
-      CopyRows(k.picture.data(), n, corner, stride, rows, n);
-      k.profiles.swap(profiles);
-      k.pictureKnown = true;
+    // A vertical band: the rows of each span in turn, its status's profile copied into each.
+    for (const TBandSpan& span : k.spans) {
+      pixel_kernels::RepeatPixels(path, surface.Row(span.from) + c0, stride,
+                                  static_cast<std::size_t>(span.to - span.from),
+                                  profiles.data() + span.value * width, width);
     }
     return true;
   }
 
-  // Rows: a row whose colours and earlier pixels are those of the row painted last is that
-  // row copied.
-  void PaintRows(TSurface& surface, const std::vector<TPixel>& profiles, std::size_t width,
-                 std::size_t length) {
-    const TKeptBand& k = kept_;
-    std::vector<TPixel>& below = Scratch2();
-    below.resize(length);
-    std::int32_t last = -1;
-    for (std::int32_t y = k.c0; y < k.c1; ++y) {
-      const auto c = static_cast<std::size_t>(y - k.c0);
-      TPixel* row = surface.Row(y);
-      if (last >= 0) {
-        bool alike = true;
-        const auto l = static_cast<std::size_t>(last - k.c0);
-        for (std::size_t status = 0; alike && status < kStatuses; ++status)
-          alike = profiles[status * width + c] == profiles[status * width + l];
-        if (alike && std::memcmp(row + k.minAlong, below.data(), length * sizeof(TPixel)) == 0) {
-          std::memcpy(row + k.minAlong, surface.Row(last) + k.minAlong, length * sizeof(TPixel));
-          continue;
-        }
-      }
-      std::memcpy(below.data(), row + k.minAlong, length * sizeof(TPixel));
-      last = y;
-      for (const TBandSpan& span : k.spans) {
-        const TPixel pixel = profiles[span.status * width + c];
-        TPixel* dst = row + span.from;
-        const auto n = static_cast<std::size_t>(span.to - span.from);
-        if (n <= 8) {
-          for (std::size_t i = 0; i < n; ++i) dst[i] = pixel;
-        } else {
-          FillPixels(dst, n, pixel);
-        }
-      }
-    }
+  // The band's extent across, over one pixel along: what a fill's stripes are worked out from.
+  TRect ProfileRect() const {
+    return bar_.Orientation() != doVertical ? TRect{0, band_.Top, 1, band_.Bottom}
+                                            : TRect{band_.Left, 0, band_.Right, 1};
   }
 
-  static bool SameRows(const TPixel* a, std::size_t strideA, const TPixel* b, std::size_t rows,
-                       std::size_t n) {
-    for (std::size_t y = 0; y < rows; ++y, a += strideA, b += n) {
-      if (std::memcmp(a, b, n * sizeof(TPixel)) != 0) return false;
-    }
-    return true;
-  }
-  static void CopyRows(TPixel* dst, std::size_t strideDst, const TPixel* src, std::size_t strideSrc,
-                       std::size_t rows, std::size_t n) {
-    for (std::size_t y = 0; y < rows; ++y, dst += strideDst, src += strideSrc)
-      std::memcpy(dst, src, n * sizeof(TPixel));
-  }
   // Per thread, so that a paint allocates nothing once they have grown.
   static std::vector<TPixel>& Scratch() {
     thread_local std::vector<TPixel> profiles;
     return profiles;
   }
-  static std::vector<TPixel>& Scratch2() {
-    thread_local std::vector<TPixel> below;
-    return below;
-  }
 
   TkyProgressBar& bar_;
   TCanvas* canvas_;
-  TKeptBand& kept_;
-  const bool horizontal_ = bar_.Orientation() != doVertical;
+  const TRect band_;
 };
 
 // The themed fills of kept, as the batch paints them, the picture kept for the next paint of
@@ -788,16 +860,24 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
       return;
     }
   }
+  const auto paintEach = [&] {
+    walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
+  };
   if constexpr (kSkips) {
-    if (!bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns)) {
+    // Classic fills of many parts are painted together, or each in turn where they cannot be;
+    // those of a few parts are kept and painted each in turn.
+    const bool classic = !bar.UseWindowsThemes() && !bar.Options().Contains(dpStatusPatterns);
+    if (classic && first >= count) {
+      // No part shows.
+    } else if (classic && static_cast<std::size_t>(count) < kMinBandFills) {
       TKeptBand& kept = KeptFills();
-      TClassicBand(bar, ACanvas, kept).Paint();
-      TKeptBands::Trim(kept);
-    } else {
-      walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
+      for (const TBandFill& f : kept.fills)
+        bar.DrawClassicFill(ACanvas, f.rect, (*bar.Colors()->ItemColors())[f.status]);
+    } else if (!classic || !TClassicBand(bar, ACanvas, ABand).Paint(AState, scaler, walk)) {
+      paintEach();
     }
   } else {
-    walk([&](TkyResourceStateItem* item) { PaintItem(bar, hook, AState, item, ACanvas, ABand, scaler); });
+    paintEach();
   }
   if constexpr (kSkips) {
     if (count > 0) ACanvas->SetBrushColor((*bar.Colors()->ItemColors())[AState->Items(count - 1)->Status()]);

@@ -522,6 +522,21 @@ private:
           Check(s->Pixel(x, y) == alone.Surface()->Pixel(static_cast<std::int32_t>(x - l),
                                                          static_cast<std::int32_t>(y - t)),
                 "painting into a rectangle gives the pixels of a bitmap of its own");
+    if (mode_ == hmNone) {
+      // A paint nothing watches takes the fast paths (fills skipped, placed and painted
+      // together, kept); a handler that only watches makes it paint each part in turn.
+      TBitmap watched;
+      watched.SetSize(pw, ph);
+      bar_->SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+      bar_->DrawProgress(list_, watched.Canvas(), TRect{0, 0, pw, ph}, inputs_);
+      bar_->SetOnCustomDraw(nullptr);
+      const TSurface* a = alone.Surface();
+      const TSurface* b = watched.Surface();
+      Check((a == nullptr) == (b == nullptr) &&
+                (a == nullptr ||
+                 std::equal(a->Bits(), a->Bits() + std::size_t(pw) * std::size_t(ph), b->Bits())),
+            "a paint nothing watches gives the pixels of one a handler watches");
+    }
     return 1;
   }
 

@@ -1,11 +1,12 @@
-// Amounts, rates and durations as text, in the widgets' words.
+// Amounts, rates and durations as text, in the widgets' words: the decisions are the model's
+// (model/kyProgressUnits.h); this writes their numbers in the "C" manner, thousands grouped.
 #include "terminal/kyTerminalUnits.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+
+#include "model/kyProgressUnits.h"
 
 namespace ky {
 
@@ -33,33 +34,14 @@ std::string Fixed(double value, int decimals) {
   return text;
 }
 
-// A non-negative finite value, rounded to one decimal below 100 and to a whole number from
-// 100 up, its thousands grouped.
-std::string Short(double value) {
-  const double tenths = std::round(value * 10.0) / 10.0;
-  if (tenths < 100.0) return Fixed(tenths, 1);
-  return Group(Fixed(std::round(value), 0));
+std::string Short(TkyShortNumber number) {
+  return number.Decimals > 0 ? Fixed(number.Value, number.Decimals) : Group(Fixed(number.Value, 0));
 }
 
-// Bytes in the largest decimal unit that leaves at least 1; a value that rounds up to 1000
-// of a unit moves to the next ("999.96 kB" reads "1.0 MB").
 std::string Bytes(double bytes) {
-  static constexpr std::array<const char*, 7> units = {"B", "kB", "MB", "GB", "TB", "PB", "EB"};
-  if (bytes < 1000.0 && std::round(bytes) < 1000.0) return Fixed(std::round(bytes), 0) + " B";
-  std::size_t unit = 0;
-  double value = bytes;
-  while (unit + 1 < units.size() && (value >= 1000.0 || std::round(value) >= 1000.0)) {
-    value /= 1000.0;
-    ++unit;
-  }
-  if (std::round(value) >= 1000.0 && unit + 1 < units.size()) {
-    value /= 1000.0;
-    ++unit;
-  }
-  return Short(value) + ' ' + units[unit];
+  const TkyScaledBytes scaled = ScaleBytes(bytes);
+  return Short(scaled.Number) + ' ' + scaled.Unit;
 }
-
-double Finite(double value) { return std::isfinite(value) && value > 0.0 ? value : 0.0; }
 
 std::string Padded(std::int64_t value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -76,31 +58,27 @@ std::string AmountText(std::int64_t Amount, const TkyAmountUnit& Unit) {
 }
 
 std::string RateText(double PerSecond, const TkyAmountUnit& Unit) {
-  const double rate = Finite(PerSecond);
+  const double rate = NonNegativeFinite(PerSecond);
   switch (Unit.Unit) {
     case TkyAmountUnit::auBytes: return Bytes(rate) + "/s";
-    case TkyAmountUnit::auItems: return Short(rate) + ' ' + Unit.Name + "/s";
+    case TkyAmountUnit::auItems: return Short(ShortNumber(rate)) + ' ' + Unit.Name + "/s";
     case TkyAmountUnit::auPlain: break;
   }
+  // Past 2^62 a double no longer converts to a whole number exactly; such rates are capped.
   return Grouped(static_cast<std::int64_t>(std::min(std::round(rate), 4.0e18))) + " per second";
 }
 
 std::string DurationText(double Seconds) {
-  constexpr double kMinute = 60, kHour = 3600, kDay = 86400;
-  const double s = Seconds == std::numeric_limits<double>::infinity() ? 10000 * kDay : Finite(Seconds);
-  if (s >= 10000 * kDay) return "more than 10,000 d";
-  // Rounded to the smallest unit shown, then split.
-  if (std::round(s) < kMinute) return std::to_string(static_cast<std::int64_t>(std::round(s))) + " s";
-  if (std::round(s) < kHour) {
-    const auto whole = static_cast<std::int64_t>(std::round(s));
-    return std::to_string(whole / 60) + " min " + Padded(whole % 60) + " s";
+  const TkyDurationParts parts = SplitDuration(Seconds);
+  switch (parts.Unit) {
+    case TkyDurationParts::dkSeconds: return std::to_string(parts.Major) + " s";
+    case TkyDurationParts::dkMinutes:
+      return std::to_string(parts.Major) + " min " + Padded(parts.Minor) + " s";
+    case TkyDurationParts::dkHours: return std::to_string(parts.Major) + " h " + Padded(parts.Minor) + " min";
+    case TkyDurationParts::dkDays: return Grouped(parts.Major) + " d " + Padded(parts.Minor) + " h";
+    case TkyDurationParts::dkMore: break;
   }
-  if (std::round(s / kMinute) * kMinute < kDay) {
-    const auto minutes = static_cast<std::int64_t>(std::round(s / kMinute));
-    return std::to_string(minutes / 60) + " h " + Padded(minutes % 60) + " min";
-  }
-  const auto hours = static_cast<std::int64_t>(std::round(s / kHour));
-  return Grouped(hours / 24) + " d " + Padded(hours % 24) + " h";
+  return "more than " + Grouped(parts.Major) + " d";
 }
 
 }  // namespace ky

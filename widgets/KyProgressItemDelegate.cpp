@@ -191,15 +191,22 @@ int KyProgressItemDelegate::checkCells() {
       // Scrolled away: painted, and so watched, again when it comes back.
       if (!rect.intersects(view->viewport()->rect())) continue;
       const TkyResourceStateList* list = listOf(cell.index);
-      // Only a list the model hands out now is read: its rates are sampled once a look.
-      for (TKeptRates& rates : rates_)
-        if (rates.list == list && !rates.seen) {
-          rates.seen = true;
-          if (idleSampleDue || list->ChangeStamp() != rates.stamp) {
-            rates.stamp = list->ChangeStamp();
-            rates.rates->Sample();
-          }
+      // Only a list the model hands out now is read: its rates (kept once a list) are sampled
+      // once a look. Looked for where the cell found them last, which holds between looks
+      // unless rates went.
+      std::size_t& at = cell.ratesAt;
+      if (at >= rates_.size() || rates_[at].list != list) {
+        at = 0;
+        while (at < rates_.size() && rates_[at].list != list) ++at;
+      }
+      if (at < rates_.size() && !rates_[at].seen) {
+        TKeptRates& rates = rates_[at];
+        rates.seen = true;
+        if (idleSampleDue || list->ChangeStamp() != rates.stamp) {
+          rates.stamp = list->ChangeStamp();
+          rates.rates->Sample();
         }
+      }
       if (list == cell.list && list != nullptr && list->ChangeStamp() != cell.stamp && !Shows(cell, list))
         cell.stamp = list->ChangeStamp();  // nothing of it shows: looked at again at the next change
       if (list != cell.list || (list != nullptr && list->ChangeStamp() != cell.stamp)) {

@@ -144,6 +144,8 @@ private:
     QString description;
     // What the paint showed of the list.
     std::unique_ptr<TkyPaintedState> painted;
+    // Where the rates of the list were found at the last look, in rates_.
+    std::size_t ratesAt = 0;
   };
   // A cell's accessible name and description, as Qt's item view accessibility reads them.
   static std::pair<QString, QString> AccessibleTexts(const QModelIndex& index);

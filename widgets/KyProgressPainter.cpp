@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -92,6 +93,19 @@ TkyPaintInputs KyPaintInputsOf(double ratio, const QColor& backdrop, bool mirror
 
 namespace {
 
+// The 32-bit formats whose pixels the bar's own (0xFFRRGGBB) can be written into as they are.
+bool TakesBarPixels(QImage::Format format) {
+  return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ||
+         format == QImage::Format_ARGB32;
+}
+
+// Whether a clip region lets all of `target` through; a region of one rectangle is asked
+// without making regions.
+bool Passes(const QRegion& clip, const QRect& target) {
+  if (clip.rectCount() == 1) return clip.boundingRect().contains(target);
+  return QRegion(target).subtracted(clip).isEmpty();
+}
+
 // The pixels of the image under a painter, where a routine may write them itself and give
 // what the painter would: a raster image of 32-bit pixels that only this painter uses,
 // reached at the painter's ratio through whole device pixels, with a plain source-over
@@ -103,10 +117,7 @@ QImage* ImageUnder(QPainter& painter, double ratio, QRect& pixels) {
   QPaintDevice* device = engine->paintDevice();
   if (device == nullptr || device->devType() != QInternal::Image) return nullptr;
   auto* image = static_cast<QImage*>(device);
-  const QImage::Format format = image->format();
-  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied &&
-      format != QImage::Format_ARGB32)
-    return nullptr;
+  if (!TakesBarPixels(image->format())) return nullptr;
   // A shared image would be copied by bits(), away from the painter's pixels.
   if (!image->isDetached()) return nullptr;
   if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
@@ -117,17 +128,27 @@ QImage* ImageUnder(QPainter& painter, double ratio, QRect& pixels) {
   if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return nullptr;
   const QRect target = pixels.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
   if (!image->rect().contains(target)) return nullptr;
-  // Whether a clip region lets all of the target through; a region of one rectangle is
-  // asked without making regions.
-  const auto passes = [&target](const QRegion& clip) {
-    if (clip.rectCount() == 1) return clip.boundingRect().contains(target);
-    return QRegion(target).subtracted(clip).isEmpty();
-  };
   const QRegion system = engine->systemClip();
-  if (!system.isEmpty() && !passes(system)) return nullptr;
-  if (painter.hasClipping() && !passes(t.map(painter.clipRegion()))) return nullptr;
+  if (!system.isEmpty() && !Passes(system, target)) return nullptr;
+  if (painter.hasClipping() && !Passes(t.map(painter.clipRegion()), target)) return nullptr;
   pixels = target;
   return image;
+}
+
+// Paints the bar straight into `target`, device pixels inside `image`, through a surface over
+// the image's own pixels. False where the toolkit's limits refuse the image.
+bool PaintPixels(QImage& image, const QRect& target, TkyProgressBar& bar, TkyResourceStateList* list,
+                 const TkyPaintInputs& inputs) {
+  try {
+    TSurface view(reinterpret_cast<TPixel*>(image.bits()), image.width(), image.height(),
+                  image.bytesPerLine() / static_cast<qsizetype>(sizeof(TPixel)));
+    const TRect r = Rect(target.x(), target.y(), target.x() + target.width(), target.y() + target.height());
+    TCanvas canvas(&view, TPoint{0, 0}, r);
+    bar.DrawProgress(list, &canvas, r, inputs);
+  } catch (const EOutOfResources&) {
+    return false;  // an image past the toolkit's limits: the plain path says what shows
+  }
+  return true;
 }
 
 // Paints the bar straight into the pixels of the image under the painter (ImageUnder), where
@@ -137,17 +158,7 @@ bool PaintInPlace(QPainter& painter, QRect pixels, double ratio, TkyProgressBar&
                   TkyResourceStateList* list, const TkyPaintInputs& inputs) {
   if (!bar.PaintsEveryPixel(inputs)) return false;
   QImage* image = ImageUnder(painter, ratio, pixels);
-  if (image == nullptr) return false;
-  try {
-    TSurface view(reinterpret_cast<TPixel*>(image->bits()), image->width(), image->height(),
-                  image->bytesPerLine() / static_cast<qsizetype>(sizeof(TPixel)));
-    const TRect r = Rect(pixels.x(), pixels.y(), pixels.x() + pixels.width(), pixels.y() + pixels.height());
-    TCanvas canvas(&view, TPoint{0, 0}, r);
-    bar.DrawProgress(list, &canvas, r, inputs);
-  } catch (const EOutOfResources&) {
-    return false;  // an image past the toolkit's limits: the plain path says what shows
-  }
-  return true;
+  return image != nullptr && PaintPixels(*image, pixels, bar, list, inputs);
 }
 
 // The inside of a bar painted over `pixels` device pixels: past the frame, when it has one.
@@ -180,7 +191,11 @@ void KyDeclareVisualStylesOnce() {
 }
 
 QRect KyDeviceRect(const QRect& logical, double ratio) {
-  const auto at = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+  // At a whole ratio every product is a whole number already, exactly as lround gives it.
+  const bool whole = ratio == std::floor(ratio) && std::fabs(ratio) <= 1e6;
+  const auto at = [ratio, whole](int v) {
+    return static_cast<int>(whole ? static_cast<long>(v * ratio) : std::lround(v * ratio));
+  };
   const int left = at(logical.x()), top = at(logical.y());
   const int right = at(logical.x() + logical.width());
   const int bottom = at(logical.y() + logical.height());
@@ -234,6 +249,50 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
   const QRectF target(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio,
                       pixels.height() / ratio);
   painter.drawImage(target, image);
+}
+
+bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, const QRect& rect, double ratio,
+                                        TkyProgressBar& bar, TkyResourceStateList* list,
+                                        const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
+                                        std::int32_t textBand, std::int32_t busyPhase) {
+  if (!TakesBarPixels(device.format()) || !device.isDetached()) return false;
+  // The painter would be the image's raster engine's only one, at the image's ratio, moved by
+  // the redirection in logical units and then scaled. A painter never scales below 1: a ratio
+  // below takes the painter, which puts the picture there scaled.
+  QPaintEngine* engine = device.paintEngine();
+  if (engine == nullptr || engine->type() != QPaintEngine::Raster || engine->isActive() ||
+      !engine->coordinateOffset().isNull())
+    return false;
+  if (device.devicePixelRatio() != ratio || ratio < 1) return false;
+  const double dx = -redirection.x() * ratio, dy = -redirection.y() * ratio;
+  if (dx != std::floor(dx) || dy != std::floor(dy) || std::fabs(dx) > 1e9 || std::fabs(dy) > 1e9)
+    return false;
+  const QRect pixels = KyDeviceRect(rect, ratio);
+  if (pixels.isEmpty()) return true;
+  const QRect target = pixels.translated(static_cast<int>(dx), static_cast<int>(dy));
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, backdrop, mirrored, look, textBand, busyPhase);
+  // What the painter's engine lets through: the system clip (the paint event's region at the
+  // device's pixels) inside the image; all of the image where there is none.
+  const QRegion system = engine->systemClip();
+  const QRect bounds = device.rect();
+  if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) && bar.PaintsEveryPixel(inputs))
+    return PaintPixels(device, target, bar, list, inputs);
+  // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel for one.
+  const TSurface* rendered = nullptr;
+  try {
+    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
+  } catch (const EOutOfResources&) {
+    return false;
+  }
+  const QRegion shown = (system.isEmpty() ? QRegion(bounds) : system.intersected(bounds)).intersected(target);
+  uchar* bits = device.bits();
+  const qsizetype stride = device.bytesPerLine();
+  for (const QRect& r : shown)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
+                  rendered->Row(y - target.y()) + (r.left() - target.x()),
+                  std::size_t(r.width()) * sizeof(TPixel));
+  return true;
 }
 
 std::vector<QRect> KyBusyRects(const TkyProgressBar& bar, const TkyResourceStateList* list,

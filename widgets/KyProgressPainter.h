@@ -86,6 +86,20 @@ public:
              const QColor& backdrop, bool mirrored = false, const KyPaletteLook& look = {},
              std::int32_t textBand = 0, std::int32_t busyPhase = 0);
 
+  // Paints as Paint does on a painter begun on a widget whose paint Qt redirects to `device`
+  // (QWidget::redirected: the window's backing store), without making one: `redirection` is
+  // the offset the redirection gives (logical), `ratio` the widget's device pixel ratio. Only
+  // the device pixels the image's paint engine lets through change (its system clip, which Qt
+  // sets to the paint event's region on the device; all of the image without one). Returns
+  // false, having painted nothing, where such a painter could not be known to give the same
+  // picture: an image of another format or ratio (or of one below 1), shared, or with a painter
+  // already active on it (a shared painter: render(), a graphics proxy), an offset of part of a
+  // device pixel, a bar past the toolkit's limits. The caller then paints with a QPainter.
+  bool PaintRedirected(QImage& device, QPoint redirection, const QRect& rect, double ratio,
+                       TkyProgressBar& bar, TkyResourceStateList* list, const QColor& backdrop,
+                       bool mirrored = false, const KyPaletteLook& look = {}, std::int32_t textBand = 0,
+                       std::int32_t busyPhase = 0);
+
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
   const TSurface& Render(QSize deviceSize, double ratio, TkyProgressBar& bar, TkyResourceStateList* list,

@@ -376,7 +376,6 @@ std::int32_t KyProgressWidget::TextBand(double ratio) const {
 }
 
 void KyProgressWidget::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
   TkyResourceStateList* list = stateList();
   const bool mirrored = isMirrored();
   // Read once: a widget asks its screen for it.
@@ -386,15 +385,17 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   const KyPaletteLook look = KyPaletteLookOf(palette(), paletteColors_);
   const QColor window = palette().color(QPalette::Window);
   const std::int32_t phase = busyPhase();
-  painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band, phase);
+  if (textVisible_) paintedText_ = text();
+  const bool drawsText = textVisible_ && !paintedText_.isEmpty();
+  if (drawsText || !PaintWithoutPainter(ratio, list, window, mirrored, look, band, phase)) {
+    QPainter painter(this);
+    painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band, phase);
+    if (drawsText) painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band);
+  }
   paintRequested_ = false;
   const QSize pixels = KyDeviceRect(rect(), ratio).size();
   painted_.Painted(*bar_, list, pixels.width(), pixels.height(),
                    KyPaintInputsOf(ratio, window, mirrored, look, band, phase));
-  if (textVisible_) {
-    paintedText_ = text();
-    painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band);
-  }
   if (AccessibilityActive()) {
     const int percent = KyProgressPercent(list);
     if (percent != announcedPercent_) {
@@ -407,6 +408,25 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
       AnnounceDescription(announcedSummary_);
     }
   }
+}
+
+bool KyProgressWidget::PaintWithoutPainter(double ratio, TkyResourceStateList* list, const QColor& window,
+                                           bool mirrored, const KyPaletteLook& look, std::int32_t band,
+                                           std::int32_t phase) {
+  // A graphics effect paints the widget through its own source (even a disabled one takes the
+  // painter), and a shared painter (render(), which makes one on its target; a
+  // QGraphicsProxyWidget) holds transforms and clips of its own: both take a QPainter, as do a
+  // grab() (into a pixmap) and a paint event sent to the widget outside Qt's paint (no
+  // redirection).
+#if QT_CONFIG(graphicseffect)
+  if (graphicsEffect() != nullptr) return false;
+#endif
+  if (sharedPainter() != nullptr) return false;
+  QPoint offset;
+  QPaintDevice* device = redirected(&offset);
+  if (device == nullptr || device->devType() != QInternal::Image) return false;
+  return painter_.PaintRedirected(*static_cast<QImage*>(device), offset, rect(), ratio, *bar_, list, window,
+                                  mirrored, look, band, phase);
 }
 
 bool KyProgressWidget::AccessibilityActive() const { return QAccessible::isActive(); }

@@ -549,6 +549,109 @@ INSTANTIATE_TEST_SUITE_P(
                      Rect(40, 12, 500, 40)}),
     NameOf<KeptBandCase>);
 
+// --- A classic band's spans, placed in one pass and painted a row at a time ----------------
+
+struct BandSpansCase {
+  std::string name;
+  TkyDrawStyle style;
+  TkyDrawOrientation orientation;
+  std::int32_t width, height;
+  int parts;
+  // Scattered: every part a third done, fills apart (many spans: the band's map). Runs:
+  // parts done, nearly done or not, in runs of one status that meet and merge (few spans:
+  // each in turn).
+  // Overlapping: runs whose parts reach into the next ones, other statuses between them.
+  enum Layout : std::uint8_t { Scattered, Runs, Overlapping } layout;
+  bool mirrored;
+  // Where the bar lies on a surface of the bar's size plus 20 each way, and the device's clip.
+  TPoint at;
+  TRect clip;
+};
+
+void PrintTo(const BandSpansCase& row, std::ostream* os) { *os << row.name; }
+
+class BandSpans : public testing::TestWithParam<BandSpansCase> {};
+
+// An unwatched paint places a classic band's fills as spans along the surface, fills of one
+// status that meet made one, keeps them for the next paint of the same parts, and paints
+// rows of one colour in one call; a watched one paints each part in turn. Repaints after one
+// part moved by its whole length or changed its status (as a list in progress does), with
+// the spans of the paint before kept, must give the watched picture every time.
+TEST_P(BandSpans, PaintWhatEachPartInTurnPaintsAfterEveryChange) {
+  const BandSpansCase& c = GetParam();
+  std::mt19937_64 rng(0x5BA7);
+  constexpr std::int64_t kPartSize = 1000;
+  TkyResourceStateList list;
+  list.InitItems(c.parts, c.parts * kPartSize);
+  list.BeginUpdate();
+  TkyResourceStatus status = rsProcess;
+  for (int i = 0; i < c.parts; ++i) {
+    TkyResourceStateItem* item = list.Items(i);
+    if (c.layout == BandSpansCase::Scattered) {
+      list.SetProcessed(item, kPartSize / 3);
+      list.SetStatus(item, rsProcess);
+      continue;
+    }
+    if (rng() % 5 == 0) status = static_cast<TkyResourceStatus>(rng() % 6);
+    if (c.layout == BandSpansCase::Overlapping && rng() % 4 == 0) item->SetSize(kPartSize * 3);
+    // Some fall short of their ends by up to about two pixels, so that gaps of one pixel occur.
+    const std::int64_t shortBy = rng() % 3 == 0 ? static_cast<std::int64_t>(rng() % 500) : 0;
+    list.SetProcessed(item, rng() % 4 == 0 ? 0 : item->Size() - shortBy);
+    list.SetStatus(item, c.layout == BandSpansCase::Overlapping && i % 7 == 3 ? rsFailed : status);
+  }
+  list.EndUpdate();
+  const std::int32_t surfaceWidth = c.width + 40, surfaceHeight = c.height + 40;
+  const auto paint = [&](TkyProgressBar& bar) {
+    bar.SetUseWindowsThemes(false);
+    bar.SetStyle(c.style);
+    bar.SetOrientation(c.orientation);
+    TkyPaintInputs inputs;
+    inputs.Mirrored = c.mirrored;
+    TSurface target(surfaceWidth, surfaceHeight);
+    TCanvas canvas(&target, c.at, c.clip);
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, c.width, c.height), inputs);
+    return std::vector<TPixel>(target.Bits(),
+                               target.Bits() + std::size_t(surfaceWidth) * std::size_t(surfaceHeight));
+  };
+  TkyProgressBar bar(nullptr), watched(nullptr);
+  watched.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+  ASSERT_EQ(paint(bar), paint(watched)) << "first paint";
+  ASSERT_EQ(paint(bar), paint(watched)) << "the same again";
+  for (int step = 0; step < 60; ++step) {
+    TkyResourceStateItem* item = list.Items(static_cast<int>(rng() % static_cast<std::uint64_t>(c.parts)));
+    if (step % 3 == 2)
+      list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    else
+      list.SetProcessed(item, item->Processed() == item->Size() ? 0 : item->Size());
+    ASSERT_EQ(paint(bar), paint(watched)) << "step " << step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, BandSpans,
+    testing::Values(BandSpansCase{"ScatteredShaded", ds3D, doHorisontal, 518, 25, 100,
+                                  BandSpansCase::Scattered, false, TPoint{20, 20}, Rect(0, 0, 558, 65)},
+                    BandSpansCase{"RunsShaded", ds3D, doHorisontal, 518, 25, 100, BandSpansCase::Runs, false,
+                                  TPoint{20, 20}, Rect(0, 0, 558, 65)},
+                    BandSpansCase{"RunsFlat", dsFlat, doHorisontal, 518, 25, 100, BandSpansCase::Runs, false,
+                                  TPoint{20, 20}, Rect(0, 0, 558, 65)},
+                    BandSpansCase{"OverlappingShaded", ds3D, doHorisontal, 518, 25, 60,
+                                  BandSpansCase::Overlapping, false, TPoint{20, 20}, Rect(0, 0, 558, 65)},
+                    BandSpansCase{"OverlappingMirroredClipped", ds3D, doHorisontal, 518, 25, 60,
+                                  BandSpansCase::Overlapping, true, TPoint{-7, 24}, Rect(60, 30, 400, 40)},
+                    BandSpansCase{"ScatteredMirroredOffTheLeft", dsFlat, doHorisontal, 518, 25, 100,
+                                  BandSpansCase::Scattered, true, TPoint{-300, 20}, Rect(0, 0, 558, 65)},
+                    BandSpansCase{"RunsVertical", ds3D, doVertical, 25, 181, 100, BandSpansCase::Runs, false,
+                                  TPoint{20, 20}, Rect(0, 0, 65, 221)},
+                    BandSpansCase{"ScatteredVerticalFlat", dsFlat, doVertical, 25, 181, 100,
+                                  BandSpansCase::Scattered, false, TPoint{20, 20}, Rect(0, 0, 65, 221)},
+                    BandSpansCase{"OverlappingVerticalMirroredClipped", ds3D, doVertical, 25, 181, 60,
+                                  BandSpansCase::Overlapping, true, TPoint{20, -30}, Rect(25, 10, 40, 120)},
+                    // Thin: the shading's bands pass the fills' edges across.
+                    BandSpansCase{"RunsThinShaded", ds3D, doHorisontal, 300, 12, 100, BandSpansCase::Runs,
+                                  false, TPoint{20, 20}, Rect(0, 0, 340, 52)}),
+    NameOf<BandSpansCase>);
+
 // --- The shaded fill as stripes ---------------------------------------------------------------
 
 // The shaded look is five bands painted in order, later ones over earlier ones; thin fills

@@ -432,6 +432,101 @@ TEST_P(PixelKernels, FillSpansWriteExactlyTheirRows) {
   }
 }
 
+// The rows of vertical fills and backgrounds are a few dozen pixels: fills and repeated
+// profiles of every width to past the longest short form, on rows a stride apart, leave the
+// guards between the rows and the source as they were.
+TEST_P(PixelKernels, WideSpansAndRepeatedRowsWriteExactlyTheirRows) {
+  std::mt19937 rng(20261219);
+  for (std::size_t n = 0; n <= 80; ++n) {
+    for (const std::size_t rows : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{5}}) {
+      const std::size_t stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> src(n + 2 * kGuard, kGuardValue);
+      for (std::size_t i = 0; i < n; ++i) src[kGuard + i] = static_cast<TPixel>(rng());
+      const std::vector<TPixel> srcBefore = src;
+      std::vector<TPixel> filled((rows + 2) * stride, kGuardValue), repeated = filled;
+      std::vector<TPixel> expectFilled = filled, expectRepeated = repeated;
+      const TPixel value = static_cast<TPixel>(rng());
+      for (std::size_t r = 0; r < rows; ++r) {
+        const auto at = static_cast<std::ptrdiff_t>((r + 1) * stride + kGuard);
+        std::fill_n(expectFilled.begin() + at, n, value);
+        std::copy_n(src.begin() + kGuard, n, expectRepeated.begin() + at);
+      }
+      pixel_kernels::FillSpans(GetParam(), filled.data() + stride + kGuard, stride, rows, n, value);
+      pixel_kernels::RepeatPixels(GetParam(), repeated.data() + stride + kGuard, stride, rows,
+                                  src.data() + kGuard, n);
+      ASSERT_EQ(filled, expectFilled);
+      ASSERT_EQ(repeated, expectRepeated);
+      ASSERT_EQ(src, srcBefore);
+    }
+  }
+}
+
+// Rows painted with runs of values, as a band of many parts is: runs of every length up to
+// past the widest store, overlapping runs (the later one's value stays), runs at the row's
+// ends; the pixels between the runs and around the rows keep theirs.
+TEST_P(PixelKernels, RunRowsPaintEachRunInTurn) {
+  std::mt19937 rng(20261218);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t width = 1 + rng() % 90, rows = rng() % 4, count = rng() % 12;
+    const std::size_t stride = width + 2 * kGuard + rng() % 3;
+    std::vector<pixel_kernels::TPixelRun> runs;
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto from = static_cast<std::int32_t>(rng() % width);
+      const auto to = static_cast<std::int32_t>(from + 1 + rng() % (width - from));
+      runs.push_back({from, to, static_cast<std::uint8_t>(rng() % 6)});
+    }
+    TPixel values[6];
+    for (TPixel& v : values) v = static_cast<TPixel>(rng());
+    std::vector<TPixel> surface((rows + 2) * stride);
+    for (TPixel& p : surface) p = rng() % 2 ? kGuardValue : static_cast<TPixel>(rng());
+    std::vector<TPixel> expected = surface;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (const pixel_kernels::TPixelRun& run : runs) {
+        for (std::int32_t x = run.from; x < run.to; ++x)
+          expected[(r + 1) * stride + kGuard + static_cast<std::size_t>(x)] = values[run.value];
+      }
+    }
+    pixel_kernels::FillRunRows(GetParam(), surface.data() + stride + kGuard, stride, rows, runs.data(),
+                               runs.size(), values);
+    ASSERT_EQ(surface, expected) << "round " << round << ", width " << width << ", " << count << " runs";
+  }
+}
+
+// Rows painted through a map: every length to past a few steps of eight, maps of values and
+// pixels kept in runs and alone; the kept pixels, those around the rows and the map stay.
+TEST_P(PixelKernels, MappedRowsSetEachMappedPixelAndKeepTheRest) {
+  std::mt19937 rng(20261217);
+  for (std::size_t n = 0; n <= kMaxLength; ++n) {
+    for (const std::size_t rows : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      const std::size_t stride = n + 2 * kGuard + rng() % 3;
+      std::vector<std::uint8_t> map(n);
+      std::uint8_t run = 0;
+      for (std::uint8_t& m : map) {
+        if (rng() % 3 == 0)
+          run = rng() % 3 == 0 ? pixel_kernels::kKeepPixel : static_cast<std::uint8_t>(rng() % 8);
+        m = run;
+      }
+      const std::vector<std::uint8_t> mapBefore = map;
+      TPixel values[8];
+      for (TPixel& v : values) v = static_cast<TPixel>(rng());
+      std::vector<TPixel> surface((rows + 2) * stride);
+      for (TPixel& p : surface) p = static_cast<TPixel>(rng());
+      std::vector<TPixel> expected = surface;
+      for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (map[i] != pixel_kernels::kKeepPixel) expected[(r + 1) * stride + kGuard + i] = values[map[i]];
+        }
+      }
+      pixel_kernels::FillMappedRows(GetParam(), surface.data() + stride + kGuard, stride, rows, map.data(), n,
+                                    values);
+      ASSERT_EQ(surface, expected);
+      ASSERT_EQ(map, mapBefore);
+    }
+  }
+}
+
 // Equal spans, and spans that differ in one bit of one pixel anywhere (the first, the last,
 // and the pixels the overlapping last step reads twice); the pixels around them differ, so a
 // comparison that reads past either end is caught.

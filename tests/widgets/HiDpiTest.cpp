@@ -64,6 +64,21 @@ TEST_P(HiDpi, DeviceRectangleRoundsEachEdgeToTheNearestPixel) {
   EXPECT_EQ(KyDeviceRect(c.logical, c.ratio), c.device);
 }
 
+// At a whole ratio the products are taken as they are, without rounding: the same edges as
+// rounding each to the nearest (the plain rule), for edges on both sides of zero and far out.
+TEST(DeviceRect, WholeRatiosGiveTheEdgesOfTheNearestRounding) {
+  const auto nearest = [](const QRect& r, double ratio) {
+    const auto at = [ratio](int v) { return static_cast<int>(std::lround(v * ratio)); };
+    const int left = at(r.x()), top = at(r.y());
+    return QRect(left, top, std::max(0, at(r.x() + r.width()) - left),
+                 std::max(0, at(r.y() + r.height()) - top));
+  };
+  for (const double ratio : {1.0, 2.0, 3.0, 4.0})
+    for (const QRect& r : {QRect(0, 0, 259, 13), QRect(-7, -3, 20, 9), QRect(5, 1, 0, 0), QRect(3, 2, -4, 6),
+                           QRect(-100000, 40000, 200000, 3), QRect(1 << 28, -(1 << 28), 1000, 1000)})
+      EXPECT_EQ(KyDeviceRect(r, ratio), nearest(r, ratio)) << ratio << " " << r.x() << "," << r.y();
+}
+
 TEST_P(HiDpi, PartEdgesFollowTheExactRoundingOverTheDeviceLength) {
   const RatioCase& c = GetParam();
   const bool horizontal = c.orientation == doHorisontal;

@@ -241,12 +241,9 @@ void TSurface::FillStripesInside(const TRect& r, bool acrossRows, std::int64_t f
                                pixel);  // the first row; the others copy it below
     }
   }
-  if (acrossRows) return;
-  TPixel* copy = row;
-  for (std::int32_t y = r.Top + 1; y < r.Bottom; ++y) {
-    copy += stride;
-    pixel_kernels::CopyPixels(path, copy, row, w);
-  }
+  if (acrossRows || r.Bottom - r.Top < 2) return;
+  pixel_kernels::RepeatPixels(path, row + stride, stride, static_cast<std::size_t>(r.Bottom - r.Top - 1), row,
+                              w);
 }
 
 }  // namespace ky

@@ -824,6 +824,51 @@ KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
       [&](TPixel* p)
           KY_TARGET_AVX2 { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); });
 }
+
+// Rows of a few dozen pixels (a vertical bar's background and fills): 32-byte steps, the last
+// one overlapping the one before, without a call per row. n >= 8.
+KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+                                  TPixel value) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  for (; rows != 0; --rows, row += stride) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n - 8), v);
+  }
+}
+
+// Eight pixels a step: the map's bytes widened with their sign (kKeepPixel becomes -1, whose
+// top bit picks the pixel below), the values looked up in one register. A ragged end repeats
+// the last eight: pixels set already get the same value again, kept ones stay.
+KY_TARGET_AVX2 void FillMappedRowsAvx2(TPixel* row, std::size_t stride, std::size_t rows,
+                                       const std::uint8_t* map, std::size_t n, const TPixel* values) {
+  const __m256i lut = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
+  const auto step = [&](TPixel* p, const std::uint8_t* m) KY_TARGET_AVX2 {
+    const __m256i index = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lut, index), below, index));
+  };
+  for (; rows != 0; --rows, row += stride) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) step(row + i, map + i);
+    if (i != n) step(row + n - 8, map + n - 8);
+  }
+}
+
+// The same with the source's pixels, read once a row from src (which stays in the first
+// level of cache). n >= 8.
+KY_TARGET_AVX2 void RepeatPixelsAvx2(TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
+                                     std::size_t n) {
+  const auto load = [src](std::size_t i) KY_TARGET_AVX2 {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+  };
+  const __m256i tail = load(n - 8);
+  for (; rows != 0; --rows, row += stride) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), load(i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n - 8), tail);
+  }
+}
 #endif
 
 }  // namespace
@@ -841,10 +886,15 @@ void FillPixels(TKernelPath path, TPixel* dst, std::size_t n, TPixel value) {
 
 namespace {
 
-// Spans longer than the short forms take: one fill a row. Kept out of line, so that the
-// short spans, the most frequent, pay for no more than their own stores.
+// Spans longer than the short forms take: one fill a row, or on AVX2 up to 64 pixels at most
+// eight stores a row without a call each. Kept out of line, so that the short spans, the most
+// frequent, pay for no more than their own stores (nor for asking the processor).
 [[gnu::noinline]] void FillRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
                                 std::size_t n, TPixel value) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n >= 8 && n <= 64 && HasAvx2())
+    return FillSpansAvx2(row, stride, rows, n, value);
+#endif
   for (; rows != 0; --rows, row += stride) FillPixels(path, row, n, value);
 }
 
@@ -873,6 +923,39 @@ void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n)
   if (path != TKernelPath::Scalar) return CopyPixelsSse2(dst, src, n);
 #endif
   CopyPixelsScalar(dst, src, n);
+}
+
+void FillRunRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixelRun* runs,
+                 std::size_t count, const TPixel* values) {
+  // A run at a time down all the rows: each pixel still gets its runs in their order, and a
+  // run's length is looked at once, not once a row.
+  for (const TPixelRun* run = runs; run != runs + count; ++run)
+    FillSpans(path, row + run->from, stride, rows, static_cast<std::size_t>(run->to - run->from),
+              values[run->value]);
+}
+
+void FillMappedRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
+                    const std::uint8_t* map, std::size_t n, const TPixel* values) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n >= 8 && HasAvx2())
+    return FillMappedRowsAvx2(row, stride, rows, map, n, values);
+#endif
+  (void)path;
+  for (; rows != 0; --rows, row += stride) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (map[i] != kKeepPixel) row[i] = values[map[i]];
+    }
+  }
+}
+
+void RepeatPixels(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
+                  std::size_t n) {
+  if (n == 0) return;
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n >= 8 && n <= 64 && HasAvx2())
+    return RepeatPixelsAvx2(row, stride, rows, src, n);
+#endif
+  for (; rows != 0; --rows, row += stride) CopyPixels(path, row, src, n);
 }
 
 void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,

@@ -53,8 +53,37 @@ inline void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::si
   FillSpansOutOfLine(path, row, stride, rows, n, value);
 }
 
+// A run of one value along a row: pixels from to to - 1 get the value numbered value.
+struct TPixelRun {
+  std::int32_t from, to;
+  std::uint8_t value;
+};
+
+// rows rows, stride pixels apart, row pointing at pixel 0 of the first, each painted with the
+// count runs in order: run k sets pixels runs[k].from .. runs[k].to - 1 of the row (0 <= from
+// < to) to values[runs[k].value]. Where runs meet, the later one's value stays; pixels outside
+// every run keep theirs. The rows must not overlap.
+void FillRunRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixelRun* runs,
+                 std::size_t count, const TPixel* values);
+
+// What FillMappedRows leaves as it was.
+inline constexpr std::uint8_t kKeepPixel = 0xFF;
+
+// rows rows of n pixels, stride pixels apart from row, each painted through one map of n
+// bytes: pixel i of every row gets values[map[i]] (values holds 8 pixels, map[i] < 8), or
+// keeps its value where map[i] is kKeepPixel. A row costs the same however many runs the map
+// holds. The rows must not overlap.
+void FillMappedRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
+                    const std::uint8_t* map, std::size_t n, const TPixel* values);
+
 // n pixels from src to dst, which do not overlap.
 void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n);
+
+// rows spans of n pixels, each a copy of the n pixels at src, the first at row and each next
+// one stride pixels on: one profile across painted into every row of a vertical fill. The
+// spans must not overlap each other or src.
+void RepeatPixels(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, const TPixel* src,
+                  std::size_t n);
 
 // Whether the n pixels at a equal those at b.
 bool SamePixels(TKernelPath path, const TPixel* a, const TPixel* b, std::size_t n);
