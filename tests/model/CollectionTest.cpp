@@ -356,9 +356,10 @@ TEST(TCollection, AppendQuietlyMakesItemsInOrderWithoutNotifyingAndKeepsWhatItMa
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->Index(), row.before + made);
     for (int i = 0; i + 1 < list.Count(); ++i) ASSERT_NE(list.Items(i), next);
-    if (fails && made > 0)
+    if (fails && made > 0) {
       EXPECT_EQ(reinterpret_cast<char*>(next),
                 reinterpret_cast<char*>(list.Items(row.before + made - 1)) + sizeof(TFragileItem));
+    }
   }
 }
 
