@@ -28,11 +28,12 @@ struct TWatched {
 };
 
 // Each round moves `changed` parts spread evenly over the list by one (untimed), a tenth of a
-// second passes, and one Sample() takes them in.
-void SampleAfterChanges(benchmark::State& state) {
+// second passes, and one Sample() takes them in, visiting the changes as `walk` says.
+void SampleAfterChanges(benchmark::State& state, TkySampleWalk walk) {
   const auto parts = static_cast<int>(state.range(0));
   const auto changed = static_cast<int>(state.range(1));
   TWatched watched(parts);
+  watched.rates.SetSampleWalk(walk);
   const int step = parts / changed;
   std::int64_t round = 0;
   for (auto _ : state) {
@@ -79,11 +80,17 @@ void SetProcessedRecorded(benchmark::State& state) {
 
 [[maybe_unused]] const bool registered = [] {
   for (const std::int64_t parts : {1'000, 1'000'000}) {
-    for (const std::int64_t changed : {10, 1'000})
-      benchmark::RegisterBenchmark("rates/sample", SampleAfterChanges)
+    for (const std::int64_t changed : {10, 1'000}) {
+      benchmark::RegisterBenchmark("rates/sample", SampleAfterChanges, swNewest)
           ->Args({parts, changed})
           ->ArgNames({"parts", "changed"})
           ->UseManualTime();
+      // The plain walk, for what taking each part at its newest change saves.
+      benchmark::RegisterBenchmark("rates/sample_plain", SampleAfterChanges, swPlain)
+          ->Args({parts, changed})
+          ->ArgNames({"parts", "changed"})
+          ->UseManualTime();
+    }
     benchmark::RegisterBenchmark("rates/sample_walk", SampleAfterWalk)
         ->Arg(parts)
         ->ArgName("parts")

@@ -399,6 +399,8 @@ private:
   // class counts as observing, whether it overrides DoCustomDraw or not: C++ cannot ask
   // which virtuals a class overrides, and so a virtual added later is covered too.
   bool PaintStepsObservable() const;
+  // Whether the themed trough of a paint with these inputs lets what lies behind it show.
+  bool TroughSeeThrough(const TkyPaintInputs& inputs) const;
   void StateListChanged(TObject* Sender);
 
   TkyDrawScheme drawScheme_ = dsCustom;
@@ -420,6 +422,9 @@ private:
   TkyDenseSummary denseSummary_;
   // Set by DrawProgress for the length of one paint, and put back after it.
   TkyPaintInputs paint_;
+  // Set by DrawProgress when the bitmap it paints on holds no pixels yet and DrawFrame, the
+  // first step, paints the see-through trough as over a cleared one; DrawFrame takes it.
+  bool troughOverCleared_ = false;
 };
 
 // value + delta when that lies in 0..255, otherwise value unchanged (no clamping).

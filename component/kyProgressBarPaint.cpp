@@ -366,6 +366,9 @@ struct TKeptBand {
   // The look, the device, the rectangle the fills cover on the surface, what lay below and
   // what was painted, and the rectangles the paint reported.
   bool themedKnown = false;
+  // Whether these fills were painted in the themed look before: the picture is kept from the
+  // second paint on, so that a list that changes at every paint costs no copies for nothing.
+  bool themedSeen = false;
   std::vector<std::int64_t> themedLook;
   TPoint themedOrigin;
   TRect themedClip, region;
@@ -399,7 +402,7 @@ public:
     }
     TKeptBand& fresh = bands_[next_];
     next_ = (next_ + 1) % bands_.size();
-    fresh.known = fresh.themedKnown = false;
+    fresh.known = fresh.themedKnown = fresh.themedSeen = false;
     fresh.stamp = stamp;
     fresh.band = band;
     fresh.orientation = orientation;
@@ -768,6 +771,7 @@ void PaintThemedBand(TThemedFillBatch& batch, TKeptBand& kept, TCanvas* canvas) 
     return;
   }
   kept.themedKnown = false;
+  if (!std::exchange(kept.themedSeen, true)) return paintAll();
   // What the fills can change: the union of their rectangles on the device.
   TRect region;
   for (const TBandFill& f : kept.fills) {
@@ -1035,17 +1039,28 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   const std::int64_t height = ARect.Height();
   if (width <= 0 || height <= 0) return;
 
+  // A framed themed bar with nothing behind its see-through trough paints the trough over the
+  // pixels of a cleared bitmap (0): DrawFrame sets every pixel to what that gives at once, from
+  // a kept picture, so the bitmap need not be cleared, nor made at all where the target shows.
+  const bool troughOverCleared = !PaintStepsObservable() && UseWindowsThemes() && BorderStyle() == bsFrame &&
+                                 Parent() == nullptr && paint_.Backdrop == clNone && TroughSeeThrough(paint_);
+  struct TTake {
+    bool& flag;
+    ~TTake() { flag = false; }
+  } take{troughOverCleared_};
+
   // Where the steps cover every pixel whatever lay there and nothing outside can watch them,
   // and the whole target shows on its device, they paint straight into the target's pixels:
   // the same pixels as through a bitmap, without the bitmap and its copy.
   TDeviceContext& target = *ACanvas->Handle();
-  if (target.Surface != nullptr && PaintsEveryPixel(paint_)) {
+  if (target.Surface != nullptr && (troughOverCleared || PaintsEveryPixel(paint_))) {
     const TRect64 on = DeviceToSurface(target, ARect);
     if (on.Left >= target.Clip.Left && on.Top >= target.Clip.Top && on.Right <= target.Clip.Right &&
         on.Bottom <= target.Clip.Bottom) {
       const TRect place{static_cast<std::int32_t>(on.Left), static_cast<std::int32_t>(on.Top),
                         static_cast<std::int32_t>(on.Right), static_cast<std::int32_t>(on.Bottom)};
       TCanvas canvas(target.Surface, TPoint{place.Left, place.Top}, place);
+      troughOverCleared_ = troughOverCleared;
       PaintSteps(AState, &canvas, Rect(0, 0, SaturateSide(width), SaturateSide(height)));
       if (target.Changed) target.Changed(place);
       return;
@@ -1060,8 +1075,10 @@ void TkyProgressBar::DrawProgress(TkyResourceStateList* AState, TCanvas* ACanvas
   // from covering every pixel (no hook handler, DoCustomDraw not overridden, no themed
   // trough) that clearing would be painted over at once, so it is left out.
   const bool coveredByClassic = (!UseWindowsThemes() || BorderStyle() == bsNone) && !PaintStepsObservable();
-  bitmap.SetHandle(coveredByClassic ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
-                                    : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
+  bitmap.SetHandle(coveredByClassic || troughOverCleared
+                       ? CreateUninitializedBitmap(ACanvas->Handle(), r.Right, r.Bottom)
+                       : CreateCompatibleBitmap(ACanvas->Handle(), r.Right, r.Bottom));
+  troughOverCleared_ = troughOverCleared;
   PaintSteps(AState, bitmap.Canvas(), r);
   ACanvas->Draw(ARect.Left, ARect.Top, &bitmap);
 }
@@ -1096,6 +1113,10 @@ bool TkyProgressBar::PaintsEveryPixel(const TkyPaintInputs& inputs) const {
   // A framed themed bar's trough is its background: it covers everything only where DrawFrame
   // fills the backdrop under a see-through one first.
   if (Parent() != nullptr || inputs.Backdrop == clNone) return false;
+  return TroughSeeThrough(inputs);
+}
+
+bool TkyProgressBar::TroughSeeThrough(const TkyPaintInputs& inputs) const {
   const TkyThemedDrawStyles* styles = ThemedStyles();
   const std::int32_t part = inputs.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
   return IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
@@ -1203,6 +1224,8 @@ void TkyProgressBar::DrawBackground(TCanvas* ACanvas, const TRect& ARect) {
 }
 
 void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
+  // Only the first step of a paint finds the bitmap as DrawProgress made it.
+  const bool overCleared = std::exchange(troughOverCleared_, false);
   bool handled = false;
   DoCustomDraw(gitFrame, ACanvas, ARect, PaintFrame(), handled);
   if (handled) return;
@@ -1219,17 +1242,24 @@ void TkyProgressBar::DrawFrame(TCanvas* ACanvas, const TRect& ARect) {
 
   const TkyThemedDrawStyles* styles = ThemedStyles();
   const std::int32_t part = paint_.Dark ? DarkTroughPart(styles->Bar()) : styles->Bar();
-  if (TWinControl* parent = Parent()) {
-    if (IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part, styles->BarState()) !=
-        0)
-      DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
-  } else if (paint_.Backdrop != clNone &&
-             IsThemeBackgroundPartiallyTransparent(ThemeServices().Theme(teProgress), part,
-                                                   styles->BarState()) != 0) {
-    FillWith(ACanvas, ARect, paint_.Backdrop);
+  const HTHEME theme = ThemeServices().Theme(teProgress);
+  const bool seeThrough = TroughSeeThrough(paint_);
+  TWinControl* parent = Parent();
+  if (parent == nullptr && seeThrough && !PaintStepsObservable() &&
+      (paint_.Backdrop != clNone || overCleared)) {
+    // Over the backdrop, or over the pixels (0) of the cleared bitmap that DrawProgress left
+    // out: what the backdrop's fill and the trough give, from a kept picture.
+    if (paint_.Backdrop != clNone) ACanvas->SetBrushColor(paint_.Backdrop);
+    DrawThemeBackgroundOver(theme, ACanvas->Handle(), part, styles->BarState(), &ARect, nullptr,
+                            paint_.Backdrop != clNone ? ColorToPixel(paint_.Backdrop) : TPixel{0});
+  } else {
+    if (parent != nullptr) {
+      if (seeThrough) DrawThemeParentBackground(parent->Handle(), ACanvas->Handle(), nullptr);
+    } else if (paint_.Backdrop != clNone && seeThrough) {
+      FillWith(ACanvas, ARect, paint_.Backdrop);
+    }
+    DrawThemeBackground(theme, ACanvas->Handle(), part, styles->BarState(), &ARect, nullptr);
   }
-  DrawThemeBackground(ThemeServices().Theme(teProgress), ACanvas->Handle(), part, styles->BarState(), &ARect,
-                      nullptr);
   // The inside starts ScaledLine(1) pixels in, past a border as wide.
   WidenBorder(ACanvas, ARect, ScaledLine(1));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
+#include "model/kyProgressRates.h"
 #include "model/kyResourceState.h"
 #include "toolkit/core/HighResCounter.h"
 
@@ -126,7 +127,7 @@ std::string IndexError(std::int64_t index) {
 
 class TRun {
 public:
-  TRun(const std::uint8_t* data, std::size_t size) : in_(data, size) {}
+  TRun(const std::uint8_t* data, std::size_t size) : in_(data, size) { plain_.SetSampleWalk(swPlain); }
 
   std::size_t Go() {
     ReadCounterScript();
@@ -135,7 +136,11 @@ public:
     for (int k = 0; k < 2; ++k)
       sides_[k].list.SetOnChanged([this, k](TObject* sender) { OnChanged(k, sender); });
     std::size_t ops = 0;
-    for (; ops < kMaxOps && !in_.Empty(); ++ops) Step();
+    for (; ops < kMaxOps && !in_.Empty(); ++ops) {
+      Step();
+      CompareQuietInit();
+      CompareRateWalks(ops);
+    }
     // Destroying a list notifies nothing; a handler that still ran would find this run gone.
     for (auto& side : sides_)
       side.list.SetOnChanged([](TObject*) { Check(false, "destroying a list notifies"); });
@@ -473,10 +478,12 @@ private:
           }
         }
         initItems = true;
+        const bool empty = sh.items.empty();
         adding_ = &list;
         const std::string error = Attempt([&] { list.InitItems(count, total); });
         adding_ = nullptr;
         ExpectError(error, want);
+        if (empty && want.empty()) quietInit_ = {&list, count, total};
         break;
       }
       case 2:    // SetProcessed
@@ -657,6 +664,52 @@ private:
     CheckStructure(other);
   }
 
+  // A list that nothing watches makes the parts of InitItems in one go: the same parts and
+  // totals as the watched list, whose handler saw every add (unless it changed the list).
+  void CompareQuietInit() {
+    const TQuietInit init = quietInit_;
+    quietInit_ = {};
+    if (init.list == nullptr || perturbed_) return;
+    TkyResourceStateList quiet;
+    quiet.SetBusy(init.list->Busy());
+    quiet.InitItems(init.count, init.total);
+    const TkyResourceStateList& list = *init.list;
+    Check(quiet.Count() == list.Count() && quiet.TotalSize() == list.TotalSize(), "a quiet InitItems: parts");
+    for (int i = 0; i < quiet.Count(); ++i) {
+      const TkyResourceStateItem* a = quiet.Items(i);
+      const TkyResourceStateItem* b = list.Items(i);
+      Check(a->Offset() == b->Offset() && a->Size() == b->Size() && a->Processed() == b->Processed() &&
+                a->Status() == b->Status() && a->Busy() == b->Busy() && a->Index() == i,
+            "a quiet InitItems: a part");
+    }
+    Check(quiet.GetTotalProcessed() == list.GetTotalProcessed() && quiet.GetStatus() == list.GetStatus() &&
+              quiet.ProcessedBitWidth() == list.ProcessedBitWidth() &&
+              quiet.BusyCount() == list.BusyCount() && quiet.Busy() == list.Busy(),
+          "a quiet InitItems: totals");
+    for (int s = 0; s < 6; ++s)
+      Check(quiet.StatusCount(static_cast<TkyResourceStatus>(s)) ==
+                list.StatusCount(static_cast<TkyResourceStatus>(s)),
+            "a quiet InitItems: status counts");
+    // Its reset read the counter too.
+    ResyncCounter();
+  }
+
+  // The rates of the first list by both walks, sampled after every operation on a clock that
+  // stands still now and then: taking each part at its newest recorded change reads what
+  // visiting every change's part as the list holds it reads.
+  void CompareRateWalks(std::size_t op) {
+    now_ += static_cast<double>(op % 3) * 0.5;
+    newest_.Sample();
+    plain_.Sample();
+    const TkyResourceStateList& list = sides_[0].list;
+    Check(newest_.TotalRate() == plain_.TotalRate() && newest_.TimeLeft() == plain_.TimeLeft(),
+          "the rates' walks: the whole");
+    for (int i = 0; i < list.Count(); ++i)
+      Check(newest_.PartRate(i) == plain_.PartRate(i) && newest_.PartTimeLeft(i) == plain_.PartTimeLeft(i) &&
+                newest_.StalledFor(i) == plain_.StalledFor(i),
+            "the rates' walks: a part");
+  }
+
   // The part keeps [Offset, Offset + At) and at most At of its amount; the rest, and its
   // status (a part in process leaves a waiting one), go to a part appended at the end.
   void SplitPart(TSide& side, int& expected) {
@@ -752,6 +805,14 @@ private:
   std::size_t shadowFrequencyCalls_ = 0;
   std::int64_t shadowCache_ = 0;
   TSide sides_[2];
+  struct TQuietInit {
+    const TkyResourceStateList* list = nullptr;
+    std::int64_t count = 0, total = 0;
+  };
+  TQuietInit quietInit_;
+  double now_ = 0.0;
+  TkyProgressRates newest_{&sides_[0].list, [this] { return now_; }};
+  TkyProgressRates plain_{&sides_[0].list, [this] { return now_; }};
   int handlerDepth_ = 0;
   bool perturbed_ = false;
   TkyResourceStateList* adding_ = nullptr;

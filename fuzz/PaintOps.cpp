@@ -530,11 +530,11 @@ private:
       bar_->SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
       bar_->DrawProgress(list_, watched.Canvas(), TRect{0, 0, pw, ph}, inputs_);
       bar_->SetOnCustomDraw(nullptr);
-      const TSurface* a = alone.Surface();
-      const TSurface* b = watched.Surface();
-      Check((a == nullptr) == (b == nullptr) &&
-                (a == nullptr ||
-                 std::equal(a->Bits(), a->Bits() + std::size_t(pw) * std::size_t(ph), b->Bits())),
+      const TSurface* fast = alone.Surface();
+      const TSurface* plain = watched.Surface();
+      Check((fast == nullptr) == (plain == nullptr) &&
+                (fast == nullptr ||
+                 std::equal(fast->Bits(), fast->Bits() + std::size_t(pw) * std::size_t(ph), plain->Bits())),
             "a paint nothing watches gives the pixels of one a handler watches");
     }
     return 1;

@@ -1,6 +1,7 @@
 #include "model/kyProgressRates.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -113,10 +114,23 @@ void TkyProgressRates::Sample() {
   bool known = true;
   const std::uint64_t stamp = list_->ChangeStamp();
   if (stamp != stamp_) {
-    const bool recorded = list_->ChangesSince(stamp_, [&](const TkyPartChange& change) {
-      // The record holds only changes made while the parts stayed where they were.
-      if (change.Index >= 0 && change.Index < list_->Count()) moved += Visit(change.Index);
-    });
+    // The record holds only changes made while the parts stayed where they were.
+    bool recorded = false;
+    if (walk_ == swPlain) {
+      recorded = list_->ChangesSince(stamp_, [&](const TkyPartChange& change) {
+        if (change.Index >= 0 && change.Index < list_->Count()) moved += Visit(change.Index);
+      });
+    } else {
+      const TkyPartChange* runs[2] = {};
+      std::size_t lengths[2] = {};
+      int count = 0;
+      recorded = list_->ChangeRunsSince(stamp_, [&](const TkyPartChange* first, std::size_t length) {
+        runs[count] = first;
+        lengths[count] = length;
+        ++count;
+      });
+      if (recorded) moved = TakeNewest(runs, lengths, count);
+    }
     if (!recorded && list_->RemovalEpoch() != epoch_) {
       Reseed();
       known = false;
@@ -160,8 +174,11 @@ void TkyProgressRates::Reseed() {
 
 std::uint64_t TkyProgressRates::Visit(int index) {
   const TkyResourceStateItem* item = list_->Items(index);
-  const std::int64_t processed = item->Processed();
-  const bool inProcess = item->Status() == rsProcess;
+  return Take(index, item->Processed(), item->Status() == rsProcess);
+}
+
+// Inline into both walks: a sample after many changes spends its time here.
+inline std::uint64_t TkyProgressRates::Take(int index, std::int64_t processed, bool inProcess) {
   TPartState* found = Find(index);
   if (found == nullptr && processed == 0 && !inProcess) return 0;
   TPartState& part = found ? *found : Make(index);
@@ -188,6 +205,71 @@ std::uint64_t TkyProgressRates::Visit(int index) {
   part.processed = processed;
   part.since = std::copysign(part.since, inProcess ? -1.0f : 1.0f);
   return moved;
+}
+
+std::uint64_t TkyProgressRates::TakeNewest(const TkyPartChange* const* runs, const std::size_t* lengths,
+                                           int count) {
+  // A part's state is asked for this many changes before it is taken: a large list's states
+  // lie far apart, each a wait for memory, which then overlap.
+  constexpr std::size_t kAhead = 16;
+  ForgetSights(count == 2 ? lengths[0] + lengths[1] : count == 1 ? lengths[0] : 0);
+  const int parts = list_->Count();
+  std::uint64_t moved = 0;
+  for (int r = count - 1; r >= 0; --r) {
+    const TkyPartChange* run = runs[r];
+    const std::size_t length = lengths[r];
+    for (std::size_t k = length; k-- > 0 && length - k <= kAhead;) PrefetchState(run[k].Index);
+    for (std::size_t k = length; k-- > 0;) {
+      if (k >= kAhead) PrefetchState(run[k - kAhead].Index);
+      const TkyPartChange& change = run[k];
+      if (change.Index < 0 || change.Index >= parts || !FirstSight(change.Index)) continue;
+      moved += Take(change.Index, change.NewProcessed, change.NewStatus == rsProcess);
+    }
+  }
+  return moved;
+}
+
+void TkyProgressRates::ForgetSights(std::size_t changes) {
+  std::size_t size = 64;
+  while (size < 2 * changes) size *= 2;
+  if (sights_.size() < size) {
+    sights_.assign(size, 0);
+    sightRound_ = 0;
+  }
+  if (++sightRound_ == 0) {
+    // After 2^32 walks the rounds start over: old entries must not pass for new ones.
+    std::fill(sights_.begin(), sights_.end(), 0);
+    sightRound_ = 1;
+  }
+}
+
+bool TkyProgressRates::FirstSight(int index) {
+  const std::uint64_t entry = std::uint64_t{sightRound_} << 32 | static_cast<std::uint32_t>(index);
+  const std::size_t mask = sights_.size() - 1;
+  // Fibonacci hashing: the top bits of the product, which every bit of the index stirs.
+  const int shift = std::countl_zero(static_cast<std::uint32_t>(mask));
+  for (std::size_t at = (static_cast<std::uint32_t>(index) * std::uint32_t{0x9E3779B1}) >> shift;;
+       at = (at + 1) & mask) {
+    std::uint64_t& slot = sights_[at];
+    if (slot == entry) return false;
+    if (static_cast<std::uint32_t>(slot >> 32) != sightRound_) {
+      slot = entry;
+      return true;
+    }
+  }
+}
+
+void TkyProgressRates::PrefetchState(int index) const {
+#if defined(__GNUC__)
+  const std::size_t at = static_cast<unsigned>(index);
+  const std::size_t page = at >> kPageShift;
+  if (page >= pages_.size()) return;
+  const TPage& p = pages_[page];
+  const std::size_t slot = at & (kPageParts - 1);
+  if (slot < static_cast<std::size_t>(p.count)) __builtin_prefetch(p.parts + slot, 1);
+#else
+  static_cast<void>(index);
+#endif
 }
 
 TkyProgressRates::TPartState* TkyProgressRates::Find(int index) const {

@@ -16,6 +16,15 @@
 
 namespace ky {
 
+// How TkyProgressRates::Sample visits the parts that the list's record of changes names.
+// swPlain visits the part of each change in turn as the list holds it now. swNewest takes
+// each named part once, newest change first, at the values of its newest change, which are
+// what the list holds now (any other way of changing a part ends what the record
+// describes): it reads neither the part nor the list's index of parts, asks for each part's
+// state some changes ahead, and so costs a large list little more than a small one. Both give
+// the same figures: the plain walk defines them.
+enum TkySampleWalk : std::uint8_t { swNewest, swPlain };
+
 // Watches one list. The program calls Sample() now and then (a timer, each repaint); every
 // figure is as of the last sample, except that time left divides what the list says is left
 // now by the rate of the last sample, so a part done since shows 0 at once. The object only
@@ -52,11 +61,11 @@ namespace ky {
 // Cost. The first sample, and a sample after the list's record of changes could not describe
 // what happened (parts added or removed, TotalSize or a reset, more than kRecordedChanges
 // changes), walks every part. Any other sample costs time in proportion to the changes since
-// the last one, whatever the number of parts: it visits the parts the record names, and keeps
-// nothing that has to be brought up to date per part per sample. A part's rate is stored as
-// at its last move and decayed when it is read; whether it is stalled is worked out when it is
-// asked. The list records changes from the first sample on, at the cost the record has: the
-// list's SetProcessed does nothing more for this object.
+// the last one, whatever the number of parts: it visits the parts the record names (see
+// TkySampleWalk), and keeps nothing that has to be brought up to date per part per sample. A
+// part's rate is stored as at its last move and decayed when it is read; whether it is stalled
+// is worked out when it is asked. The list records changes from the first sample on, at the
+// cost the record has: the list's SetProcessed does nothing more for this object.
 //
 // Memory: 16 bytes per part (its Processed at the last sample, which a walk needs to tell what
 // the part moved; its weighted rate sum and the time of its last move, in single precision),
@@ -71,7 +80,9 @@ namespace ky {
 // and rehash now and then; rather than one array, which would charge parts that never move and
 // grow by copying everything. Single precision costs the rate nothing but its eighth digit: a
 // sum is stated as at its part's time rounded down, and the time is within a millisecond for
-// the first four hours (8 ms in the first day), by which a stall may show early.
+// the first four hours (8 ms in the first day), by which a stall may show early. Beside the
+// parts, the sample with the most changes so far leaves a table of the parts it took, 16 to
+// 32 bytes per change (at most 128 KB).
 //
 // Parts added to the list keep every index: the new parts count as having done nothing since
 // the first sample, so what they hold when first seen counts as done in the interval that
@@ -134,6 +145,11 @@ public:
   double StallAfter() const { return stallAfter_; }
   void SetStallAfter(double Seconds);
 
+  // How a sample visits the recorded changes (swNewest by default); the figures are the same
+  // either way.
+  TkySampleWalk SampleWalk() const { return walk_; }
+  void SetSampleWalk(TkySampleWalk Walk) { walk_ = Walk; }
+
   // Bytes held for the parts (the pages and their table), to check what watching costs.
   std::size_t PartBytes() const;
 
@@ -166,6 +182,16 @@ private:
   void Reseed();
   // Takes in one part as it is now; returns how much it moved (wrapping).
   std::uint64_t Visit(int index);
+  // The same for a part that holds processed and is in process or not.
+  std::uint64_t Take(int index, std::int64_t processed, bool inProcess);
+  // The swNewest walk over the runs of changes ChangeRunsSince handed over, oldest first;
+  // returns the sum of what the parts moved (wrapping).
+  std::uint64_t TakeNewest(const TkyPartChange* const* runs, const std::size_t* lengths, int count);
+  // Whether the part is named for the first time in this walk (which starts with Forget).
+  bool FirstSight(int index);
+  void ForgetSights(std::size_t changes);
+  // A hint: the part's state, where it has one, will be read and written soon.
+  void PrefetchState(int index) const;
   // The part's state, or nullptr for a part that has none (all zero).
   TPartState* Find(int index) const;
   TPartState& Make(int index);
@@ -183,6 +209,7 @@ private:
   TClock clock_;
   double window_ = 5.0;
   double stallAfter_ = 10.0;
+  TkySampleWalk walk_ = swNewest;
 
   bool started_ = false;
   double origin_ = 0.0;   // the clock's reading at the first sample
@@ -209,6 +236,12 @@ private:
   std::vector<TPartArray> blocks_;
   std::size_t blockUsed_ = 0;   // parts of the last block handed out
   std::size_t wholePages_ = 0;  // whole pages handed out
+
+  // The parts the swNewest walk has taken, an open-addressed table of (round << 32 | index)
+  // at least twice as long as the changes; entries of earlier rounds count as empty, so a
+  // walk starts without clearing it. At most 16 bytes per recorded change.
+  std::vector<std::uint64_t> sights_;
+  std::uint32_t sightRound_ = 0;
 };
 
 }  // namespace ky

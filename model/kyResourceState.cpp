@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "toolkit/core/HighResCounter.h"
@@ -252,23 +254,39 @@ void TkyResourceStateList::InitItems(std::int64_t count, std::int64_t totalSize)
   if (count <= 0) return;
   const int n = static_cast<int>(count);
   const std::int64_t chunk = totalSize > 0 ? totalSize / count : 0;
-  // Room for every part at once: the items come from one block. A change handler that
-  // adds items of its own only makes the store take another block.
-  Reserve(n);
-  for (int i = 0; i < n; ++i) {
-    TkyResourceStateItem* item = Add();
-    // The change handler runs inside Add and may change the list; the split goes on, and
-    // only an item that the handler removed is skipped.
-    if (item == nullptr) continue;
-    if (totalSize > 0) {
-      // Stored as SetOffset and SetSize would (both are whole amounts); the stamp changes
-      // with the next Add and after the loop, before anything can paint.
-      const std::int64_t offset = i * chunk;  // at most totalSize: no overflow
-      item->offset_ = offset;
-      item->size_ = i < n - 1 ? chunk : totalSize - offset;
+  // Stored as SetOffset and SetSize would (both are whole amounts); the stamp changes after
+  // the loop, before anything can paint.
+  auto place = [n, chunk, totalSize](TkyResourceStateItem* item, int i) {
+    if (totalSize <= 0) return;
+    const std::int64_t offset = i * chunk;  // at most totalSize: no overflow
+    item->offset_ = offset;
+    item->size_ = i < n - 1 ? chunk : totalSize - offset;
+  };
+  if (AddsObservable()) {
+    // Room for every part at once: the items come from one block. A change handler that
+    // adds items of its own only makes the store take another block.
+    Reserve(n);
+    for (int i = 0; i < n; ++i) {
+      TkyResourceStateItem* item = Add();
+      // The change handler runs inside Add and may change the list; the split goes on, and
+      // only an item that the handler removed is skipped.
+      if (item != nullptr) place(item, i);
     }
+  } else {
+    // Nothing can watch the adds one by one, so they are made in one go; what Notify would
+    // have counted for each new part (nothing processed, unknown, not busy) is counted once.
+    static_assert(std::is_nothrow_default_constructible_v<TkyResourceStateItem>);
+    AppendQuietly(
+        n, [&place](TCollectionItem* item, int i) { place(static_cast<TkyResourceStateItem*>(item), i); });
+    statusCounts_[rsUnknown] += n;
+    widthCounts_[0] += n;
   }
   Touch();
+}
+
+bool TkyResourceStateList::AddsObservable() const {
+  // A derived class may watch through Notify, Update or DoChanged.
+  return static_cast<bool>(onChanged_) || typeid(*this) != typeid(TkyResourceStateList);
 }
 
 int TkyResourceStateList::SplitPart(int Index, std::int64_t At) {

@@ -2,7 +2,9 @@
 // proceed side by side, with a status per part and for the whole, and transfer statistics.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -109,9 +111,11 @@ public:
 
   // Restarts the statistics; then, on an empty list only, stores totalSize and adds count
   // items splitting it into equal parts (the remainder goes to the last part), one
-  // notification per item as it is added. A count of zero or less adds none. A count
-  // above TCollection::MaxCount raises EListError "List count out of bounds (%d)" before
-  // TotalSize or the items change.
+  // notification per item as it is added (a list with no change handler, of this class
+  // itself, which nothing can watch add by add, makes them in one go, to the same parts,
+  // totals and record of changes). A count of zero or less adds none. A count above
+  // TCollection::MaxCount raises EListError "List count out of bounds (%d)" before TotalSize
+  // or the items change.
   void InitItems(std::int64_t count, std::int64_t totalSize);
 
   // Splits the part at Index at amount At (0 < At < Size, counted from the part's start)
@@ -177,6 +181,12 @@ public:
   // the current stamp.
   template <typename F>
   bool ChangesSince(std::uint64_t since, F&& each) const;
+  // The same as ChangesSince, the changes handed over in at most two runs of consecutive
+  // ones, each(const TkyPartChange* first, std::size_t count), oldest first, no run empty:
+  // for a reader that looks ahead (asks for the memory of parts it will visit soon). The
+  // runs stay valid until the list changes.
+  template <typename F>
+  bool ChangeRunsSince(std::uint64_t since, F&& each) const;
   static constexpr std::size_t kRecordedChanges = 8192;
 
   // The bit width of the largest |Processed| of any part (0 when every part has 0, and 64
@@ -234,6 +244,9 @@ private:
   void StoreStatus(TkyResourceStateItem* item, TkyResourceStatus status);
   void StoreBusy(TkyResourceStateItem* item, bool busy);
   void Tally(const TkyResourceStateItem* item, int sign);
+  // Whether anything can tell the adds of InitItems one from another: a change handler, or a
+  // derived class. When nothing can, InitItems makes its parts in one go.
+  bool AddsObservable() const;
 
   // The bucket of a processed amount: the bit width of its magnitude, 0 to 64.
   static int WidthOf(std::int64_t processed);
@@ -284,16 +297,40 @@ private:
 };
 
 template <typename F>
-bool TkyResourceStateList::ChangesSince(std::uint64_t since, F&& each) const {
+bool TkyResourceStateList::ChangeRunsSince(std::uint64_t since, F&& each) const {
   if (!RecordStarted(since)) return false;
   const TChangeRecord& record = *record_;
-  const std::size_t size = record.ring.size();
-  // The ring holds changes in stamp order, newest just before next: count back to the first
-  // one after since.
-  std::size_t newer = 0;
-  while (newer < size && record.ring[(record.next + size - 1 - newer) % size].Stamp > since) ++newer;
-  for (std::size_t i = newer; i > 0; --i) each(record.ring[(record.next + size - i) % size]);
+  // Oldest first the ring reads [next, size) then [0, next) (the first is empty until the
+  // ring is full), stamps rising all along. The first change after since is searched for from
+  // the newest end, in steps that double: a reader that asks often finds it in a few.
+  auto firstAfter = [since](const TkyPartChange* begin, const TkyPartChange* end) {
+    const TkyPartChange* after = end;  // [after, end) lie after since
+    for (std::size_t step = 1; after != begin; step *= 2) {
+      const TkyPartChange* probe = static_cast<std::size_t>(after - begin) > step ? after - step : begin;
+      if (probe->Stamp <= since)
+        return std::partition_point(probe + 1, after,
+                                    [since](const TkyPartChange& change) { return change.Stamp <= since; });
+      after = probe;
+    }
+    return begin;
+  };
+  const TkyPartChange* ring = record.ring.data();
+  const TkyPartChange* const newer = ring + record.next;
+  const TkyPartChange* const older = ring + record.ring.size();
+  const TkyPartChange* first = firstAfter(ring, newer);
+  if (first == ring) {
+    const TkyPartChange* oldest = firstAfter(newer, older);
+    if (oldest != older) each(oldest, static_cast<std::size_t>(older - oldest));
+  }
+  if (first != newer) each(first, static_cast<std::size_t>(newer - first));
   return true;
+}
+
+template <typename F>
+bool TkyResourceStateList::ChangesSince(std::uint64_t since, F&& each) const {
+  return ChangeRunsSince(since, [&each](const TkyPartChange* first, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) each(first[i]);
+  });
 }
 
 }  // namespace ky

@@ -526,6 +526,47 @@ TEST_P(KeptBand, PaintsWhatEachPartInTurnPaintsAtEveryStep) {
   step("the first bar again");
 }
 
+// The same list painted again and again on one target, each paint over what the last one
+// left, then over other pixels: the first paint of a state keeps nothing, the second keeps the
+// picture, the later ones copy it. Every paint gives the watched picture.
+TEST_P(KeptBand, RepaintsOfOneStateGiveTheWatchedPictureEachTime) {
+  const KeptBandCase& c = GetParam();
+  TkyResourceStateList list;
+  list.InitItems(90, 90 * 1000);
+  for (int i = 0; i < 90; ++i) {
+    list.SetProcessed(list.Items(i), 137 * (i % 8));
+    list.SetStatus(list.Items(i), static_cast<TkyResourceStatus>(i % 6));
+  }
+  const auto bar = [&](bool watched) {
+    auto made = std::make_unique<TkyProgressBar>(nullptr);
+    made->SetUseWindowsThemes(c.themes);
+    made->SetStyle(c.style);
+    made->SetOrientation(c.orientation);
+    if (watched)
+      made->SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+    return made;
+  };
+  auto fast = bar(false), plain = bar(true);
+  TkyPaintInputs inputs;
+  inputs.LineScale = c.lineScale;
+  TSurface a(c.surfaceWidth, c.surfaceHeight), b(c.surfaceWidth, c.surfaceHeight);
+  for (int paint = 0; paint < 6; ++paint) {
+    SCOPED_TRACE("paint " + std::to_string(paint));
+    if (paint == 4) {
+      // Other pixels under the part of the bar the clip leaves out, and a changed part.
+      a.FillClipped(TRect{0, 0, c.surfaceWidth, c.surfaceHeight}, RGBPixel(9, 99, 199));
+      list.SetProcessed(list.Items(3), 999);
+    }
+    b = a;
+    TCanvas ca(&a, TPoint{c.x, c.y}, c.clip), cb(&b, TPoint{c.x, c.y}, c.clip);
+    fast->DrawProgress(&list, &ca, Rect(0, 0, c.width, c.height), inputs);
+    plain->DrawProgress(&list, &cb, Rect(0, 0, c.width, c.height), inputs);
+    for (std::int32_t y = 0; y < c.surfaceHeight; ++y)
+      for (std::int32_t x = 0; x < c.surfaceWidth; ++x)
+        ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Looks, KeptBand,
     testing::Values(

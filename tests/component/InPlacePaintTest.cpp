@@ -165,6 +165,63 @@ INSTANTIATE_TEST_SUITE_P(
                                   Inputs(100, clNone, false, false), false, false}),
     [](const auto& p) { return p.param.name; });
 
+// The themed trough over a cleared bitmap or a backdrop is kept between paints: a sequence
+// that changes one input at a time (size, trough and its state, darkness, backdrop, line scale,
+// orientation) gives at every step what a watched bar, which paints everything afresh over a
+// cleared bitmap, gives, over a target that holds other pixels each time.
+TEST(KeptTrough, FollowsEveryChangeAsAFreshPaintWould) {
+  ThemeServices().SetThemesAvailable(true);
+  ThemeServices().SetManifest(kVisualStylesManifest);
+  TkyResourceStateList list;
+  list.InitItems(5, 5000);
+  for (int i = 0; i < 5; ++i) list.SetProcessed(list.Items(i), 300 * (i + 1));
+  struct Step {
+    const char* name;
+    TkyDrawScheme scheme;
+    std::int32_t bar, barState;  // 0: the scheme's own
+    std::int32_t w, h;
+    TkyPaintInputs inputs;
+  };
+  const Step steps[] = {
+      {"first", dsWindowsTheme_1, 0, 0, 120, 22, Inputs(100, clNone, false, false)},
+      {"again", dsWindowsTheme_1, 0, 0, 120, 22, Inputs(100, clNone, false, false)},
+      {"longer", dsWindowsTheme_1, 0, 0, 121, 22, Inputs(100, clNone, false, false)},
+      {"thicker", dsWindowsTheme_1, 0, 0, 121, 23, Inputs(100, clNone, false, false)},
+      {"normal state", dsWindowsTheme_1, 0, PBBS_NORMAL, 121, 23, Inputs(100, clNone, false, false)},
+      {"opaque trough", dsWindowsTheme_1, PP_BAR, PBBS_NORMAL, 121, 23, Inputs(100, clNone, false, false)},
+      {"dark", dsWindowsTheme_1, 0, 0, 121, 23, Inputs(100, clNone, false, true)},
+      {"backdrop", dsWindowsTheme_1, 0, 0, 121, 23, Inputs(100, kWindow, false, false)},
+      {"other backdrop", dsWindowsTheme_1, 0, 0, 121, 23, Inputs(100, 0x00303030, false, true)},
+      {"scaled", dsWindowsTheme_1, 0, 0, 121, 23, Inputs(200, kWindow, false, false)},
+      {"vertical", dsWindowsThemeVert_1, 0, 0, 23, 121, Inputs(100, clNone, false, false)},
+      {"vertical again", dsWindowsThemeVert_1, 0, 0, 23, 121, Inputs(100, clNone, true, false)},
+      {"back to the first", dsWindowsTheme_1, 0, 0, 120, 22, Inputs(100, clNone, false, false)},
+  };
+  TkyProgressBar fast(nullptr), plain(nullptr);
+  fast.SetUseWindowsThemes(true);
+  plain.SetUseWindowsThemes(true);
+  plain.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+  TPixel noise = 0x12345678u;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    for (TkyProgressBar* bar : {&fast, &plain}) {
+      bar->SetDrawScheme(step.scheme);
+      if (step.bar != 0) bar->ThemedStyles()->SetBar(step.bar);
+      if (step.barState != 0) bar->ThemedStyles()->SetBarState(step.barState);
+    }
+    CallerPixels a(step.w + 6, step.h + 6), b(step.w + 6, step.h + 6);
+    for (TPixel& word : a.words) word = noise = noise * 1664525u + 1013904223u;
+    TCanvas ca(&a.surface, TPoint{}, Rect(0, 0, step.w + 6, step.h + 6));
+    TCanvas cb(&b.surface, TPoint{}, Rect(0, 0, step.w + 6, step.h + 6));
+    b.words = a.words;
+    const TRect at = Rect(3, 2, 3 + step.w, 2 + step.h);
+    fast.DrawProgress(&list, &ca, at, step.inputs);
+    plain.DrawProgress(&list, &cb, at, step.inputs);
+    for (std::size_t i = 0; i < a.words.size(); ++i) ASSERT_EQ(a.words[i], b.words[i]) << i;
+  }
+  ThemeServices().SetManifest("");
+}
+
 // A surface over the caller's pixels writes nothing past its rows, and a copy of it owns its
 // own pixels.
 TEST(CallerSurface, PaintsOnlyItsRowsAndCopiesOwnTheirPixels) {

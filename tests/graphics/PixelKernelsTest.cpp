@@ -363,6 +363,28 @@ TEST_P(PixelKernels, PixelRowsCopyExactlyTheirRows) {
   }
 }
 
+// One row copied into each of several (a source step of 0, as a vertical drawing copies its
+// profile), downwards and upwards, at every width: exactly the rows' pixels change.
+TEST_P(PixelKernels, OneRowCopiesIntoEveryRow) {
+  std::mt19937 rng(20261222);
+  for (std::size_t n = 0; n <= kMaxLength; ++n) {
+    for (const bool upwards : {false, true}) {
+      const std::size_t rows = 1 + rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
+      std::vector<TPixel> surface((rows + 2) * stride, kGuardValue), row(n);
+      for (auto& p : row) p = static_cast<TPixel>(rng());
+      std::vector<TPixel> expected = surface;
+      const auto rowAt = [&](std::vector<TPixel>& pixels, std::size_t r) {
+        return pixels.data() + (upwards ? rows - r : r + 1) * stride + kGuard;
+      };
+      for (std::size_t r = 0; r < rows; ++r) std::copy_n(row.data(), n, rowAt(expected, r));
+      const auto step = (upwards ? -1 : 1) * static_cast<std::ptrdiff_t>(stride);
+      pixel_kernels::CopyPixelRows(GetParam(), rowAt(surface, 0), step, row.data(), 0, rows, n);
+      ASSERT_EQ(surface, expected);
+    }
+  }
+}
+
 // Rows compared with a packed image: equal rows, and one bit of one pixel changed anywhere
 // (any row, first, last or middle pixel), at every width; pixels past the rows never count.
 TEST_P(PixelKernels, PixelRowsCompareExactlyTheirRows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,22 @@ TEST(TCollection, ClearDestroysLastFirstInOneBatchAndDoesNothingWhenEmpty) {
   c.Clear();
   EXPECT_EQ(log, (std::vector<std::string>{"c", "b", "a"}));
   EXPECT_EQ(c.updates, (std::vector<int>{0}));
+}
+
+// Destroying the collection destroys every item, last first, without an Update, also after
+// deletes left slots to reuse.
+TEST(TCollection, DestroyingTheCollectionDestroysEveryItemLastFirst) {
+  std::vector<std::string> log;
+  {
+    TRecordingCollection c;
+    for (const char* tag : {"a", "b", "c", "d"}) c.AddTagged(tag, &log);
+    c.Delete(1);
+    c.AddTagged("e", &log);
+    log.clear();
+    c.updates.clear();
+    c.onUpdate = [] { ADD_FAILURE() << "an update while the collection goes away"; };
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"e", "d", "c", "a"}));
 }
 
 TEST(TCollection, DeleteRenumbersTheFollowingItemsAndUpdatesOnce) {
@@ -259,4 +276,104 @@ TEST(TCollection, RemovalEpochChangesWhenItemsGoOrAreReplaced) {
   TRecordingCollection empty;
   empty.Clear();
   EXPECT_EQ(empty.RemovalEpoch(), 0u) << "clearing nothing removes nothing";
+}
+
+namespace {
+
+// Throws from the constructor of the item numbered throwAt (counted over all collections).
+int madeItems = 0;
+int throwAt = -1;
+class TFragileItem : public TCollectionItem {
+public:
+  TFragileItem() {
+    if (madeItems++ == throwAt) throw std::runtime_error("no item");
+  }
+  int value = 0;
+};
+
+// Counts Notify and Update, and lets a test append without either.
+class TQuietCollection : public TCollection {
+public:
+  TQuietCollection() : TCollection(ItemClass<TFragileItem>()) {}
+  using TCollection::AppendQuietly;
+  int notified = 0, updated = 0;
+
+protected:
+  void Notify(TCollectionItem*, TCollectionNotification) override { ++notified; }
+  void Update(TCollectionItem*) override { ++updated; }
+};
+
+}  // namespace
+
+TEST(TCollection, AppendQuietlyMakesItemsInOrderWithoutNotifyingAndKeepsWhatItMadeWhenOneFails) {
+  struct Row {
+    const char* name;
+    int before, count;  // items added one by one first, then appended
+    int failAt;         // the appended item whose constructor (or, below 0, whose init: -1 - k) throws
+  };
+  // 87381 items of 48 bytes fill a block: the runs of a large append span blocks.
+  const Row rows[] = {{"small", 0, 5, 99},
+                      {"after adds", 3, 40, 99},
+                      {"across blocks", 0, 200000, 999999},
+                      {"constructor fails", 2, 30, 17},
+                      {"init fails", 0, 30, -1 - 9},
+                      {"first fails", 0, 10, 0}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TQuietCollection list;
+    for (int i = 0; i < row.before; ++i) list.Add();
+    list.notified = list.updated = 0;
+    madeItems = 0;
+    throwAt = row.failAt >= 0 ? row.failAt : -1;
+    const int initFails = row.failAt < 0 ? -1 - row.failAt : -1;
+    std::vector<int> seen;
+    auto append = [&] {
+      list.AppendQuietly(row.count, [&](TCollectionItem* item, int k) {
+        seen.push_back(k);
+        EXPECT_EQ(item->Collection(), &list);
+        EXPECT_EQ(item->Index(), row.before + k);
+        EXPECT_EQ(list.Items(item->Index()), item);
+        static_cast<TFragileItem*>(item)->value = k + 1;
+        if (k == initFails) throw std::runtime_error("no init");
+      });
+    };
+    const bool fails = row.failAt < row.count && (row.failAt >= 0 || initFails < row.count);
+    if (fails)
+      EXPECT_THROW(append(), std::runtime_error);
+    else
+      append();
+    throwAt = -1;
+    // Made before the failure (an item whose init threw was made): in the sequence, in order.
+    const int made = !fails ? row.count : row.failAt >= 0 ? row.failAt : initFails + 1;
+    ASSERT_EQ(list.Count(), row.before + made);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(made));
+    for (int k = 0; k < made; ++k)
+      ASSERT_EQ(static_cast<TFragileItem*>(list.Items(row.before + k))->value, k + 1);
+    EXPECT_EQ(list.notified, 0);
+    EXPECT_EQ(list.updated, 0);
+    // The collection goes on as before: a slot a failure left is taken again, no address twice.
+    TCollectionItem* next = list.Add();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Index(), row.before + made);
+    for (int i = 0; i + 1 < list.Count(); ++i) ASSERT_NE(list.Items(i), next);
+    if (fails && made > 0) {
+      EXPECT_EQ(reinterpret_cast<char*>(next),
+                reinterpret_cast<char*>(list.Items(row.before + made - 1)) + sizeof(TFragileItem));
+    }
+  }
+}
+
+TEST(TCollection, AppendQuietlyRefusesCountsBeyondIndicesWithTheCollectionUnchanged) {
+  TQuietCollection list;
+  list.Add();
+  try {
+    list.AppendQuietly(TCollection::MaxCount, [](TCollectionItem*, int) { ADD_FAILURE() << "an item"; });
+    ADD_FAILURE() << "no error";
+  } catch (const EListError& e) {
+    EXPECT_EQ(e.Message(), "List count out of bounds (2147483648)");
+  }
+  EXPECT_EQ(list.Count(), 1);
+  list.AppendQuietly(0, [](TCollectionItem*, int) { ADD_FAILURE() << "an item"; });
+  list.AppendQuietly(-3, [](TCollectionItem*, int) { ADD_FAILURE() << "an item"; });
+  EXPECT_EQ(list.Count(), 1);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -441,6 +443,95 @@ TEST(ProgressRates, AWalkOverThePartsGivesWhatTheRecordGives) {
   const double late = 25 * (1 - std::exp(-14.0 / 5)) / (1 - std::exp(-22.0 / 5));
   EXPECT_NEAR(walked.rates.PartRate(5), late, late * 1e-2);
 }
+
+// Two rates on one list, one taking each part at its newest recorded change and one visiting
+// every change's part as the list holds it, read the same figures after every sample of
+// random changes: runs of a few changes and of many, one part changed again and again (back
+// to where it was, or through process and out), statuses outside the six, clocks that stand
+// still or go back, a ring of changes that wraps, and the changes the record cannot describe.
+struct TWalkCase {
+  std::string name;
+  int parts;
+  std::vector<int> changesPerSample;  // taken in turn, round after round
+  int samples;
+  bool others;  // splits, busy marks, added and removed parts now and then
+};
+void PrintTo(const TWalkCase& c, std::ostream* os) { *os << c.name; }
+
+class RatesWalkTest : public ::testing::TestWithParam<TWalkCase> {};
+
+TEST_P(RatesWalkTest, TheNewestChangeOfEachPartGivesWhatThePlainWalkGives) {
+  const TWalkCase& c = GetParam();
+  TkyResourceStateList list;
+  list.InitItems(c.parts, std::int64_t{c.parts} * 1000);
+  double now = 0.0;
+  TkyProgressRates newest(&list, [&now] { return now; });
+  TkyProgressRates plain(&list, [&now] { return now; });
+  EXPECT_EQ(newest.SampleWalk(), swNewest);
+  plain.SetSampleWalk(swPlain);
+  newest.SetStallAfter(0.5);
+  plain.SetStallAfter(0.5);
+  std::mt19937 random(static_cast<unsigned>(c.parts * 7919 + c.samples));
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const std::int64_t amounts[] = {0, 1, -1, 999, 1000, kMax, kMin, 123456789};
+  for (int round = 0; round < c.samples; ++round) {
+    SCOPED_TRACE("sample " + std::to_string(round));
+    const int changes = c.changesPerSample[static_cast<std::size_t>(round) % c.changesPerSample.size()];
+    // A few parts take most changes, so that a part is named many times between samples.
+    const int hot = std::max(1, std::min(list.Count(), 3));
+    for (int k = 0; k < changes && list.Count() > 0; ++k) {
+      const int part = pick(4) == 0 ? pick(hot) : pick(list.Count());
+      TkyResourceStateItem* item = list.Items(part);
+      switch (pick(6)) {
+        case 0: list.SetStatus(item, static_cast<TkyResourceStatus>(pick(8))); break;
+        case 1: list.SetStatus(item, item->Status() == rsProcess ? rsSuccess : rsProcess); break;
+        case 2: list.SetProcessed(item, amounts[pick(8)]); break;
+        default:
+          // Wrapping, as the list's sums do: a part may hold the extremes.
+          list.SetProcessed(item, static_cast<std::int64_t>(static_cast<std::uint64_t>(item->Processed()) +
+                                                            static_cast<std::uint64_t>(pick(50) - 10)));
+      }
+    }
+    if (c.others && list.Count() > 0) {
+      TkyResourceStateItem* item = list.Items(pick(list.Count()));
+      switch (pick(12)) {
+        case 0:
+          if (item->Size() > 1)
+            list.SplitPart(item->Index(),
+                           1 + pick(static_cast<int>(std::min<std::int64_t>(item->Size() - 1, 1000))));
+          break;
+        case 1: list.SetBusy(item, !item->Busy()); break;
+        case 2: list.Add(); break;
+        case 3:
+          if (list.Count() > 1) list.Delete(pick(list.Count()));
+          break;
+        default: break;
+      }
+    }
+    const double steps[] = {0.0, 0.001, 0.1, 0.25, 2.0, -1.0};
+    now += steps[pick(6)];
+    newest.Sample();
+    plain.Sample();
+    ASSERT_EQ(newest.Elapsed(), plain.Elapsed());
+    ASSERT_EQ(newest.TotalRate(), plain.TotalRate());
+    ASSERT_EQ(newest.TimeLeft(), plain.TimeLeft());
+    for (int i = 0; i < list.Count(); ++i) {
+      ASSERT_EQ(newest.PartRate(i), plain.PartRate(i)) << "part " << i;
+      ASSERT_EQ(newest.PartTimeLeft(i), plain.PartTimeLeft(i)) << "part " << i;
+      ASSERT_EQ(newest.StalledFor(i), plain.StalledFor(i)) << "part " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgressRates, RatesWalkTest,
+    ::testing::Values(TWalkCase{"OnePart", 1, {0, 1, 2, 5, 40}, 60, false},
+                      TWalkCase{"FewPartsManyChangesEach", 5, {3, 17, 60, 200}, 60, false},
+                      // Around the distance the walk asks ahead, and runs split where the ring wraps.
+                      TWalkCase{"RunsAroundTheLookAhead", 300, {15, 16, 17, 31, 33, 1, 0, 2500}, 48, false},
+                      TWalkCase{"PagesOfStates", 10000, {1, 700, 4096, 9000}, 24, false},
+                      TWalkCase{"WithChangesTheRecordCannotDescribe", 200, {5, 50, 500}, 80, true}),
+    CaseName<TWalkCase>);
 
 TEST(ProgressRates, RemovedPartsStartEveryPartAfreshAndTheWholeGoesOn) {
   TRatesFixture f(3, kPartSize);

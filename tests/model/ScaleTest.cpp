@@ -347,6 +347,134 @@ TEST(ModelChangeRecord, AnyOtherChangeBreaksTheRecord) {
   }
 }
 
+// InitItems makes its parts in one go where nothing can watch the adds; a change handler, or
+// a derived class, sees every add as before. Either way the parts, the totals and the record
+// of changes are the same.
+class TWatchingList : public TkyResourceStateList {
+public:
+  int added = 0;
+
+protected:
+  void Notify(TCollectionItem* Item, TCollectionNotification Action) override {
+    if (Action == cnAdded) ++added;
+    TkyResourceStateList::Notify(Item, Action);
+  }
+};
+
+TEST(ModelInitItems, MakesInOneGoWhatAddingPartByPartMakes) {
+  struct Row {
+    std::int64_t count, totalSize;
+    bool busy;
+  };
+  // Past the largest block of items (87381 of 48 bytes) too.
+  const Row rows[] = {{1, 0, false},   {1, 7, true},    {3, 10, false},      {7, 3, false},
+                      {3, -30, false}, {5, 5000, true}, {4101, kMax, false}, {100000, 999999937, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.count) + " parts of " + std::to_string(row.totalSize));
+    TkyResourceStateList quiet, watched;
+    TWatchingList derived;
+    int notified = 0;
+    watched.SetOnChanged([&notified](TObject*) { ++notified; });
+    std::vector<std::uint64_t> before;
+    for (TkyResourceStateList* list : {&quiet, &watched, static_cast<TkyResourceStateList*>(&derived)}) {
+      list->SetBusy(row.busy);
+      before.push_back(list->ChangeStamp());
+      ASSERT_TRUE(list->ChangesSince(list->ChangeStamp(), [](const TkyPartChange&) {}));
+    }
+    notified = 0;
+    for (TkyResourceStateList* list : {&quiet, &watched, static_cast<TkyResourceStateList*>(&derived)})
+      list->InitItems(row.count, row.totalSize);
+    EXPECT_EQ(notified, row.count);
+    EXPECT_EQ(derived.added, row.count);
+    std::size_t at = 0;
+    for (TkyResourceStateList* list : {&quiet, &watched, static_cast<TkyResourceStateList*>(&derived)}) {
+      SCOPED_TRACE(at);
+      ASSERT_EQ(list->Count(), row.count);
+      EXPECT_EQ(list->TotalSize(), row.totalSize);
+      EXPECT_EQ(list->Busy(), row.busy);
+      EXPECT_EQ(list->BusyCount(), 0);
+      ExpectTotalsMatch(*list, "after InitItems");
+      EXPECT_FALSE(list->ChangesSince(before[at++], [](const TkyPartChange&) {}));
+    }
+    for (int i = 0; i < quiet.Count(); ++i) {
+      const TkyResourceStateItem* made = quiet.Items(i);
+      const TkyResourceStateItem* added = watched.Items(i);
+      ASSERT_EQ(
+          std::tuple(made->Offset(), made->Size(), made->Processed(), made->Status(), made->Busy()),
+          std::tuple(added->Offset(), added->Size(), added->Processed(), added->Status(), added->Busy()))
+          << "part " << i;
+      ASSERT_EQ(std::tuple(made->Collection(), made->Index()), std::tuple(&quiet, i));
+      ASSERT_EQ(derived.Items(i)->Offset(), made->Offset());
+      ASSERT_EQ(derived.Items(i)->Size(), made->Size());
+    }
+    // The record starts afresh at the list's stamp and then describes the same changes.
+    const auto last = static_cast<int>(row.count - 1);
+    for (TkyResourceStateList* list : {&quiet, &watched}) {
+      const std::uint64_t start = list->ChangeStamp();
+      ASSERT_TRUE(list->ChangesSince(start, [](const TkyPartChange&) { ADD_FAILURE() << "a change"; }));
+      list->SetProcessed(list->Items(last), 5);
+      list->SetStatus(list->Items(0), rsProcess);
+      const auto changes = Since(*list, start);
+      ASSERT_TRUE(changes.has_value());
+      ASSERT_EQ(changes->size(), 2u);
+      EXPECT_EQ(std::tuple((*changes)[0].Index, (*changes)[0].Offset, (*changes)[0].Size),
+                std::tuple(last, quiet.Items(last)->Offset(), quiet.Items(last)->Size()));
+      EXPECT_EQ(std::tuple((*changes)[1].Index, (*changes)[1].NewStatus), std::tuple(0, rsProcess));
+      ExpectTotalsMatch(*list, "after changes");
+    }
+    // Parts added later come after the made ones.
+    TkyResourceStateItem* more = quiet.Add();
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->Index(), row.count);
+    ExpectTotalsMatch(quiet, "after an add");
+  }
+}
+
+// The record hands its changes over in at most two runs, oldest first, whether the ring is
+// filling, full or wrapped, from any stamp it still describes.
+TEST(ModelChangeRecord, RunsHoldTheChangesInOrderWhereverTheRingWraps) {
+  const std::size_t kept = TkyResourceStateList::kRecordedChanges;
+  for (const std::size_t made :
+       {std::size_t{0}, std::size_t{1}, kept - 1, kept, kept + 1, kept + kept / 2, 3 * kept + 5}) {
+    SCOPED_TRACE(made);
+    TkyResourceStateList list;
+    list.InitItems(10, 100);
+    std::vector<std::uint64_t> stamps{list.ChangeStamp()};
+    ASSERT_TRUE(list.ChangesSince(stamps[0], [](const TkyPartChange&) {}));
+    for (std::size_t i = 0; i < made; ++i) {
+      list.SetProcessed(list.Items(static_cast<int>(i % 10)), static_cast<std::int64_t>(i));
+      stamps.push_back(list.ChangeStamp());
+    }
+    // From the oldest stamp the ring describes (the start while nothing was dropped) to the last.
+    const std::size_t oldest = made > kept ? made - kept : 0;
+    for (const std::size_t from :
+         {oldest, oldest + 1, (oldest + made) / 2, made - std::min<std::size_t>(made, 1), made}) {
+      if (from > made) continue;
+      SCOPED_TRACE(from);
+      std::vector<std::int64_t> values;
+      std::size_t runs = 0;
+      ASSERT_TRUE(list.ChangeRunsSince(stamps[from], [&](const TkyPartChange* first, std::size_t count) {
+        ++runs;
+        EXPECT_GT(count, 0u);
+        for (std::size_t k = 0; k < count; ++k) values.push_back(first[k].NewProcessed);
+      }));
+      EXPECT_LE(runs, 2u);
+      std::vector<std::int64_t> expected;
+      for (std::size_t i = from; i < made; ++i) expected.push_back(static_cast<std::int64_t>(i));
+      EXPECT_EQ(values, expected);
+      const auto one = Since(list, stamps[from]);
+      ASSERT_TRUE(one.has_value());
+      ASSERT_EQ(one->size(), expected.size());
+      for (std::size_t k = 0; k < expected.size(); ++k) ASSERT_EQ((*one)[k].NewProcessed, expected[k]);
+    }
+    if (oldest > 0) {
+      EXPECT_FALSE(list.ChangeRunsSince(stamps[oldest - 1], [](const TkyPartChange*, std::size_t) {
+        ADD_FAILURE() << "a run of a broken record";
+      }));
+    }
+  }
+}
+
 TEST(ModelChangeRecord, KeepsOnlyTheNewestChanges) {
   TkyResourceStateList list;
   list.InitItems(10, 100);

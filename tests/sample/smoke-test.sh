@@ -43,9 +43,18 @@ pixel() {
   identify -format "%[hex:p{$2,$3}]" "$1" | sed 's/^\(......\).*/#\1/'
 }
 failures=0
+# Checks a pixel of a screenshot of the window, taking it again for up to 5 s until the pixel
+# shows the colour: a loaded machine may show a click's repaint later than usual.
 expect() {  # picture x y colour what
-  local got
-  got=$(pixel "$1" "$2" "$3")
+  local got tries=0
+  while :; do
+    got=$(pixel "$work/$1.ppm" "$2" "$3")
+    [ "$got" = "$4" ] && break
+    tries=$((tries + 1))
+    [ "$tries" -ge 25 ] && break
+    sleep 0.2
+    shot "$1"
+  done
   if [ "$got" != "$4" ]; then
     echo "FAIL $5: ($2, $3) is $got, expected $4"
     failures=$((failures + 1))
@@ -68,19 +77,19 @@ shot() {
 # at (172, 42) and (512, 41) in it; kyProgressBar5 (flat, 518 x 25) at (94, 289).
 bar5x=94; bar5y=$((78 + 289))
 shot start
-expect "$work/start.ppm" $((bar5x + 110)) $((bar5y + 15)) "#FFFFFF" "start: item 1 of the flat bar is empty"
+expect start $((bar5x + 110)) $((bar5y + 15)) "#FFFFFF" "start: item 1 of the flat bar is empty"
 
 click $((172 + 50)) $((78 + 42 + 12))
 shot quarter
-expect "$work/quarter.ppm" $((bar5x + 110)) $((bar5y + 15)) "#FFFF00" "25 %: item 1 (errors) in yellow"
-expect "$work/quarter.ppm" $((bar5x + 320)) $((bar5y + 15)) "#FF0000" "25 %: item 3 (failed) in red"
-expect "$work/quarter.ppm" $((bar5x + 30)) $((bar5y + 3)) "#008000" "25 %: the total in green"
-expect "$work/quarter.ppm" $((bar5x + 300)) $((bar5y + 3)) "#FFFFFF" "25 %: the total ends early"
+expect quarter $((bar5x + 110)) $((bar5y + 15)) "#FFFF00" "25 %: item 1 (errors) in yellow"
+expect quarter $((bar5x + 320)) $((bar5y + 15)) "#FF0000" "25 %: item 3 (failed) in red"
+expect quarter $((bar5x + 30)) $((bar5y + 3)) "#008000" "25 %: the total in green"
+expect quarter $((bar5x + 300)) $((bar5y + 3)) "#FFFFFF" "25 %: the total ends early"
 
 click $((512 + 50)) $((78 + 41 + 12))
 shot full
-expect "$work/full.ppm" $((bar5x + 300)) $((bar5y + 3)) "#008000" "100 %: the total is full"
-expect "$work/full.ppm" $((bar5x + 300)) $((bar5y + 15)) "#0000FF" "100 %: item 2 is full"
+expect full $((bar5x + 300)) $((bar5y + 3)) "#008000" "100 %: the total is full"
+expect full $((bar5x + 300)) $((bar5y + 15)) "#0000FF" "100 %: item 2 is full"
 
 if [ -z "$closer" ]; then
   echo "Closing the window by ending the program (no close helper was built)"

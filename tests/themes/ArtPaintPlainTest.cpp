@@ -226,6 +226,75 @@ TEST_P(ArtPaintPlainPath, EveryPartOnEveryShapeMatchesThePlainFormInsideItsGuard
   }
 }
 
+// A drawing over one colour (the trough over a cleared bitmap or a backdrop), first painted
+// and kept, then copied from what was kept: every part and state on every shape, over two
+// colours in turn and a noisy surface each time, equals the colour set under the visible part
+// and the plain form painted over it; nothing outside the visible rectangle changes. Between
+// rounds more pictures are painted than are kept, so that each is made afresh again.
+TEST_P(ArtPaintPlainPath, DrawingsOverOneColourMatchTheColourThenThePlainForm) {
+  struct Shape {
+    TRect rect;
+    std::optional<TRect> clip;
+    std::optional<TRect> dcClip;
+  };
+  const Shape shapes[] = {
+      {{2, 3, 46, 28}, {}, {}},
+      {{3, 2, 28, 46}, {}, {}},
+      {{20, 10, 21, 22}, {}, {}},
+      {{10, 20, 22, 23}, {}, {}},
+      {{4, 20, 44, 21}, {}, {}},
+      {{4, 8, 44, 30}, TRect{5, 2, 42, 40}, {}},
+      {{8, 4, 30, 44}, {}, TRect{10, 12, 30, 40}},
+      {{-20, -6, 30, 12}, {}, {}},
+  };
+  const TPixel unders[] = {0u, RGBPixel(240, 240, 240), 0x80102030u};
+  constexpr std::int32_t kSide = 48;
+  std::mt19937 rng(20261219);
+  std::vector<PartState> all = AllPartStates();
+  all.push_back({PP_FILL, 99});  // no drawing: the colour alone
+  for (int round = 0; round < 2; ++round) {
+    for (const PartState& ps : all) {
+      for (const Shape& shape : shapes) {
+        for (const TPixel under : unders) {
+          SCOPED_TRACE("round " + std::to_string(round) + " part " + std::to_string(ps.part) + " state " +
+                       std::to_string(ps.state) + " rect " + ToString(shape.rect) + " under " +
+                       std::to_string(under));
+          TSurface below(kSide, kSide);
+          FillBelow(below, Below::Noise, rng);
+          TSurface fast = below, plain = below;
+          TDeviceContext fdc, pdc;
+          fdc.Surface = &fast;
+          pdc.Surface = &plain;
+          fdc.Clip = pdc.Clip = shape.dcClip.value_or(TRect{0, 0, kSide, kSide});
+          const TRect* clip = shape.clip ? &*shape.clip : nullptr;
+          const TRect changed =
+              progress_art::PaintOver(GetParam(), fdc, ps.part, ps.state, shape.rect, clip, under);
+          ASSERT_EQ(changed, progress_art::PaintOverPlain(pdc, ps.part, ps.state, shape.rect, clip, under));
+          for (std::int32_t y = 0; y < kSide; ++y) {
+            for (std::int32_t x = 0; x < kSide; ++x) {
+              ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+              const bool inside =
+                  x >= changed.Left && x < changed.Right && y >= changed.Top && y < changed.Bottom;
+              if (!inside) {
+                ASSERT_EQ(fast.Pixel(x, y), below.Pixel(x, y)) << "guard " << x << "," << y;
+              }
+            }
+          }
+          // Again over other pixels: the kept picture, copied.
+          FillBelow(fast, Below::Blocks, rng);
+          plain = fast;
+          progress_art::PaintOver(GetParam(), fdc, ps.part, ps.state, shape.rect, clip, under);
+          progress_art::PaintOverPlain(pdc, ps.part, ps.state, shape.rect, clip, under);
+          for (std::int32_t y = 0; y < kSide; ++y) {
+            for (std::int32_t x = 0; x < kSide; ++x)
+              ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "again at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 // The bar paints many parts in a row: fills of a few lengths and thicknesses with their
 // overlays, troughs, chunks, some clipped, more different ones than the cache keeps and
 // some again after others pushed them out. Each drawing painted with what earlier ones kept
@@ -431,6 +500,83 @@ TEST_P(ArtPaintPlainPath, StacksMatchThePlainFormOfEachStackInTurn) {
 
 // A kept stack belongs to one orientation: a fill and its overlay of one square size, painted
 // along and then across (whose pixels are the first ones turned), each give their own picture.
+// One stack painted again and again over a few different pixels below (the parts of a bar
+// that overlap a neighbour by a pixel or two): each time the pixels of its plain form over
+// what lies there, whichever of the kept pictures of it is copied.
+TEST_P(ArtPaintPlainPath, AStackKeptOverSeveralBelowsGivesEachItsOwnPicture) {
+  const TThemeLayer looks[][2] = {{{PP_FILL, PBFS_PARTIAL}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILLVERT, PBFS_PARTIAL}, {PP_PULSEOVERLAYVERT, 0}}};
+  std::mt19937 rng(20261220);
+  for (const auto& layers : looks) {
+    constexpr std::int32_t kW = 200, kH = 12;
+    TSurface fast(kW, kH);
+    // Equal columns, but for a mark every 24 pixels at one of three offsets.
+    FillBelow(fast, Below::EqualColumns, rng);
+    for (std::int32_t x = 0; x + 24 <= kW; x += 24)
+      for (std::int32_t y = 0; y < kH; ++y) fast.SetPixel(x + (x / 24) % 3, y, 0x80FF00FFu);
+    TSurface plain = fast;
+    TDeviceContext fastDc, plainDc;
+    fastDc.Surface = &fast;
+    plainDc.Surface = &plain;
+    fastDc.Clip = plainDc.Clip = TRect{0, 0, kW, kH};
+    for (int pass = 0; pass < 3; ++pass) {
+      for (std::int32_t x = 0; x + 24 <= kW; x += 24) {
+        SCOPED_TRACE("look " + std::to_string(layers[0].part) + "/" + std::to_string(layers[0].state) +
+                     " pass " + std::to_string(pass) + " at " + std::to_string(x));
+        // Over fresh copies of the same marks each pass: the stack lands on the same pixels.
+        const TThemeStack stack{TRect{x, 2, x + 8, 10}, layers, 2};
+        ASSERT_TRUE(progress_art::PaintStacks(GetParam(), fastDc, &stack, 1, nullptr));
+        for (const TThemeLayer& layer : layers)
+          progress_art::PaintPlain(plainDc, layer.part, layer.state, stack.rect, nullptr);
+        for (std::int32_t y = 0; y < kH; ++y)
+          for (std::int32_t px = x; px < x + 24; ++px)
+            ASSERT_EQ(fast.Pixel(px, y), plain.Pixel(px, y)) << "at " << px << "," << y;
+        // Put the pixels below back for the next pass.
+        for (std::int32_t y = 2; y < 10; ++y)
+          for (std::int32_t px = x; px < x + 8; ++px) {
+            const TPixel below = px == x + (x / 24) % 3 ? 0x80FF00FFu : fast.Pixel(x + 12, y);
+            fast.SetPixel(px, y, below);
+            plain.SetPixel(px, y, below);
+          }
+      }
+    }
+  }
+}
+
+// A vertical opaque fill seen whole, and its pulse over it: the upper half of the rows is the
+// lower half mirrored. Every length from one row (odd and even middles), whole and cut off
+// along by a clip at either end, over noise: the pixels of the plain form of each layer.
+TEST_P(ArtPaintPlainPath, AVerticalPulseOverAWholeFillMatchesThePlainForm) {
+  std::mt19937 rng(20261223);
+  for (const std::int32_t state : {PBFS_NORMAL, PBFS_ERROR, PBFS_PARTIAL}) {
+    for (std::int32_t length = 1; length <= 40; ++length) {
+      for (const int cut : {0, 1, 2}) {
+        SCOPED_TRACE("state " + std::to_string(state) + " length " + std::to_string(length) + " cut " +
+                     std::to_string(cut));
+        const std::int32_t w = 30, h = 50;
+        TSurface fast(w, h);
+        FillBelow(fast, Below::Noise, rng);
+        TSurface plain = fast;
+        TDeviceContext fdc, pdc;
+        fdc.Surface = &fast;
+        pdc.Surface = &plain;
+        fdc.Clip = pdc.Clip = TRect{0, 0, w, h};
+        const TRect rect{3, 4, 3 + 23, 4 + length};
+        const TRect clip = cut == 1 ? TRect{0, 5, w, h} : TRect{0, 0, w, 3 + length};
+        const TRect* clipOrNull = cut == 0 ? nullptr : &clip;
+        const TThemeLayer layers[] = {{PP_FILLVERT, state}, {PP_PULSEOVERLAYVERT, 0}};
+        progress_art::PaintLayers(GetParam(), fdc, layers, 2, rect, clipOrNull);
+        for (const TThemeLayer& layer : layers)
+          progress_art::PaintPlain(pdc, layer.part, layer.state, rect, clipOrNull);
+        for (std::int32_t y = 0; y < h; ++y)
+          for (std::int32_t x = 0; x < w; ++x)
+            ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(ArtPaintPlain, AKeptStackKeepsItsOrientation) {
   const TThemeLayer along[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
   const TThemeLayer across[] = {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}};

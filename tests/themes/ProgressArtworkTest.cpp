@@ -103,6 +103,62 @@ TEST_F(Artwork, LayersInOneCallPaintAsEachInTurn) {
   EXPECT_NE(DrawThemeBackgroundLayers(Theme(), nullptr, fill, 2, &rect, nullptr), 0);
 }
 
+// A drawing over one colour: the pixels of the colour filled under the visible part and then
+// DrawThemeBackground, the same result, and reports of the filled rectangle and, when a drawing
+// was painted, the changed one; twice, the second time from the kept picture. A trough larger
+// than a kept picture may be is painted all the same.
+TEST_F(Artwork, OverOneColourPaintsAsTheColourThenTheDrawing) {
+  const TPixel under = RGBPixel(20, 90, 200);
+  struct Row {
+    const char* name;
+    bool closedTheme;
+    std::int32_t part, state;
+    TRect rect;
+    const TRect* clip;
+  };
+  const TRect clip{0, 3, 700, 15};
+  const std::vector<Row> rows = {
+      {"trough", false, PP_BAR, PBBS_NORMAL, {2, 2, 60, 20}, nullptr},
+      {"see-through trough", false, PP_TRANSPARENTBAR, PBBS_PARTIAL, {-3, 1, 50, 18}, nullptr},
+      {"see-through trough clipped", false, PP_TRANSPARENTBAR, PBBS_NORMAL, {2, 2, 60, 20}, &clip},
+      {"dark vertical trough", false, PP_DARKTRANSPARENTBARVERT, PBBS_PARTIAL, {4, 0, 20, 280}, nullptr},
+      {"larger than kept", false, PP_TRANSPARENTBAR, PBBS_PARTIAL, {0, 0, 640, 260}, nullptr},
+      {"unknown state", false, PP_BAR, 7, {2, 2, 60, 20}, nullptr},
+      {"theme 0", true, PP_BAR, PBBS_NORMAL, {2, 2, 60, 20}, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const HTHEME theme = row.closedTheme ? 0 : Theme();
+    Device plain(660, 290), over(660, 290);
+    const TRect visible =
+        IntersectRect(IntersectRect(row.rect, TRect{0, 0, 660, 290}), row.clip ? *row.clip : row.rect);
+    plain.surface.FillClipped(visible, under);
+    const std::int32_t expected =
+        DrawThemeBackground(theme, &plain.dc, row.part, row.state, &row.rect, row.clip);
+    for (int time = 0; time < 2; ++time) {
+      over.changed.clear();
+      // The second time over other pixels.
+      over.surface.FillClipped(TRect{0, 0, 660, 290}, kMarker);
+      if (time == 1) over.surface.FillClipped(visible, RGBPixel(1, 2, 3));
+      EXPECT_EQ(DrawThemeBackgroundOver(theme, &over.dc, row.part, row.state, &row.rect, row.clip, under),
+                expected);
+      for (std::int32_t y = 0; y < 290; ++y)
+        for (std::int32_t x = 0; x < 660; ++x)
+          ASSERT_EQ(over.surface.Pixel(x, y), plain.surface.Pixel(x, y)) << time << ": " << x << "," << y;
+      std::vector<TRect> reports{visible};
+      if (expected == 0) reports.push_back(visible);
+      EXPECT_EQ(over.changed, reports);
+    }
+  }
+  const TRect empty{5, 5, 5, 18}, r{2, 2, 30, 18};
+  Device device(32, 20);
+  EXPECT_NE(DrawThemeBackgroundOver(Theme(), &device.dc, PP_BAR, PBBS_NORMAL, &empty, nullptr, under), 0);
+  EXPECT_NE(DrawThemeBackgroundOver(Theme(), &device.dc, PP_BAR, PBBS_NORMAL, nullptr, nullptr, under), 0);
+  EXPECT_NE(DrawThemeBackgroundOver(Theme(), nullptr, PP_BAR, PBBS_NORMAL, &r, nullptr, under), 0);
+  EXPECT_EQ(device.CountNot(kMarker, TRect{0, 0, 32, 20}), 0);
+  EXPECT_TRUE(device.changed.empty());
+}
+
 // Stacks in one call: the pixels and reports of DrawThemeBackgroundLayers of each in turn, and
 // S_OK only when each of those would give it. Refused calls paint and report nothing.
 TEST_F(Artwork, StacksInOneCallPaintAsEachInTurn) {

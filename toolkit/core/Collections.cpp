@@ -174,6 +174,28 @@ void* TCollection::TItemStore::Allocate() {
   return static_cast<std::byte*>(blocks_[current_].first) + used_++ * slotSize_;
 }
 
+std::byte* TCollection::TItemStore::AllocateRun(std::size_t want, std::size_t& got) {
+  if (!free_.empty() || want <= 1) {
+    got = 1;
+    return static_cast<std::byte*>(Allocate());
+  }
+  while (current_ < blocks_.size() && used_ == blocks_[current_].second) {
+    ++current_;
+    used_ = 0;
+  }
+  if (current_ == blocks_.size()) AddBlock(std::clamp<std::size_t>(total_, 16, maxBlockSlots_));
+  got = std::min(want, blocks_[current_].second - used_);
+  std::byte* run = static_cast<std::byte*>(blocks_[current_].first) + used_ * slotSize_;
+  used_ += got;
+  unused_ -= got;
+  return run;
+}
+
+void TCollection::TItemStore::ReturnRunEnd(std::size_t count) {
+  used_ -= count;
+  unused_ += count;
+}
+
 void TCollection::TItemStore::Release(void* slot) { free_.push_back(slot); }
 
 void TCollection::TItemStore::Reserve(std::size_t extra) {
@@ -209,15 +231,21 @@ void TCollection::IndexError(int index) {
   throw EListError(FormatMessage("List index out of bounds (%d)", {std::to_string(index)}));
 }
 
+void TCollection::CountError(std::int64_t count) {
+  throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(count)}));
+}
+
 TCollection::TCollection(TCollectionItemClass itemClass)
     : itemClass_(OrDefault(itemClass)), store_(itemClass_.size, itemClass_.align) {}
 
 TCollection::~TCollection() {
-  // Last first, as Clear does; no Update while the collection goes away.
+  // Last first, as Clear does; no Update while the collection goes away. The slots are not
+  // given back one by one (a list of a million parts would grow a list of free slots of 8 MB
+  // on its way out): the store frees its blocks whole.
   while (!items_.empty()) {
     TCollectionItem* item = items_.back();
     items_.pop_back();
-    DestroyItem(item);
+    item->~TCollectionItem();
   }
 }
 
@@ -233,6 +261,31 @@ TCollectionItem* TCollection::MakeItem(int index) {
   item->collection_ = this;
   item->index_ = index;
   return item;
+}
+
+void TCollection::AppendQuietlyWith(int count, TInitItem init, void* context) {
+  if (count <= 0) return;
+  if (count > MaxCount - Count()) CountError(std::int64_t{Count()} + count);
+  Reserve(count);
+  const std::size_t slotSize = store_.SlotSize();
+  for (int k = 0; k < count;) {
+    std::size_t got = 0;
+    std::byte* run = store_.AllocateRun(static_cast<std::size_t>(count - k), got);
+    std::size_t placed = 0;  // slots of the run that hold an item of the sequence
+    try {
+      for (; placed < got; ++k) {
+        TCollectionItem* item = itemClass_.construct(run + placed * slotSize);
+        item->collection_ = this;
+        item->index_ = Count();
+        items_.push_back(item);  // within the room made above: no allocation, no throw
+        ++placed;
+        init(context, item, k);
+      }
+    } catch (...) {
+      store_.ReturnRunEnd(got - placed);
+      throw;
+    }
+  }
 }
 
 void TCollection::DestroyItem(TCollectionItem* item) {
@@ -262,8 +315,7 @@ void TCollection::Reserve(int Extra) {
 }
 
 TCollectionItem* TCollection::Add() {
-  if (Count() == MaxCount)
-    throw EListError(FormatMessage("List count out of bounds (%d)", {std::to_string(MaxCount)}));
+  if (Count() == MaxCount) CountError(MaxCount);
   const int index = Count();
   TCollectionItem* item = MakeItem(index);
   try {

@@ -155,6 +155,16 @@ public:
   void Assign(const TPersistent* Source) override;
 
 protected:
+  // Appends Count new items of the item class, calling init(item, k) on the k-th right after
+  // it is made and put in place, without calling Notify or Update for any of them: for a
+  // derived class that accounts for all of them at once for what its Notify would have done
+  // for each, and notifies as it sees fit. Room for all is made first (as Reserve does), so
+  // running out of memory or a Count beyond MaxCount (EListError "List count out of bounds
+  // (%d)") leaves the collection as it was; a throw from an item's constructor or from init
+  // leaves the items made before it appended.
+  template <typename Init>
+  void AppendQuietly(int Count, Init init);
+
   // The change hook: Item is the changed item or nullptr for a change of the sequence.
   // The base does nothing.
   virtual void Update(TCollectionItem* Item);
@@ -174,6 +184,13 @@ private:
     TItemStore(const TItemStore&) = delete;
     TItemStore& operator=(const TItemStore&) = delete;
     void* Allocate();
+    // Up to want slots in a row that were never handed out, at least one (a new block when
+    // none is left); got says how many. Reused slots are not in a row: while there are any, a
+    // run is one of them.
+    std::byte* AllocateRun(std::size_t want, std::size_t& got);
+    // Takes back the last count slots of the run AllocateRun handed out last.
+    void ReturnRunEnd(std::size_t count);
+    std::size_t SlotSize() const { return slotSize_; }
     void Release(void* slot);
     // Makes sure that the next Extra allocations take no new block.
     void Reserve(std::size_t extra);
@@ -191,7 +208,10 @@ private:
   };
 
   [[noreturn]] static void IndexError(int index);
+  [[noreturn]] static void CountError(std::int64_t count);
   TCollectionItem* MakeItem(int index);
+  using TInitItem = void (*)(void* context, TCollectionItem* item, int k);
+  void AppendQuietlyWith(int count, TInitItem init, void* context);
   // Destroys an item that is no longer in the sequence and releases its slot.
   void DestroyItem(TCollectionItem* item);
   // An empty collection gives its storage back.
@@ -205,5 +225,12 @@ private:
   int updateCount_ = 0;
   std::uint64_t removalEpoch_ = 0;
 };
+
+template <typename Init>
+void TCollection::AppendQuietly(int Count, Init init) {
+  AppendQuietlyWith(
+      Count, [](void* context, TCollectionItem* item, int k) { (*static_cast<Init*>(context))(item, k); },
+      &init);
+}
 
 }  // namespace ky

@@ -1009,6 +1009,14 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
     }
     return;
   }
+  if (path != TKernelPath::Scalar && n > 8 && n <= 64) {
+    // Rows of a narrow drawing (a vertical bar's trough): the copy of each without a call.
+    for (; count != 0; --count, dst += dstStep, src += srcStep) {
+      for (std::size_t i = 0; i + 4 <= n; i += 4) Store4(dst + i, Load4(src + i));
+      Store4(dst + n - 4, Load4(src + n - 4));
+    }
+    return;
+  }
 #endif
   for (; count != 0; --count, dst += dstStep, src += srcStep) CopyPixels(path, dst, src, n);
 }

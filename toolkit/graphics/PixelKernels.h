@@ -194,7 +194,8 @@ void BlendPixelRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::s
                     const Argb* src, const Argb* overlay, const std::uint16_t* overlayScale);
 
 // count rows of n pixels from src to dst, row r at src + r * srcStep and dst + r * dstStep.
-// No two rows, of either side, overlap. Rows of 1 to 8 pixels are copied without a call per row.
+// No two rows of dst overlap, nor dst and src; srcStep may be 0 (one row copied into each).
+// Rows of 1 to 64 pixels are copied without a call per row.
 void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
                    std::ptrdiff_t srcStep, std::size_t count, std::size_t n);
 

@@ -48,6 +48,19 @@ bool PaintStacks(TDeviceContext& dc, const TThemeStack* stacks, std::size_t coun
 bool PaintStacks(pixel_kernels::TKernelPath path, TDeviceContext& dc, const TThemeStack* stacks,
                  std::size_t count, const TRect* clip);
 
+// Paints a part and state over rect as Paint would over pixels that all hold `under`: every
+// visible pixel is set, those the drawing leaves alone to under itself (all of them when part
+// and state name no drawing). The same pixels as filling the visible part with under and then
+// Paint. Returns the visible rectangle in surface coordinates, empty when nothing is visible.
+TRect PaintOver(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+                const TRect* clip, TPixel under);
+// The same on the given kernel path.
+TRect PaintOver(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part, std::int32_t state,
+                const TRect& rect, const TRect* clip, TPixel under);
+// PaintOver's plain form: the visible pixels set one at a time, then PaintPlain.
+TRect PaintOverPlain(TDeviceContext& dc, std::int32_t part, std::int32_t state, const TRect& rect,
+                     const TRect* clip, TPixel under);
+
 // Paint's drawing built afresh for this call, ignoring what earlier calls kept: whatever
 // was painted before, Paint gives the same pixels as this.
 TRect PaintUncached(pixel_kernels::TKernelPath path, TDeviceContext& dc, std::int32_t part,

@@ -372,6 +372,10 @@ void BuildAlong(const AlongKey& k, Along& out) {
   out.endShape = IsEndShape(out.runs);
 }
 
+// Fills with a shorter middle are spelled out row by row: a bar of many parts has many of them,
+// and a fill and its overlay then blend in one pass.
+constexpr std::size_t kShortRowsMiddle = 12;
+
 Plan MakePlan(const Across& across, const Along& along, std::vector<Argb>& image) {
   bool endLayout = along.endShape && along.scale.empty();
   for (std::size_t i = 0; endLayout && i < 3; ++i) {
@@ -381,7 +385,7 @@ Plan MakePlan(const Across& across, const Along& along, std::vector<Argb>& image
   if (!endLayout) return plan;
   const std::vector<Run>& r = along.runs;
   const auto middle = static_cast<std::size_t>(r[2].a1 - r[2].a0);
-  if (middle >= 4) return plan;
+  if (middle >= kShortRowsMiddle) return plan;
   const std::vector<Argb>& ends = plan.Profile(r[0].kind);
   const std::vector<Argb>& inners = plan.Profile(r[1].kind);
   const std::vector<Argb>& middles = plan.Profile(r[2].kind);

@@ -26,6 +26,7 @@ using pixel_kernels::BlendPixelRows;
 using pixel_kernels::BlendPixelsScaled;
 using pixel_kernels::BlendPixelsScaledRows;
 using pixel_kernels::BlendsRowsAtOnce;
+using pixel_kernels::CopyPixelRows;
 using pixel_kernels::CopyPixels;
 using pixel_kernels::FastestKernelPath;
 using pixel_kernels::FillPixels;
@@ -49,18 +50,16 @@ void RenderRows(TKernelPath path, TSurface& s, const Plan& plan, const Geometry&
       }
       return;
     }
-    BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0),
-                 s.Stride(), static_cast<std::size_t>(rowTo - rowFrom),
-                 static_cast<std::size_t>(r[4].a1 - r[0].a0), &plan.Profile(r[0].kind)[c0],
-                 &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
+    BlendEndRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + r[0].a0), s.Stride(),
+                 static_cast<std::size_t>(rowTo - rowFrom), static_cast<std::size_t>(r[4].a1 - r[0].a0),
+                 &plan.Profile(r[0].kind)[c0], &plan.Profile(r[1].kind)[c0], &plan.Profile(r[2].kind)[c0]);
     return;
   }
   const std::vector<std::uint16_t>& scale = plan.Scale();
   if (!scale.empty() && plan.Runs().size() == 1 && plan.Runs()[0].kind != kSkip) {
     const Run& run = plan.Runs()[0];
-    BlendColorScaledRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0),
-                         s.Stride(), static_cast<std::size_t>(rowTo - rowFrom),
-                         static_cast<std::size_t>(run.a1 - run.a0),
+    BlendColorScaledRows(path, s.Row(static_cast<std::int32_t>(rowFrom)) + (left + run.a0), s.Stride(),
+                         static_cast<std::size_t>(rowTo - rowFrom), static_cast<std::size_t>(run.a1 - run.a0),
                          &plan.Profile(run.kind)[static_cast<std::size_t>(rowFrom - top - g.vc0)],
                          scale.data() + (run.a0 - g.va0));
     return;
@@ -113,9 +112,9 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
       while (k + 1 < runs.size() && runs[k + 1].kind == run.kind && runs[k + 1].a0 == a1) a1 = runs[++k].a1;
       const Argb* profile = plan.Profile(run.kind).data();
       if (scaleAt == nullptr && plan.Opaque(run.kind)) {
-        for (std::int64_t a = run.a0; a < a1; ++a) {
-          CopyPixels(path, s.Row(static_cast<std::int32_t>(bottom - 1 - a)) + colFrom, profile, n);
-        }
+        // The profile itself in every row of the run.
+        CopyPixelRows(path, s.Row(static_cast<std::int32_t>(bottom - 1 - run.a0)) + colFrom, step, profile, 0,
+                      static_cast<std::size_t>(a1 - run.a0), n);
         continue;
       }
       TPixel* first = s.Row(static_cast<std::int32_t>(bottom - 1 - run.a0)) + colFrom;
@@ -164,14 +163,6 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
   }
 }
 
-void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, const Placement& p) {
-  if (vertical) {
-    RenderColumns(path, s, plan, p.g, p.bottom, p.vl);
-  } else {
-    RenderRows(path, s, plan, p.g, p.left, p.top, p.vt, p.vb);
-  }
-}
-
 // Inline into both forms of Paint: the bar calls the default one for every part it paints.
 [[gnu::always_inline]] inline TRect PaintOnPath(TKernelPath path, TDeviceContext& dc, std::int32_t part,
                                                 std::int32_t state, const TRect& rect, const TRect* clip) {
@@ -191,7 +182,53 @@ bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
   return over.kind != kSkip && over.a0 == runs[0].a0 && over.a1 == runs[4].a1;
 }
 
+// Whether a plan paints every row of its whole length along with opaque colours in runs that
+// mirror one another about the middle (a fill seen whole): then row a and row length - 1 - a
+// hold the same pixels, whatever lay below.
+bool OpaqueMirrorAlong(const Plan& plan, const Geometry& g) {
+  const std::vector<Run>& runs = plan.Runs();
+  if (!plan.Scale().empty() || runs.empty() || g.va0 != 0 || g.va1 != g.length) return false;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const Run& run = runs[k];
+    const Run& twin = runs[runs.size() - 1 - k];
+    if (run.kind == kSkip || !plan.Opaque(run.kind) || run.kind != twin.kind || run.a0 != g.length - twin.a1)
+      return false;
+    if (k > 0 && run.a0 != runs[k - 1].a1) return false;
+  }
+  return runs.front().a0 == 0 && runs.back().a1 == g.length;
+}
+
+// A vertical pulse over rows that mirror one another (OpaqueMirrorAlong): its scale is the same
+// at a and at length - 1 - a (the offset from the middle is rounded towards zero, so it only
+// changes sign), so the rows stay mirror images. The lower half is blended, the upper half is
+// the lower one's rows copied. False, having painted nothing, where that does not apply.
+bool PaintMirroredPulse(TKernelPath path, TSurface& s, const Plan& plan, const Placement& p) {
+  const Geometry& g = p.g;
+  const auto n = static_cast<std::size_t>(g.vc1 - g.vc0);
+  const std::vector<Run>& runs = plan.Runs();
+  if (runs.size() != 1 || runs[0].kind == kSkip || runs[0].a0 != 0 || runs[0].a1 != g.length || g.va0 != 0 ||
+      g.va1 != g.length || plan.Scale().empty() || !BlendsRowsAtOnce(path, n))
+    return false;
+  const std::int64_t length = g.length, half = (length + 1) / 2;
+  TPixel* first = s.Row(static_cast<std::int32_t>(p.bottom - 1)) + p.vl;
+  BlendPixelsScaledRows(path, first, -s.Stride(), static_cast<std::size_t>(half), n,
+                        plan.Profile(runs[0].kind).data(), plan.Scale().data(), 256);
+  // Row a (from half on) is row length - 1 - a: upwards from half, downwards from its twin.
+  CopyPixelRows(path, s.Row(static_cast<std::int32_t>(p.bottom - 1 - half)) + p.vl, -s.Stride(),
+                s.Row(static_cast<std::int32_t>(p.bottom - length + half)) + p.vl, s.Stride(),
+                static_cast<std::size_t>(length - half), n);
+  return true;
+}
+
 }  // namespace
+
+void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, const Placement& p) {
+  if (vertical) {
+    RenderColumns(path, s, plan, p.g, p.bottom, p.vl);
+  } else {
+    RenderRows(path, s, plan, p.g, p.left, p.top, p.vt, p.vb);
+  }
+}
 
 // The layers in turn, as Paint of each; a fill with short rows and the overlay that follows it
 // in one pass. known, when given, is where the rectangle lands for parts of knownVertical.
@@ -205,6 +242,8 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
     isPlaced[knownVertical ? 1 : 0] = true;
   }
   bool painted = false;
+  // Whether the vertical layers painted so far leave rows that mirror one another along.
+  bool mirrored = false;
   PlanCache& cache = Cache();
   for (std::size_t i = 0; i < count; ++i) {
     const PartRow* row = KnownPart(layers[i].part, layers[i].state);
@@ -229,17 +268,20 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
         const Geometry& g = p.g;
         const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
         BlendPixelRows(path, dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0),
-                       dc.Surface->Stride(),
-                       static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
+                       dc.Surface->Stride(), static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
                        plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
                        overlay.Scale().data() + (over.a0 - g.va0));
         ++i;
         continue;
       }
       Render(path, *dc.Surface, cache.Made() == made ? plan : cache.Get(drawing), vertical, p);
+      mirrored = false;
       continue;
     }
+    if (vertical && mirrored && row->art == Art::kPulse && PaintMirroredPulse(path, *dc.Surface, plan, p))
+      continue;
     Render(path, *dc.Surface, plan, vertical, p);
+    mirrored = vertical && OpaqueMirrorAlong(plan, p.g);
   }
   if (!painted) return {};
   return VisibleRect(isPlaced[0] ? placed[0] : placed[1]);

@@ -66,6 +66,9 @@ inline TRect VisibleRect(const Placement& p) {
                static_cast<std::int32_t>(p.vr), static_cast<std::int32_t>(p.vb)};
 }
 
+// A plan painted where p places it, on the path given.
+void Render(TKernelPath path, TSurface& s, const Plan& plan, bool vertical, const Placement& p);
+
 // The layers in turn, as Paint of each; a fill with short rows and the overlay that follows it
 // in one pass. known, when given, is where the rectangle lands for parts of knownVertical.
 TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* layers, std::size_t count,

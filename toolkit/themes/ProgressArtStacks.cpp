@@ -2,6 +2,7 @@
 // the pixels that lay below it, copied where the same pixels lie below again; and many stacks
 // in one call, their layers read again only where they differ from the stack before.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,27 +43,138 @@ struct StackKey {
 // every visible pixel with opaque colours gives the same pixels whatever lies below: those
 // are kept alone.
 struct Stack {
-  bool known = false;  // whether pixels (and below) are complete
   bool seeThrough = false;
   std::vector<TPixel> pixels, below;
 };
+
+// The four corner pixels of rows of n, stride apart: where neighbouring parts overlap, the
+// pixels below differ there, so a look at them rules most kept stacks out before a comparison.
+std::uint64_t CornersOf(const TPixel* first, std::ptrdiff_t stride, std::size_t rows, std::size_t n) {
+  const TPixel* last = first + static_cast<std::ptrdiff_t>(rows - 1) * stride;
+  const std::uint64_t top = first[0] ^ (std::uint64_t{first[n - 1]} << 32);
+  const std::uint64_t bottom = last[0] ^ (std::uint64_t{last[n - 1]} << 32);
+  return top ^ (bottom << 16 | bottom >> 48);
+}
 
 // At most this many pixels are kept for a stack, those below included (128 KB): larger ones
 // are painted afresh.
 constexpr std::int64_t kMaxStackPixels = std::int64_t{1} << 15;
 
-// Whether the plan paints every visible pixel, each with an opaque colour: the five runs of
-// its end shape cover the visible range along, its profiles the range across.
-bool CoversOpaque(const Plan& plan) {
-  if (!plan.endLayout) return false;
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!plan.Opaque(plan.Runs()[i].kind)) return false;
+// Whether the plan paints every visible pixel of g, each with an opaque colour: its runs
+// follow one another over the visible range along with no gap and no scale, each of a kind
+// whose profile (the range across) is opaque. Short fills, too short for the end shape, are
+// such runs as well.
+bool CoversOpaque(const Plan& plan, const Geometry& g) {
+  const std::vector<Run>& runs = plan.Runs();
+  if (!plan.Scale().empty() || runs.empty() || runs.front().a0 != g.va0 || runs.back().a1 != g.va1)
+    return false;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].kind == kSkip || !plan.Opaque(runs[i].kind)) return false;
+    if (i > 0 && runs[i].a0 != runs[i - 1].a1) return false;
   }
   return true;
 }
 
-KeptPieces<StackKey, Stack, 8>& Stacks() {
-  thread_local KeptPieces<StackKey, Stack, 8> stacks;
+// Room for n pixels, which are about to be written: a vector only grows, so that the pixels
+// are not cleared first whenever a place of the store takes a larger stack than it held.
+void Grow(std::vector<TPixel>& pixels, std::size_t n) {
+  if (pixels.size() < n) pixels.resize(n);
+}
+
+// The last few stacks painted, each with its key. Stacks of one key may be kept over several
+// different pixels below: the parts of a bar that overlap their neighbours by a pixel or two
+// find a few of them in turn.
+class KeptStacks {
+public:
+  // What was kept of key over the pixels at corner (rows of n, stride apart), or null.
+  const Stack* Find(TKernelPath path, const StackKey& key, const TPixel* corner, std::ptrdiff_t stride,
+                    std::size_t rows, std::size_t n) {
+    const std::uint64_t corners = CornersOf(corner, stride, rows, n);
+    // The corners first, from one array: kept stacks of one key over other pixels are ruled
+    // out so without a look at the stacks themselves.
+    const auto holds = [&](std::size_t i) {
+      const bool opaque = (opaque_ >> i & 1u) != 0;
+      if (!opaque && ((seeThrough_ >> i & 1u) == 0 || probe_[i] != corners)) return false;
+      return keys_[i] == key && (opaque || SamePixelRows(path, corner, stride, stacks_[i].below.data(),
+                                                         static_cast<std::ptrdiff_t>(n), rows, n));
+    };
+    // The one found last, then where a stack of this key over these pixels, or an opaque one,
+    // was kept or found last: most looks end there. Otherwise every place is asked.
+    if (holds(last_)) return &stacks_[last_];
+    for (const std::uint64_t probe : {corners, kOpaque}) {
+      const std::size_t at = where_[Bucket(key, probe)];
+      if (at != 0 && holds(at - 1)) return &stacks_[last_ = at - 1];
+    }
+    for (std::size_t i = 0; i < kKept; ++i) {
+      if (holds(i)) {
+        where_[Bucket(key, (opaque_ >> i & 1u) != 0 ? kOpaque : corners)] = static_cast<std::uint8_t>(i + 1);
+        return &stacks_[last_ = i];
+      }
+    }
+    return nullptr;
+  }
+  // Whether a stack of key was kept at all, and if so whether it was see-through.
+  const Stack* AnyOf(const StackKey& key) const {
+    for (std::size_t i = 0; i < kKept; ++i) {
+      if (((opaque_ | seeThrough_) >> i & 1u) != 0 && keys_[i] == key) return &stacks_[i];
+    }
+    return nullptr;
+  }
+  // True the first time in a while that a stack of key is painted: it is kept only when
+  // painted again (a bar's fill that moves at every paint would cost two copies for nothing).
+  bool FirstSight(const StackKey& key) {
+    for (const StackKey& seen : seen_) {
+      if (seen == key) return false;
+    }
+    seen_[nextSeen_] = key;
+    nextSeen_ = (nextSeen_ + 1) % kKept;
+    return true;
+  }
+  // The place for a new stack of key, in place of the oldest; it is found only once complete.
+  Stack& Fresh(const StackKey& key) {
+    last_ = next_;
+    next_ = (next_ + 1) % kKept;
+    keys_[last_] = key;
+    opaque_ &= ~(1u << last_);
+    seeThrough_ &= ~(1u << last_);
+    return stacks_[last_];
+  }
+  // The stack Fresh gave last is whole: its pixels, and when it is see-through those below,
+  // whose corners are given.
+  void Complete(bool seeThrough, std::uint64_t corners) {
+    stacks_[last_].seeThrough = seeThrough;
+    (seeThrough ? seeThrough_ : opaque_) |= 1u << last_;
+    probe_[last_] = corners;
+    where_[Bucket(keys_[last_], seeThrough ? corners : kOpaque)] = static_cast<std::uint8_t>(last_ + 1);
+  }
+
+private:
+  static constexpr std::size_t kKept = 16;
+  // The probe of an opaque stack, whatever lies below it.
+  static constexpr std::uint64_t kOpaque = 0x9E3779B97F4A7C15u;
+  // A bucket of where_ for a key's geometry and a probe: equal ones share it.
+  static std::size_t Bucket(const StackKey& key, std::uint64_t probe) {
+    const Geometry& g = key.base.g;
+    const auto mixed =
+        (probe ^ static_cast<std::uint64_t>(g.length) << 40 ^ static_cast<std::uint64_t>(g.va0) << 52 ^
+         static_cast<std::uint64_t>(g.thickness) << 20 ^ static_cast<std::uint64_t>(key.base.state)) *
+        0xD6E8FEB86659FD93u;
+    return static_cast<std::size_t>(mixed >> 56);
+  }
+  std::array<StackKey, kKept> keys_{};
+  std::array<Stack, kKept> stacks_{};
+  // Of each place: the corners of the pixels below a see-through stack; which places hold a
+  // whole stack, opaque or see-through.
+  std::array<std::uint64_t, kKept> probe_{};
+  std::uint32_t opaque_ = 0, seeThrough_ = 0;
+  // Per bucket, the place (plus one; 0: none) of the stack kept or found there last.
+  std::array<std::uint8_t, 256> where_{};
+  std::array<StackKey, kKept> seen_{};
+  std::size_t last_ = 0, next_ = 0, nextSeen_ = 0;
+};
+
+KeptStacks& Stacks() {
+  thread_local KeptStacks stacks;
   return stacks;
 }
 
@@ -95,8 +207,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 // be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
 [[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
                                                const TThemeLayer* layers, std::size_t count,
-                                               const TRect& rect, const TRect* clip,
-                                               KeptPieces<StackKey, Stack, 8>& stacks) {
+                                               const TRect& rect, const TRect* clip, KeptStacks& stacks) {
   if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
   const bool vertical = read.base->vertical;
   Placement p;
@@ -106,31 +217,32 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   StackKey key = read.key;
   key.base = Drawing{read.base->art, layers[0].state, GeometryOf(vertical, p)};
-  Stack& stack = stacks.Get(key, [](const StackKey&, Stack& fresh) { fresh.known = false; });
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
-  if (stack.known &&
-      (!stack.seeThrough || SamePixelRows(path, corner, stride, stack.below.data(), width, rows, n))) {
-    CopyPixelRows(path, corner, stride, stack.pixels.data(), width, rows, n);
+  if (const Stack* kept = stacks.Find(path, key, corner, stride, rows, n)) {
+    CopyPixelRows(path, corner, stride, kept->pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
-  const bool seeThrough = stack.known ? stack.seeThrough : !CoversOpaque(CachedPlan(key.base));
-  if (seeThrough && 2 * width * height > kMaxStackPixels) {
-    stack.known = false;
+  const Stack* before = stacks.AnyOf(key);
+  if (before == nullptr && stacks.FirstSight(key))
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
-  }
-  stack.known = false;  // until complete
+  const bool seeThrough =
+      before != nullptr ? before->seeThrough : !CoversOpaque(CachedPlan(key.base), key.base.g);
+  if (seeThrough && 2 * width * height > kMaxStackPixels)
+    return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
+  Stack& stack = stacks.Fresh(key);
+  std::uint64_t corners = 0;
   if (seeThrough) {
-    stack.below.resize(n * rows);
+    Grow(stack.below, n * rows);
     CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
+    corners = CornersOf(corner, stride, rows, n);
   }
   const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
-  stack.pixels.resize(n * rows);
+  Grow(stack.pixels, n * rows);
   CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
-  stack.seeThrough = seeThrough;
-  stack.known = true;
+  stacks.Complete(seeThrough, corners);
   return changed;
 }
 
@@ -145,7 +257,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 [[gnu::always_inline]] inline bool PaintStacksOnPath(TKernelPath path, TDeviceContext& dc,
                                                      const TThemeStack* stacks, std::size_t count,
                                                      const TRect* clip) {
-  KeptPieces<StackKey, Stack, 8>& kept = Stacks();
+  KeptStacks& kept = Stacks();
   bool allKnown = true;
   // What was read last; it starts as what no layers give.
   const TThemeLayer* readLayers = nullptr;

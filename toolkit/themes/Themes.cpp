@@ -321,6 +321,20 @@ std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::i
   return kOk;
 }
 
+std::int32_t DrawThemeBackgroundOver(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
+                                     const TRect* rect, const TRect* clipRect, TPixel under) {
+  if (dc == nullptr || rect == nullptr || rect->IsEmpty()) return kInvalidArg;
+  const bool drawn = ThemeServices().IsOpenTheme(theme) && progress_art::IsKnownPartState(part, state);
+  // Without a drawing the fill alone is made: the part and state then paint nothing.
+  const TRect changed = progress_art::PaintOver(*dc, drawn ? part : 0, state, *rect, clipRect, under);
+  if (!changed.IsEmpty() && dc->Changed) {
+    dc->Changed(changed);
+    if (drawn) dc->Changed(changed);
+  }
+  if (!ThemeServices().IsOpenTheme(theme)) return kInvalidHandle;
+  return drawn ? kOk : kInvalidArg;
+}
+
 std::int32_t DrawThemeBackgroundLayers(HTHEME theme, HDC dc, const TThemeLayer* layers, std::size_t count,
                                        const TRect* rect, const TRect* clipRect) {
   if (!ThemeServices().IsOpenTheme(theme)) return kInvalidHandle;

@@ -109,6 +109,13 @@ KY_EXPORT bool ManifestDeclaresCommonControls6(const std::string& manifestXml);
 // survive the clipping are computed, so any 32-bit rectangle is cheap and safe.
 KY_EXPORT std::int32_t DrawThemeBackground(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
                                            const TRect* rect, const TRect* clipRect);
+// Fills the visible part of rect with `under`, then paints part/state over it, as filling and
+// then DrawThemeBackground would: the same pixels and the same result. What a drawing over one
+// colour gives is a function of the drawing and the colour, so it is kept (per thread) and
+// copied the next time. The device hears of the filled rectangle, then, when something could be
+// painted, of the changed one. An empty rectangle fills and paints nothing.
+KY_EXPORT std::int32_t DrawThemeBackgroundOver(HTHEME theme, HDC dc, std::int32_t part, std::int32_t state,
+                                               const TRect* rect, const TRect* clipRect, TPixel under);
 // One drawing of a stack painted over one rectangle: a part in a state.
 struct TThemeLayer {
   std::int32_t part = 0;
