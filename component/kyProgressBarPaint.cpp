@@ -551,6 +551,7 @@ private:
     std::vector<TBandSpan>& spans = k.spans;
     spans.clear();
     unsigned statuses = 0;
+    std::int32_t minAlong = std::numeric_limits<std::int32_t>::max(), maxAlong = 0;
     const bool fits = scaler.Length() == BandLength(band_, orientation) && scaler.Total() == totalSize;
     walk([&](const TkyResourceStateItem* item) {
       std::int32_t a, b;  // the fill along, as band coordinates: [a, b)
@@ -582,6 +583,9 @@ private:
                          to = std::min<std::int64_t>(b + origin, hi);
       if (to <= from) return;
       const TkyResourceStatus status = KnownStatus(item->Status());
+      // The spans' union along, whichever span grows it.
+      minAlong = std::min(minAlong, static_cast<std::int32_t>(from));
+      maxAlong = std::max(maxAlong, static_cast<std::int32_t>(to));
       if (!spans.empty()) {
         TBandSpan& last = spans.back();
         if (last.value == status && from <= last.to && to >= last.from) {
@@ -596,12 +600,8 @@ private:
     k.statuses = statuses;
     k.map.clear();
     if (!spans.empty()) {
-      k.minAlong = spans[0].from;
-      k.maxAlong = spans[0].to;
-      for (const TBandSpan& span : spans) {
-        k.minAlong = std::min(k.minAlong, span.from);
-        k.maxAlong = std::max(k.maxAlong, span.to);
-      }
+      k.minAlong = minAlong;
+      k.maxAlong = maxAlong;
     }
     k.known = true;
   }
@@ -682,8 +682,8 @@ private:
       if (mapped && k.map.empty()) {
         k.map.assign(length, pixel_kernels::kKeepPixel);
         for (const TBandSpan& span : k.spans)
-          std::memset(k.map.data() + (span.from - k.minAlong), span.value,
-                      static_cast<std::size_t>(span.to - span.from));
+          pixel_kernels::FillMapBytes(k.map.data() + (span.from - k.minAlong), span.value,
+                                      static_cast<std::size_t>(span.to - span.from));
       }
       for (std::size_t c = 0; c < width;) {
         const TPixel* colours = profiles.data() + c * kRowColours;

@@ -137,6 +137,7 @@ TkyValueScaler::TkyValueScaler(std::int32_t length, std::int64_t total) : length
   inverse_ = ~u64{0} / t_;
   // v * l < 2^61 exactly when v < ceil(2^61 / l). Value 0 gives 0 on the inline path too.
   valueLimit_ = ((u64{1} << 61) + l_ - 1) / l_;
+  positiveLimit_ = negative_ ? 0 : valueLimit_;
   // v < floor(t / 2l) keeps v l / t at most 1/2 - l/t; the x87 steps move it by a relative
   // 2^-63 at most, less than l/t (t < 2^63), so the result stays below 1/2 and rounds to 0.
   zeroBelow_ = std::max<u64>(1, t_ / (2 * l_));

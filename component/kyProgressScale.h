@@ -42,25 +42,28 @@ public:
   std::int64_t Total() const { return total_; }
 
   std::int64_t Scale(std::int64_t value) const {
+    // The amounts of a bar: 0 <= Value below the limit and Length x Total positive. One
+    // unsigned comparison stands for both bounds (a negative Value wraps above the limit),
+    // and the result needs no sign.
+    const auto u = static_cast<std::uint64_t>(value);
+    if (u < positiveLimit_) {
+      std::uint64_t result;
+      if (RoundedQuotient(u * l_, result)) return static_cast<std::int64_t>(result);
+      return ScaleValue(length_, value, total_);
+    }
+    return ScaleSigned(value);
+  }
+  // Scale through its path for any sign alone, which the amounts of a bar pass by: for tests
+  // and benchmarks. Equals ScaleValue(Length, value, Total) for every value.
+  std::int64_t ScaleSigned(std::int64_t value) const {
     // Only the common case is inline: a product of Value and Length below 2^61, whose
     // result the integer quotient decides unless the remainder is exactly half of Total.
     const std::uint64_t v =
         value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     if (v < valueLimit_) {
-      const std::uint64_t n = v * l_;  // below 2^61
-      // The estimate is the quotient or one below it: the reciprocal's error moves n / t by
-      // less than n / 2^64 < 1/8.
-      auto q = static_cast<std::uint64_t>((U128{n} * inverse_) >> 64);
-      std::uint64_t r = n - q * t_;
-      if (r >= t_) {
-        ++q;
-        r -= t_;
-      }
-      const std::uint64_t twice = r << 1;  // r < t <= 2^63
-      if (twice != t_) {
-        const std::uint64_t m = q + (twice > t_ ? 1u : 0u);  // below 2^61
+      std::uint64_t m;  // below 2^61
+      if (RoundedQuotient(v * l_, m))
         return (value < 0) != negative_ ? -static_cast<std::int64_t>(m) : static_cast<std::int64_t>(m);
-      }
     }
     return ScaleValue(length_, value, total_);
   }
@@ -81,15 +84,33 @@ public:
 private:
   __extension__ typedef unsigned __int128 U128;  // GCC and Clang on 64-bit targets
 
+  // n / t rounded to the nearest integer, for n below 2^61; false at an exact half, where
+  // the x87 steps may round either way and ScaleValue decides.
+  bool RoundedQuotient(std::uint64_t n, std::uint64_t& result) const {
+    // The estimate is the quotient or one below it: the reciprocal's error moves n / t by
+    // less than n / 2^64 < 1/8.
+    auto q = static_cast<std::uint64_t>((U128{n} * inverse_) >> 64);
+    std::uint64_t r = n - q * t_;
+    if (r >= t_) {
+      ++q;
+      r -= t_;
+    }
+    const std::uint64_t twice = r << 1;  // r < t <= 2^63
+    if (twice == t_) return false;
+    result = q + (twice > t_ ? 1u : 0u);
+    return true;
+  }
+
   std::int32_t length_;
   std::int64_t total_;
   bool negative_ = false;  // Length x Total is negative
   // Magnitudes below this one have a product with Length below 2^61; 0 (nothing takes the
   // inline path) when Length or Total is 0, which ScaleValue's own rules handle.
   std::uint64_t valueLimit_ = 0;
-  std::uint64_t l_ = 0, t_ = 1;  // the magnitudes of Length and Total
-  std::uint64_t inverse_ = 0;    // floor((2^64 - 1) / t)
-  std::uint64_t zeroBelow_ = 1;  // magnitudes below it scale to 0; 0 itself always does
+  std::uint64_t positiveLimit_ = 0;  // valueLimit_ where Length x Total is positive, else 0
+  std::uint64_t l_ = 0, t_ = 1;      // the magnitudes of Length and Total
+  std::uint64_t inverse_ = 0;        // floor((2^64 - 1) / t)
+  std::uint64_t zeroBelow_ = 1;      // magnitudes below it scale to 0; 0 itself always does
 };
 
 // The low 32 bits of a scaled amount, as a signed value: the pixel count the layout works

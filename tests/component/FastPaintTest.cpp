@@ -141,12 +141,14 @@ TEST_P(ScalerRandom, EqualsScaleValueAndTheX87StepsAndKnowsItsZeros) {
     for (std::int64_t value : d.values) {
       const std::int64_t expected = ScaleValue(d.length, value, d.total);
       const std::int64_t got = scaler.Scale(value);
+      const std::int64_t signedPath = scaler.ScaleSigned(value);
       const bool x87Differs = x87 && ScaleValueX87(d.length, value, d.total) != got;
       const bool wrongZero = scaler.ScalesToZero(value) && expected != 0;
-      if (got != expected || x87Differs || wrongZero) {
+      if (got != expected || signedPath != expected || x87Differs || wrongZero) {
         ++failures;
         ADD_FAILURE() << "Scale(" << d.length << ", " << value << ", " << d.total << "): scaler " << got
-                      << (wrongZero ? " (said to scale to 0)" : "") << ", ScaleValue " << expected << ", x87 "
+                      << ", its signed path " << signedPath << (wrongZero ? " (said to scale to 0)" : "")
+                      << ", ScaleValue " << expected << ", x87 "
                       << (x87 ? ScaleValueX87(d.length, value, d.total) : 0);
       }
     }
@@ -185,6 +187,8 @@ TEST(Scaler, AgreesAtTheExtremes) {
         const std::int64_t expected = ScaleValue(length, value, total);
         EXPECT_EQ(scaler.Scale(value), expected)
             << "Scale(" << length << ", " << value << ", " << total << ")";
+        EXPECT_EQ(scaler.ScaleSigned(value), expected)
+            << "ScaleSigned(" << length << ", " << value << ", " << total << ")";
         if (scaler.ScalesToZero(value)) {
           EXPECT_EQ(expected, 0) << length << ", " << value << ", " << total;
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -516,11 +517,13 @@ TEST_P(PixelKernels, RunRowsPaintEachRunInTurn) {
 }
 
 // Rows painted through a map: every length to past a few steps of eight, maps of values and
-// pixels kept in runs and alone; the kept pixels, those around the rows and the map stay.
+// pixels kept in runs and alone, steps that keep none; a row at a time and (from four rows)
+// a step down all the rows; the kept pixels, those around the rows and the map stay.
 TEST_P(PixelKernels, MappedRowsSetEachMappedPixelAndKeepTheRest) {
   std::mt19937 rng(20261217);
   for (std::size_t n = 0; n <= kMaxLength; ++n) {
-    for (const std::size_t rows : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+    for (const std::size_t rows :
+         {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{7}}) {
       SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));
       const std::size_t stride = n + 2 * kGuard + rng() % 3;
       std::vector<std::uint8_t> map(n);
@@ -579,6 +582,21 @@ INSTANTIATE_TEST_SUITE_P(Paths, PixelKernels,
                          });
 
 // The path callers take for speed is one this machine can run, and the fastest it has.
+// A map's bytes of every length to past the inline stores, at every alignment: those memset
+// would set, and not one byte either side.
+TEST(MapBytes, SetWhatMemsetSetsAndNothingAround) {
+  for (std::size_t n = 0; n <= 20; ++n) {
+    for (std::size_t at = 0; at < 8; ++at) {
+      SCOPED_TRACE("length " + std::to_string(n) + " at " + std::to_string(at));
+      std::vector<std::uint8_t> got(n + 16 + 8, pixel_kernels::kKeepPixel), expected = got;
+      const auto value = static_cast<std::uint8_t>(n % 6);
+      std::memset(expected.data() + 8 + at, value, n);
+      pixel_kernels::FillMapBytes(got.data() + 8 + at, value, n);
+      ASSERT_EQ(got, expected);
+    }
+  }
+}
+
 TEST(KernelPath, FastestIsAvailable) {
   const TKernelPath fastest = pixel_kernels::FastestKernelPath();
   EXPECT_TRUE(pixel_kernels::KernelPathAvailable(fastest));

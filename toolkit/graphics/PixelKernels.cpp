@@ -837,22 +837,46 @@ KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t r
 }
 
 // Eight pixels a step: the map's bytes widened with their sign (kKeepPixel becomes -1, whose
-// top bit picks the pixel below), the values looked up in one register. A ragged end repeats
-// the last eight: pixels set already get the same value again, kept ones stay.
+// top bit picks the pixel below), the values looked up in one register. A step's eight
+// pixels go down all the rows before the next step (from four rows on), so that the map is
+// widened and looked up once a step, not once a row, and a step that keeps no pixel only
+// stores. A ragged end
+// repeats the last eight: pixels set already get the same value again, kept ones stay.
 KY_TARGET_AVX2 void FillMappedRowsAvx2(TPixel* row, std::size_t stride, std::size_t rows,
                                        const std::uint8_t* map, std::size_t n, const TPixel* values) {
   const __m256i lut = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values));
-  const auto step = [&](TPixel* p, const std::uint8_t* m) KY_TARGET_AVX2 {
-    const __m256i index = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
-    const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
-                        _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lut, index), below, index));
-  };
-  for (; rows != 0; --rows, row += stride) {
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) step(row + i, map + i);
-    if (i != n) step(row + n - 8, map + n - 8);
+  if (rows < 4) {
+    // Too few rows to share a step's lookup: a row at a time.
+    const auto one = [&](TPixel* p, const std::uint8_t* m) KY_TARGET_AVX2 {
+      const __m256i index = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m)));
+      const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                          _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lut, index), below, index));
+    };
+    for (; rows != 0; --rows, row += stride) {
+      std::size_t i = 0;
+      for (; i + 8 <= n; i += 8) one(row + i, map + i);
+      if (i != n) one(row + n - 8, map + n - 8);
+    }
+    return;
   }
+  const auto step = [&](std::size_t i) KY_TARGET_AVX2 {
+    const __m256i index = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(map + i)));
+    const __m256i mapped = _mm256_permutevar8x32_epi32(lut, index);
+    TPixel* p = row + i;
+    if (_mm256_movemask_epi8(index) == 0) {
+      for (std::size_t r = rows; r != 0; --r, p += stride)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), mapped);
+      return;
+    }
+    for (std::size_t r = rows; r != 0; --r, p += stride) {
+      const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(mapped, below, index));
+    }
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) step(i);
+  if (i != n) step(n - 8);
 }
 
 // The same with the source's pixels, read once a row from src (which stays in the first

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit/graphics/Graphics.h"
 
@@ -39,10 +40,14 @@ void FillSpansOutOfLine(TKernelPath path, TPixel* row, std::size_t stride, std::
 // The spans must not overlap.
 inline void FillSpans(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
                       TPixel value) {
-  // Bands of one to three pixels are the most frequent fills of a shaded bar: inline, three
-  // stores a span (the first, the last and the middle one).
+  // Bands of one to three pixels are the most frequent fills of a shaded bar: inline, a store
+  // a pixel. One pixel a row is a vertical bar's frame sides, down every row.
   if (n < 4 && path != TKernelPath::Scalar) {
     if (n == 0) return;
+    if (n == 1) {
+      for (; rows != 0; --rows, row += stride) row[0] = value;
+      return;
+    }
     for (; rows != 0; --rows, row += stride) {
       row[0] = value;
       row[n - 1] = value;
@@ -75,6 +80,27 @@ inline constexpr std::uint8_t kKeepPixel = 0xFF;
 // holds. The rows must not overlap.
 void FillMappedRows(TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows,
                     const std::uint8_t* map, std::size_t n, const TPixel* values);
+
+// n bytes of value from p on, as memset sets them (the plain form): a map's few bytes a span
+// in two overlapping stores, without a call.
+inline void FillMapBytes(std::uint8_t* p, std::uint8_t value, std::size_t n) {
+  if (n > 8) {
+    std::memset(p, value, n);
+    return;
+  }
+  const std::uint64_t pattern = value * std::uint64_t{0x0101010101010101};
+  if (n >= 4) {
+    const auto v = static_cast<std::uint32_t>(pattern);
+    std::memcpy(p, &v, sizeof v);
+    std::memcpy(p + n - sizeof v, &v, sizeof v);
+  } else if (n >= 2) {
+    const auto v = static_cast<std::uint16_t>(pattern);
+    std::memcpy(p, &v, sizeof v);
+    std::memcpy(p + n - sizeof v, &v, sizeof v);
+  } else if (n == 1) {
+    *p = value;
+  }
+}
 
 // n pixels from src to dst, which do not overlap.
 void CopyPixels(TKernelPath path, TPixel* dst, const TPixel* src, std::size_t n);
