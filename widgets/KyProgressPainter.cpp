@@ -476,6 +476,28 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
   return text;
 }
 
+const QString& KyProgressTextKeeper::Text(const QString& format, TkyResourceStateList* list,
+                                          const QLocale& locale, const TkyProgressRates* rates,
+                                          const KyAmountUnit& unit) {
+  if (!made_ || format != format_) {
+    timed_ = format.contains(QLatin1String("%r")) || format.contains(QLatin1String("%t"));
+    format_ = format;
+    made_ = false;
+  }
+  const std::int64_t figures[5] = {
+      list != nullptr ? list->GetTotalProcessed() : 0, list != nullptr ? list->TotalSize() : 0,
+      list != nullptr ? list->Count() : 0, list != nullptr ? list->StatusCount(rsSuccess) : 0,
+      list != nullptr ? list->StatusCount(rsFailed) : 0};
+  if (made_ && !timed_ && std::equal(std::begin(figures), std::end(figures), std::begin(figures_)) &&
+      locale == locale_)
+    return text_;
+  text_ = KyProgressText(format, list, locale, rates, unit);
+  std::copy(std::begin(figures), std::end(figures), std::begin(figures_));
+  locale_ = locale;
+  made_ = true;
+  return text_;
+}
+
 namespace {
 
 // Draws the cached, laid-out text of a horizontal bar straight into the pixels of the image
@@ -493,30 +515,27 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
   QImage* image = ImageUnder(painter, ratio, onImage);
   if (image == nullptr) return false;
   constexpr int kMargin = 3;  // for glyphs that reach past their box
-  const QSizeF size = cache.layout.size();
+  const QSizeF size = cache.layoutSize;
   // Where the text starts on the device, as the plain path places it in the band.
   const double x0 = area.x() + (box.width() - size.width()) / 2 * ratio;
   const double y0 = area.y() + (box.height() - size.height()) / 2 * ratio;
   const double left = std::floor(x0), top = std::floor(y0);
   if (std::fabs(left) > 1e9 || std::fabs(top) > 1e9) return false;
   const QPointF phase(x0 - left, y0 - top);
-  const QString& text = cache.layout.text();
-  if (cache.coverage.isNull() || cache.coverageOf != text || !(cache.coverageFont == painter.font()) ||
-      cache.phase != phase || cache.ratio != ratio) {
+  if (cache.coverageOf != cache.laidOut || cache.phase != phase || cache.ratio != ratio) {
     const int w = static_cast<int>(std::ceil(size.width() * ratio)) + 2 * kMargin + 1;
     const int h = static_cast<int>(std::ceil(size.height() * ratio)) + 2 * kMargin + 1;
     QImage coverage(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
     coverage.fill(Qt::transparent);
     coverage.setDevicePixelRatio(ratio);
     QPainter glyphs(&coverage);
-    glyphs.setFont(painter.font());
+    glyphs.setFont(cache.font);
     glyphs.setPen(Qt::white);
     glyphs.drawStaticText(QPointF((kMargin + phase.x()) / ratio, (kMargin + phase.y()) / ratio),
                           cache.layout);
     glyphs.end();
     cache.coverage = coverage.convertToFormat(QImage::Format_Alpha8);
-    cache.coverageOf = text;
-    cache.coverageFont = painter.font();
+    cache.coverageOf = cache.laidOut;
     cache.phase = phase;
     cache.ratio = ratio;
     cache.spans.assign(static_cast<std::size_t>(cache.coverage.height()), {0, 0});
@@ -528,6 +547,7 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
       cache.spans[static_cast<std::size_t>(y)] = {first, last};
     }
     cache.colors[0] = cache.colors[1] = 0;  // the coloured forms below are made afresh
+    ++cache.coverageMade;
   }
   const TPixel trough = 0xFF000000u | (onTrough.rgb() & 0xFFFFFFu),
                over = 0xFF000000u | (onFill.rgb() & 0xFFFFFFu);
@@ -547,8 +567,6 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
     }
     return tinted;
   };
-  const std::vector<TPixel>& inTrough = colored(0, trough);
-  const std::vector<TPixel>& inFill = colored(1, over);
   // From the painter's device pixels to the image's.
   const int dx = onImage.x() - area.x(), dy = onImage.y() - area.y();
   fill = IntersectRect(fill, band);
@@ -563,18 +581,53 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
   uchar* bits = image->bits();
   const qsizetype stride = image->bytesPerLine();
   const int width = coverage.width();
-  // Blends [from, to) of image row y from the coloured text's row, at image columns.
-  const auto blend = [&](int y, const std::vector<TPixel>& glyphs, int from, int to) {
-    if (from >= to) return;
-    auto* row = reinterpret_cast<TPixel*>(bits + y * stride);
-    const TPixel* src =
-        glyphs.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
-    BlendPixelsOver(row + from, static_cast<std::size_t>(to - from), src);
-  };
+  const auto row = [bits, stride](int y) { return reinterpret_cast<TPixel*>(bits + y * stride); };
+  // The blend is a function of the pixels below and of the key: over the same pixels, its
+  // result is copied. The same key gives the same spans.
+  KyProgressTextCache::Blended& kept = cache.blended;
+  if (kept.coverage == cache.coverageMade && kept.colors[0] == trough && kept.colors[1] == over &&
+      kept.origin[0] == originX && kept.origin[1] == originY && kept.rows[0] == y1 && kept.rows[1] == y2 &&
+      kept.columns[0] == x1 && kept.columns[1] == x2 && kept.filled == filled) {
+    const TPixel* below = kept.below.data();
+    bool same = true;
+    for (const auto& [y, from, n] : kept.spans) {
+      if (std::memcmp(row(y) + from, below, std::size_t(n) * sizeof(TPixel)) != 0) {
+        same = false;
+        break;
+      }
+      below += n;
+    }
+    if (same) {
+      const TPixel* above = kept.above.data();
+      for (const auto& [y, from, n] : kept.spans) {
+        std::memcpy(row(y) + from, above, std::size_t(n) * sizeof(TPixel));
+        above += n;
+      }
+      return true;
+    }
+  }
+  kept.coverage = 0;  // kept again below, once whole
+  kept.spans.clear();
+  kept.below.clear();
+  kept.above.clear();
   for (int y = y1; y < y2; ++y) {
     const auto [first, last] = cache.spans[static_cast<std::size_t>(y - originY)];
     const int from = std::max(x1, originX + first), to = std::min(x2, originX + last);
     if (from >= to) continue;
+    kept.spans.push_back({y, from, to - from});
+    kept.below.insert(kept.below.end(), row(y) + from, row(y) + to);
+  }
+  const std::vector<TPixel>& inTrough = colored(0, trough);
+  const std::vector<TPixel>& inFill = colored(1, over);
+  // Blends [from, to) of image row y from the coloured text's row, at image columns.
+  const auto blend = [&](int y, const std::vector<TPixel>& glyphs, int from, int to) {
+    if (from >= to) return;
+    const TPixel* src =
+        glyphs.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
+    BlendPixelsOver(row(y) + from, static_cast<std::size_t>(to - from), src);
+  };
+  for (const auto& [y, from, n] : kept.spans) {
+    const int to = from + n;
     if (y < filled.top() || y > filled.bottom() || filled.isEmpty()) {
       blend(y, inTrough, from, to);
       continue;
@@ -586,6 +639,18 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
     blend(y, inFill, fillFrom, fillTo);
     blend(y, inTrough, fillTo, to);
   }
+  for (const auto& [y, from, n] : kept.spans)
+    kept.above.insert(kept.above.end(), row(y) + from, row(y) + from + n);
+  kept.coverage = cache.coverageMade;
+  kept.colors[0] = trough;
+  kept.colors[1] = over;
+  kept.origin[0] = originX;
+  kept.origin[1] = originY;
+  kept.rows[0] = y1;
+  kept.rows[1] = y2;
+  kept.columns[0] = x1;
+  kept.columns[1] = x2;
+  kept.filled = filled;
   return true;
 }
 
@@ -593,10 +658,12 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
 // kept between paints while the text, the room and the font stay the same.
 void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
                       const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand,
-                      KyProgressTextCache* cache) {
+                      KyProgressTextCache* cache, double ratio) {
   if (text.isEmpty()) return;
-  const QPaintDevice* device = painter.device();
-  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  if (ratio <= 0) {
+    const QPaintDevice* device = painter.device();
+    ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
+  }
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return;
   // The bands as the paint laid them out over the device pixels.
@@ -630,6 +697,8 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
       cache->layout.setText(elided);
       cache->layout.setTextFormat(Qt::PlainText);
       cache->layout.prepare(QTransform(), painter.font());
+      cache->layoutSize = cache->layout.size();
+      ++cache->laidOut;
     }
   }
   const auto draw = [&](const QRectF& clip, const QColor& color) {
@@ -644,7 +713,7 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
     }
     painter.setPen(color);
     if (cache != nullptr) {
-      const QSizeF size = cache->layout.size();
+      const QSizeF size = cache->layoutSize;
       painter.drawStaticText(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
                              cache->layout);
     } else {
@@ -676,7 +745,7 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
   // Text wholly on one side of the fill's edge (with two pixels to spare for glyphs that
   // reach past their box) is drawn once.
   if (cache != nullptr && !vertical) {
-    const QSizeF size = cache->layout.size();
+    const QSizeF size = cache->layoutSize;
     const QRectF glyphs(bandRect.left() + (box.width() - size.width()) / 2 - 2, bandRect.top(),
                         size.width() + 4, bandRect.height());
     if (fillRect.contains(glyphs)) return draw(bandRect, palette.color(QPalette::HighlightedText));
@@ -690,13 +759,13 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
 
 void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
                         const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, nullptr);
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, nullptr, 0);
 }
 
 void KyProgressPainter::PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                   TkyResourceStateList* list, const QString& text, const QPalette& palette,
-                                  bool mirrored, std::int32_t textBand) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, &text_);
+                                  bool mirrored, std::int32_t textBand, double ratio) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, &text_, ratio);
 }
 
 namespace {

@@ -237,7 +237,7 @@ void KyProgressWidget::BusyFrame() {
 QString KyProgressWidget::text() const {
   // As a busy QProgressBar's: no share to show.
   if (isBusy()) return {};
-  return KyProgressText(format_, stateList(), locale(), rates_.get(), unit_);
+  return textKeeper_.Text(format_, stateList(), locale(), rates_.get(), unit_);
 }
 
 TkyProgressRates* KyProgressWidget::rates() {
@@ -385,12 +385,16 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   const KyPaletteLook look = KyPaletteLookOf(palette(), paletteColors_);
   const QColor window = palette().color(QPalette::Window);
   const std::int32_t phase = busyPhase();
-  if (textVisible_) paintedText_ = text();
+  if (textVisible_) {
+    QString shown = text();
+    if (!shown.isSharedWith(paintedText_)) paintedText_ = std::move(shown);
+  }
   const bool drawsText = textVisible_ && !paintedText_.isEmpty();
   if (drawsText || !PaintWithoutPainter(ratio, list, window, mirrored, look, band, phase)) {
     QPainter painter(this);
     painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band, phase);
-    if (drawsText) painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band);
+    if (drawsText)
+      painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band, ratio);
   }
   paintRequested_ = false;
   const QSize pixels = KyDeviceRect(rect(), ratio).size();

@@ -282,9 +282,10 @@ private:
   QTimer* feedTimer_ = nullptr;
   TNotifyEvent givenHandler_;  // the given list's handler before the widget took it
   KyProgressPainter painter_;
-  TkyPaintedState painted_;      // what the last paint showed of the list
-  QString paintedText_;          // the text the last paint drew, when text shows
-  bool paintRequested_ = false;  // update() called since the last paint
+  TkyPaintedState painted_;                  // what the last paint showed of the list
+  mutable KyProgressTextKeeper textKeeper_;  // text(), made again when what it reads changed
+  QString paintedText_;                      // the text the last paint drew, when text shows
+  bool paintRequested_ = false;              // update() called since the last paint
   TkyDrawOrientation policyOrientation_ = doHorisontal;
   int announcedPercent_ = -1;  // the value last announced to accessibility
   QString announcedSummary_;   // the summary last announced to accessibility
