@@ -161,6 +161,32 @@ bool PaintInPlace(QPainter& painter, QRect pixels, double ratio, TkyProgressBar&
   return image != nullptr && PaintPixels(*image, pixels, bar, list, inputs);
 }
 
+// Where a bar's text goes when it is painted into `rect` at `ratio`: the device pixels, the band
+// (the total's, or the whole inside) and the total's fill over it (device pixels of the bar),
+// the band in logical units, the text's own box, its room, and the band's parts over the fill
+// and past it. False where the bar has no pixels or no band.
+struct TextPlace {
+  QRect pixels;
+  TRect band{}, fill{};
+  QRectF bandRect, box, fillRect, rest;
+  int room = 0;
+  bool vertical = false;
+};
+bool PlaceText(const QRect& rect, double ratio, const TkyProgressBar& bar, const TkyResourceStateList* list,
+               bool mirrored, std::int32_t textBand, TextPlace& place);
+// The text elided to `room` in `font` and laid out, kept while the three stay the same.
+void LayOutText(KyProgressTextCache& cache, const QString& text, int room, const QFont& font);
+// The band's device pixels, where the text is blended.
+QRect TextArea(const TextPlace& place);
+// Draws the cached, laid-out text of a horizontal bar straight into the pixels of `image`,
+// blended by its coverage: over the total's fill in `onFill`, elsewhere in `onTrough`, inside
+// the band only. `shift` takes the painter's device pixels to the image's; the caller has made
+// sure that the band's pixels lie inside the image and inside every clip. The coverage is
+// drawn once by Qt for each layout, ratio and phase, so the text is as crisp as Qt draws it.
+// Returns false, having drawn nothing, for a place too far off to reach.
+bool BlendText(QImage& image, QPoint shift, const TextPlace& place, double ratio, const QColor& onTrough,
+               const QColor& onFill, KyProgressTextCache& cache);
+
 // The inside of a bar painted over `pixels` device pixels: past the frame, when it has one.
 TRect InnerRect(const TkyProgressBar& bar, QSize pixels, const TkyPaintInputs& inputs) {
   TRect inner = Rect(0, 0, pixels.width(), pixels.height());
@@ -254,7 +280,8 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
 bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, const QRect& rect, double ratio,
                                         TkyProgressBar& bar, TkyResourceStateList* list,
                                         const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
-                                        std::int32_t textBand, std::int32_t busyPhase) {
+                                        std::int32_t textBand, std::int32_t busyPhase,
+                                        const KyTextToPaint* text) {
   if (!TakesBarPixels(device.format()) || !device.isDetached()) return false;
   // The painter would be the image's raster engine's only one, at the image's ratio, moved by
   // the redirection in logical units and then scaled. A painter never scales below 1: a ratio
@@ -275,23 +302,45 @@ bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, cons
   // device's pixels) inside the image; all of the image where there is none.
   const QRegion system = engine->systemClip();
   const QRect bounds = device.rect();
-  if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) && bar.PaintsEveryPixel(inputs))
-    return PaintPixels(device, target, bar, list, inputs);
-  // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel for one.
-  const TSurface* rendered = nullptr;
-  try {
-    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
-  } catch (const EOutOfResources&) {
-    return false;
+  const QPoint shift(static_cast<int>(dx), static_cast<int>(dy));
+  // The text is blended as PaintText blends it on such a painter, which it does where the band
+  // lies inside what the engine lets through; elsewhere (a vertical bar, a repaint of part of
+  // the band) the painter draws the text itself.
+  TextPlace place;
+  const bool drawsText = text != nullptr && !text->text.isEmpty() &&
+                         PlaceText(rect, ratio, bar, list, mirrored, textBand, place);
+  if (drawsText) {
+    const QRect area = TextArea(place).translated(shift);
+    if (place.vertical || !bounds.contains(area) || (!system.isEmpty() && !Passes(system, area)))
+      return false;
   }
-  const QRegion shown = (system.isEmpty() ? QRegion(bounds) : system.intersected(bounds)).intersected(target);
-  uchar* bits = device.bits();
-  const qsizetype stride = device.bytesPerLine();
-  for (const QRect& r : shown)
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
-                  rendered->Row(y - target.y()) + (r.left() - target.x()),
-                  std::size_t(r.width()) * sizeof(TPixel));
+  if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) &&
+      bar.PaintsEveryPixel(inputs)) {
+    if (!PaintPixels(device, target, bar, list, inputs)) return false;
+  } else {
+    // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel for
+    // one.
+    const TSurface* rendered = nullptr;
+    try {
+      rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
+    } catch (const EOutOfResources&) {
+      return false;
+    }
+    const QRegion shown =
+        (system.isEmpty() ? QRegion(bounds) : system.intersected(bounds)).intersected(target);
+    uchar* bits = device.bits();
+    const qsizetype stride = device.bytesPerLine();
+    for (const QRect& r : shown)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
+                    rendered->Row(y - target.y()) + (r.left() - target.x()),
+                    std::size_t(r.width()) * sizeof(TPixel));
+  }
+  if (drawsText) {
+    LayOutText(text_, text->text, place.room, text->font);
+    BlendText(device, shift, place, ratio, text->palette.color(QPalette::Text),
+              text->palette.color(QPalette::HighlightedText), text_);
+  }
   return true;
 }
 
@@ -500,20 +549,78 @@ const QString& KyProgressTextKeeper::Text(const QString& format, TkyResourceStat
 
 namespace {
 
-// Draws the cached, laid-out text of a horizontal bar straight into the pixels of the image
-// under the painter (ImageUnder), blended by its coverage: over the total's fill (`fill`,
-// device pixels of the bar, like `band`) in `onFill`, elsewhere in `onTrough`, inside the band
-// only. The coverage is drawn once by Qt for each text, font, ratio and phase, so the text
-// is as crisp as Qt draws it. Returns false, having drawn nothing, where the pixels are not
-// to be had.
-bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, const TRect& band, TRect fill,
-                      const QRectF& box, const QColor& onTrough, const QColor& onFill,
-                      KyProgressTextCache& cache) {
-  const QRect area(pixels.x() + band.Left, pixels.y() + band.Top, band.Right - band.Left,
-                   band.Bottom - band.Top);
-  QRect onImage = area;
-  QImage* image = ImageUnder(painter, ratio, onImage);
-  if (image == nullptr) return false;
+bool PlaceText(const QRect& rect, double ratio, const TkyProgressBar& bar, const TkyResourceStateList* list,
+               bool mirrored, std::int32_t textBand, TextPlace& place) {
+  place.pixels = KyDeviceRect(rect, ratio);
+  if (place.pixels.isEmpty()) return false;
+  // The bands as the paint laid them out over the device pixels.
+  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
+  const TRect inner = InnerRect(bar, place.pixels.size(), inputs);
+  const TkyProgressBands bands = bar.Bands(inner, inputs);
+  const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
+  place.band = inTotal ? bands.Total : inner;
+  place.fill = TRect{};
+  if (inTotal && list != nullptr)
+    place.fill = bar.PlaceFill(
+        place.band,
+        TotalFillRect(place.band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()), inputs);
+  if (place.band.IsEmpty()) return false;
+  const QRect& pixels = place.pixels;
+  const auto logical = [&](const TRect& r) {
+    return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
+                  (r.Bottom - r.Top) / ratio);
+  };
+  place.bandRect = logical(place.band);
+  place.vertical = bar.Orientation() == doVertical;
+  // The text's own box: along the bar, turned a quarter up on a vertical one.
+  const QRectF& bandRect = place.bandRect;
+  place.box = place.vertical ? QRectF(0, 0, bandRect.height(), bandRect.width())
+                             : QRectF(0, 0, bandRect.width(), bandRect.height());
+  place.room = static_cast<int>(place.box.width()) - 4;
+  // The fill's edge lies on a device pixel: the clips, in logical units, keep it there. The
+  // fill starts at one end of the band, so what it leaves is one rectangle too.
+  place.fillRect = place.fill.IsEmpty() ? QRectF() : logical(place.fill).intersected(bandRect);
+  place.rest = bandRect;
+  if (!place.fillRect.isEmpty()) {
+    if (!place.vertical) {
+      if (place.fillRect.left() <= bandRect.left())
+        place.rest.setLeft(place.fillRect.right());
+      else
+        place.rest.setRight(place.fillRect.left());
+    } else {
+      if (place.fillRect.top() <= bandRect.top())
+        place.rest.setTop(place.fillRect.bottom());
+      else
+        place.rest.setBottom(place.fillRect.top());
+    }
+  }
+  return true;
+}
+
+void LayOutText(KyProgressTextCache& cache, const QString& text, int room, const QFont& font) {
+  if (cache.text == text && cache.room == room && cache.font == font) return;
+  cache.text = text;
+  cache.room = room;
+  cache.font = font;
+  cache.layout.setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
+  cache.layout.setTextFormat(Qt::PlainText);
+  cache.layout.prepare(QTransform(), font);
+  cache.layoutSize = cache.layout.size();
+  ++cache.laidOut;
+}
+
+QRect TextArea(const TextPlace& place) {
+  return QRect(place.pixels.x() + place.band.Left, place.pixels.y() + place.band.Top,
+               place.band.Right - place.band.Left, place.band.Bottom - place.band.Top);
+}
+
+bool BlendText(QImage& image, QPoint shift, const TextPlace& place, double ratio, const QColor& onTrough,
+               const QColor& onFill, KyProgressTextCache& cache) {
+  const QRect& pixels = place.pixels;
+  const TRect& band = place.band;
+  const QRectF& box = place.box;
+  const QRect area = TextArea(place);
+  const QRect onImage = area.translated(shift);
   constexpr int kMargin = 3;  // for glyphs that reach past their box
   const QSizeF size = cache.layoutSize;
   // Where the text starts on the device, as the plain path places it in the band.
@@ -569,7 +676,7 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
   };
   // From the painter's device pixels to the image's.
   const int dx = onImage.x() - area.x(), dy = onImage.y() - area.y();
-  fill = IntersectRect(fill, band);
+  const TRect fill = IntersectRect(place.fill, band);
   const QRect filled(pixels.x() + fill.Left + dx, pixels.y() + fill.Top + dy, fill.Right - fill.Left,
                      fill.Bottom - fill.Top);
   const int originX = static_cast<int>(left) - kMargin + dx, originY = static_cast<int>(top) - kMargin + dy;
@@ -578,8 +685,8 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
             y2 = std::min(originY + coverage.height(), onImage.bottom() + 1);
   const int x1 = std::max(originX, onImage.left()),
             x2 = std::min(originX + coverage.width(), onImage.right() + 1);
-  uchar* bits = image->bits();
-  const qsizetype stride = image->bytesPerLine();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   const int width = coverage.width();
   const auto row = [bits, stride](int y) { return reinterpret_cast<TPixel*>(bits + y * stride); };
   // The blend is a function of the pixels below and of the key: over the same pixels, its
@@ -664,43 +771,16 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
     const QPaintDevice* device = painter.device();
     ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   }
-  const QRect pixels = KyDeviceRect(rect, ratio);
-  if (pixels.isEmpty()) return;
-  // The bands as the paint laid them out over the device pixels.
-  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
-  const TRect inner = InnerRect(bar, pixels.size(), inputs);
-  const TkyProgressBands bands = bar.Bands(inner, inputs);
-  const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
-  const TRect band = inTotal ? bands.Total : inner;
-  TRect fill{};
-  if (inTotal && list != nullptr)
-    fill = bar.PlaceFill(
-        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()), inputs);
-  if (band.IsEmpty()) return;
-  const auto logical = [&](const TRect& r) {
-    return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
-                  (r.Bottom - r.Top) / ratio);
-  };
-  const QRectF bandRect = logical(band);
-  const bool vertical = bar.Orientation() == doVertical;
-  // The text's own box: along the bar, turned a quarter up on a vertical one.
-  const QRectF box = vertical ? QRectF(0, 0, bandRect.height(), bandRect.width())
-                              : QRectF(0, 0, bandRect.width(), bandRect.height());
-  const int room = static_cast<int>(box.width()) - 4;
+  TextPlace place;
+  if (!PlaceText(rect, ratio, bar, list, mirrored, textBand, place)) return;
+  const bool vertical = place.vertical;
+  const QRectF& bandRect = place.bandRect;
+  const QRectF& box = place.box;
   QString elided;
-  if (cache == nullptr || cache->text != text || cache->room != room || cache->font != painter.font()) {
-    elided = QFontMetrics(painter.font()).elidedText(text, Qt::ElideRight, room);
-    if (cache != nullptr) {
-      cache->text = text;
-      cache->room = room;
-      cache->font = painter.font();
-      cache->layout.setText(elided);
-      cache->layout.setTextFormat(Qt::PlainText);
-      cache->layout.prepare(QTransform(), painter.font());
-      cache->layoutSize = cache->layout.size();
-      ++cache->laidOut;
-    }
-  }
+  if (cache == nullptr)
+    elided = QFontMetrics(painter.font()).elidedText(text, Qt::ElideRight, place.room);
+  else
+    LayOutText(*cache, text, place.room, painter.font());
   const auto draw = [&](const QRectF& clip, const QColor& color) {
     if (clip.isEmpty()) return;
     painter.save();
@@ -721,27 +801,16 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
     }
     painter.restore();
   };
-  // The fill's edge lies on a device pixel: the clips, in logical units, keep it there. The
-  // fill starts at one end of the band, so what it leaves is one rectangle too.
-  const QRectF fillRect = fill.IsEmpty() ? QRectF() : logical(fill).intersected(bandRect);
-  QRectF rest = bandRect;
-  if (!fillRect.isEmpty()) {
-    if (!vertical) {
-      if (fillRect.left() <= bandRect.left())
-        rest.setLeft(fillRect.right());
-      else
-        rest.setRight(fillRect.left());
-    } else {
-      if (fillRect.top() <= bandRect.top())
-        rest.setTop(fillRect.bottom());
-      else
-        rest.setBottom(fillRect.top());
-    }
+  const QRectF& fillRect = place.fillRect;
+  if (cache != nullptr && !vertical) {
+    const QRect area = TextArea(place);
+    QRect onImage = area;
+    if (QImage* image = ImageUnder(painter, ratio, onImage);
+        image != nullptr &&
+        BlendText(*image, onImage.topLeft() - area.topLeft(), place, ratio, palette.color(QPalette::Text),
+                  palette.color(QPalette::HighlightedText), *cache))
+      return;
   }
-  if (cache != nullptr && !vertical &&
-      BlendTextInPlace(painter, ratio, pixels, band, fill, box, palette.color(QPalette::Text),
-                       palette.color(QPalette::HighlightedText), *cache))
-    return;
   // Text wholly on one side of the fill's edge (with two pixels to spare for glyphs that
   // reach past their box) is drawn once.
   if (cache != nullptr && !vertical) {
@@ -752,7 +821,7 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
     if (!fillRect.intersects(glyphs)) return draw(bandRect, palette.color(QPalette::Text));
   }
   draw(fillRect, palette.color(QPalette::HighlightedText));
-  draw(rest, palette.color(QPalette::Text));
+  draw(place.rest, palette.color(QPalette::Text));
 }
 
 }  // namespace

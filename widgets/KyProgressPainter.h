@@ -86,6 +86,15 @@ struct KyProgressTextCache {
   } blended;
 };
 
+// The text a paint draws over the bar, as KyProgressPainter::PaintText draws it: the text
+// (empty: none), the palette whose colours it takes, and the font a painter begun on the
+// widget has (QFont(widget->font(), widget), as QWidget::initPainter gives it).
+struct KyTextToPaint {
+  const QString& text;
+  const QPalette& palette;
+  const QFont& font;
+};
+
 // Paints into rectangles of QPainters, keeping one scratch surface, and the text's layout,
 // between paints.
 class KY_WIDGETS_EXPORT KyProgressPainter {
@@ -113,10 +122,13 @@ public:
   // picture: an image of another format or ratio (or of one below 1), shared, or with a painter
   // already active on it (a shared painter: render(), a graphics proxy), an offset of part of a
   // device pixel, a bar past the toolkit's limits. The caller then paints with a QPainter.
+  // With `text`, the text too, as PaintText on that painter would draw it after Paint, where
+  // it is blended into the image: on a horizontal bar whose text band lies inside the image and
+  // the system clip; false, having painted nothing, elsewhere.
   bool PaintRedirected(QImage& device, QPoint redirection, const QRect& rect, double ratio,
                        TkyProgressBar& bar, TkyResourceStateList* list, const QColor& backdrop,
                        bool mirrored = false, const KyPaletteLook& look = {}, std::int32_t textBand = 0,
-                       std::int32_t busyPhase = 0);
+                       std::int32_t busyPhase = 0, const KyTextToPaint* text = nullptr);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.

@@ -390,7 +390,7 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
     if (!shown.isSharedWith(paintedText_)) paintedText_ = std::move(shown);
   }
   const bool drawsText = textVisible_ && !paintedText_.isEmpty();
-  if (drawsText || !PaintWithoutPainter(ratio, list, window, mirrored, look, band, phase)) {
+  if (!PaintWithoutPainter(ratio, list, window, mirrored, look, band, phase, drawsText)) {
     QPainter painter(this);
     painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band, phase);
     if (drawsText)
@@ -416,7 +416,7 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
 
 bool KyProgressWidget::PaintWithoutPainter(double ratio, TkyResourceStateList* list, const QColor& window,
                                            bool mirrored, const KyPaletteLook& look, std::int32_t band,
-                                           std::int32_t phase) {
+                                           std::int32_t phase, bool drawsText) {
   // A graphics effect paints the widget through its own source (even a disabled one takes the
   // painter), and a shared painter (render(), which makes one on its target; a
   // QGraphicsProxyWidget) holds transforms and clips of its own: both take a QPainter, as do a
@@ -429,8 +429,14 @@ bool KyProgressWidget::PaintWithoutPainter(double ratio, TkyResourceStateList* l
   QPoint offset;
   QPaintDevice* device = redirected(&offset);
   if (device == nullptr || device->devType() != QInternal::Image) return false;
+  if (!drawsText)
+    return painter_.PaintRedirected(*static_cast<QImage*>(device), offset, rect(), ratio, *bar_, list, window,
+                                    mirrored, look, band, phase);
+  // The font a painter begun here would have.
+  const QFont painterFont(font(), this);
+  const KyTextToPaint text{paintedText_, palette(), painterFont};
   return painter_.PaintRedirected(*static_cast<QImage*>(device), offset, rect(), ratio, *bar_, list, window,
-                                  mirrored, look, band, phase);
+                                  mirrored, look, band, phase, &text);
 }
 
 bool KyProgressWidget::AccessibilityActive() const { return QAccessible::isActive(); }

@@ -268,10 +268,11 @@ private:
   // The total band's least thickness at device pixels of `ratio`: the text's height when it
   // shows.
   std::int32_t TextBand(double ratio) const;
-  // Paints the bar straight into the image Qt redirects this paint to, without a QPainter
-  // (KyProgressPainter::PaintRedirected), where that is known to give the painter's picture.
+  // Paints the bar, and the text last formed (paintedText_) when `drawsText`, straight into the
+  // image Qt redirects this paint to, without a QPainter (KyProgressPainter::PaintRedirected),
+  // where that is known to give the painter's picture.
   bool PaintWithoutPainter(double ratio, TkyResourceStateList* list, const QColor& window, bool mirrored,
-                           const KyPaletteLook& look, std::int32_t band, std::int32_t phase);
+                           const KyPaletteLook& look, std::int32_t band, std::int32_t phase, bool drawsText);
 
   std::unique_ptr<TkyProgressBar> bar_;
   std::unique_ptr<TkyProgressRates> rates_;  // after bar_: goes before the bar's own list
