@@ -187,6 +187,29 @@ QRect TextArea(const TextPlace& place);
 bool BlendText(QImage& image, QPoint shift, const TextPlace& place, double ratio, const QColor& onTrough,
                const QColor& onFill, KyProgressTextCache& cache);
 
+// The bar (`paintBar`), then the text blended over it as PaintText blends it on a painter that
+// the redirection gives (`shift`: the painter's device pixels to the image's), which it does
+// where the band lies inside the image and `system`, the engine's clip; false, having painted
+// nothing, elsewhere (a vertical bar, a repaint of part of the band), where the painter draws
+// the text itself. Out of line: a paint without text keeps none of this on its stack.
+template <class PaintBar>
+[[gnu::noinline]] bool PaintWithText(QImage& device, QPoint shift, const QRegion& system, const QRect& rect,
+                                     double ratio, const TkyProgressBar& bar,
+                                     const TkyResourceStateList* list, bool mirrored, std::int32_t textBand,
+                                     const KyTextToPaint& text, KyProgressTextCache& cache,
+                                     const PaintBar& paintBar) {
+  TextPlace place;
+  if (!PlaceText(rect, ratio, bar, list, mirrored, textBand, place)) return paintBar();
+  const QRect area = TextArea(place).translated(shift);
+  if (place.vertical || !device.rect().contains(area) || (!system.isEmpty() && !Passes(system, area)))
+    return false;
+  if (!paintBar()) return false;
+  LayOutText(cache, text.text, place.room, text.font);
+  BlendText(device, shift, place, ratio, text.palette.color(QPalette::Text),
+            text.palette.color(QPalette::HighlightedText), cache);
+  return true;
+}
+
 // The inside of a bar painted over `pixels` device pixels: past the frame, when it has one.
 TRect InnerRect(const TkyProgressBar& bar, QSize pixels, const TkyPaintInputs& inputs) {
   TRect inner = Rect(0, 0, pixels.width(), pixels.height());
@@ -302,24 +325,12 @@ bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, cons
   // device's pixels) inside the image; all of the image where there is none.
   const QRegion system = engine->systemClip();
   const QRect bounds = device.rect();
-  const QPoint shift(static_cast<int>(dx), static_cast<int>(dy));
-  // The text is blended as PaintText blends it on such a painter, which it does where the band
-  // lies inside what the engine lets through; elsewhere (a vertical bar, a repaint of part of
-  // the band) the painter draws the text itself.
-  TextPlace place;
-  const bool drawsText = text != nullptr && !text->text.isEmpty() &&
-                         PlaceText(rect, ratio, bar, list, mirrored, textBand, place);
-  if (drawsText) {
-    const QRect area = TextArea(place).translated(shift);
-    if (place.vertical || !bounds.contains(area) || (!system.isEmpty() && !Passes(system, area)))
-      return false;
-  }
-  if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) &&
-      bar.PaintsEveryPixel(inputs)) {
-    if (!PaintPixels(device, target, bar, list, inputs)) return false;
-  } else {
-    // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel for
-    // one.
+  const auto paintBar = [&]() -> bool {
+    if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) &&
+        bar.PaintsEveryPixel(inputs))
+      return PaintPixels(device, target, bar, list, inputs);
+    // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel
+    // for one.
     const TSurface* rendered = nullptr;
     try {
       rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
@@ -335,13 +346,11 @@ bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, cons
         std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
                     rendered->Row(y - target.y()) + (r.left() - target.x()),
                     std::size_t(r.width()) * sizeof(TPixel));
-  }
-  if (drawsText) {
-    LayOutText(text_, text->text, place.room, text->font);
-    BlendText(device, shift, place, ratio, text->palette.color(QPalette::Text),
-              text->palette.color(QPalette::HighlightedText), text_);
-  }
-  return true;
+    return true;
+  };
+  if (text == nullptr || text->text.isEmpty()) return paintBar();
+  return PaintWithText(device, QPoint(static_cast<int>(dx), static_cast<int>(dy)), system, rect, ratio, bar,
+                       list, mirrored, textBand, *text, text_, paintBar);
 }
 
 std::vector<QRect> KyBusyRects(const TkyProgressBar& bar, const TkyResourceStateList* list,
