@@ -222,6 +222,8 @@ class KY_WIDGETS_EXPORT KyProgressTextKeeper {
 public:
   const QString& Text(const QString& format, TkyResourceStateList* list, const QLocale& locale = QLocale(),
                       const TkyProgressRates* rates = nullptr, const KyAmountUnit& unit = {});
+  // The next Text is made afresh.
+  void Forget() { made_ = false; }
 
 private:
   QString format_;

@@ -322,6 +322,11 @@ void KyProgressWidget::changeEvent(QEvent* event) {
       update();
       updateGeometry();
       break;
+    case QEvent::LocaleChange:
+      // The text's digits follow the locale; the system's may change under the same locale.
+      textKeeper_.Forget();
+      if (textVisible_) update();
+      break;
     default: break;
   }
   QWidget::changeEvent(event);
