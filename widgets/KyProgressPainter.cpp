@@ -575,7 +575,10 @@ bool PlaceText(const QRect& rect, double ratio, const TkyProgressBar& bar, const
         TotalFillRect(place.band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()), inputs);
   if (place.band.IsEmpty()) return false;
   const QRect& pixels = place.pixels;
+  // At a ratio of 1 the quotients are the numbers themselves, without the divisions' time.
+  const bool one = ratio == 1;
   const auto logical = [&](const TRect& r) {
+    if (one) return QRectF(pixels.x() + r.Left, pixels.y() + r.Top, r.Right - r.Left, r.Bottom - r.Top);
     return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
                   (r.Bottom - r.Top) / ratio);
   };
