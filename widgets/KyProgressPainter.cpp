@@ -562,8 +562,12 @@ bool PlaceText(const QRect& rect, double ratio, const TkyProgressBar& bar, const
                bool mirrored, std::int32_t textBand, TextPlace& place) {
   place.pixels = KyDeviceRect(rect, ratio);
   if (place.pixels.isEmpty()) return false;
-  // The bands as the paint laid them out over the device pixels.
-  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
+  // The bands as the paint laid them out over the device pixels: of the paint's inputs, the
+  // line scale, the direction and the text band place them.
+  TkyPaintInputs inputs;
+  inputs.LineScale = KyLineScale(ratio);
+  inputs.Mirrored = mirrored;
+  inputs.MinTotalBand = textBand;
   const TRect inner = InnerRect(bar, place.pixels.size(), inputs);
   const TkyProgressBands bands = bar.Bands(inner, inputs);
   const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
@@ -701,43 +705,29 @@ bool BlendText(QImage& image, QPoint shift, const TextPlace& place, double ratio
   const qsizetype stride = image.bytesPerLine();
   const int width = coverage.width();
   const auto row = [bits, stride](int y) { return reinterpret_cast<TPixel*>(bits + y * stride); };
-  // The blend is a function of the pixels below and of the key: over the same pixels, its
-  // result is copied. The same key gives the same spans.
+  // The blend is a function of the pixels below and of the key: a row over the same pixels as
+  // the last time takes the last result. The same key gives the same spans.
   KyProgressTextCache::Blended& kept = cache.blended;
-  if (kept.coverage == cache.coverageMade && kept.colors[0] == trough && kept.colors[1] == over &&
-      kept.origin[0] == originX && kept.origin[1] == originY && kept.rows[0] == y1 && kept.rows[1] == y2 &&
-      kept.columns[0] == x1 && kept.columns[1] == x2 && kept.filled == filled) {
-    const TPixel* below = kept.below.data();
-    bool same = true;
-    for (const auto& [y, from, n] : kept.spans) {
-      if (std::memcmp(row(y) + from, below, std::size_t(n) * sizeof(TPixel)) != 0) {
-        same = false;
-        break;
-      }
-      below += n;
+  const bool sameKey = kept.coverage == cache.coverageMade && kept.colors[0] == trough &&
+                       kept.colors[1] == over && kept.origin[0] == originX && kept.origin[1] == originY &&
+                       kept.rows[0] == y1 && kept.rows[1] == y2 && kept.columns[0] == x1 &&
+                       kept.columns[1] == x2 && kept.filled == filled;
+  if (!sameKey) {
+    kept.coverage = 0;  // kept again below, once whole
+    kept.spans.clear();
+    std::size_t count = 0;
+    for (int y = y1; y < y2; ++y) {
+      const auto [first, last] = cache.spans[static_cast<std::size_t>(y - originY)];
+      const int from = std::max(x1, originX + first), to = std::min(x2, originX + last);
+      if (from >= to) continue;
+      kept.spans.push_back({y, from, to - from});
+      count += static_cast<std::size_t>(to - from);
     }
-    if (same) {
-      const TPixel* above = kept.above.data();
-      for (const auto& [y, from, n] : kept.spans) {
-        std::memcpy(row(y) + from, above, std::size_t(n) * sizeof(TPixel));
-        above += n;
-      }
-      return true;
-    }
+    kept.below.resize(count);
+    kept.above.resize(count);
   }
-  kept.coverage = 0;  // kept again below, once whole
-  kept.spans.clear();
-  kept.below.clear();
-  kept.above.clear();
-  for (int y = y1; y < y2; ++y) {
-    const auto [first, last] = cache.spans[static_cast<std::size_t>(y - originY)];
-    const int from = std::max(x1, originX + first), to = std::min(x2, originX + last);
-    if (from >= to) continue;
-    kept.spans.push_back({y, from, to - from});
-    kept.below.insert(kept.below.end(), row(y) + from, row(y) + to);
-  }
-  const std::vector<TPixel>& inTrough = colored(0, trough);
-  const std::vector<TPixel>& inFill = colored(1, over);
+  const std::vector<TPixel>* inTrough = nullptr;
+  const std::vector<TPixel>* inFill = nullptr;
   // Blends [from, to) of image row y from the coloured text's row, at image columns.
   const auto blend = [&](int y, const std::vector<TPixel>& glyphs, int from, int to) {
     if (from >= to) return;
@@ -745,21 +735,35 @@ bool BlendText(QImage& image, QPoint shift, const TextPlace& place, double ratio
         glyphs.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
     BlendPixelsOver(row(y) + from, static_cast<std::size_t>(to - from), src);
   };
+  std::size_t at = 0;
   for (const auto& [y, from, n] : kept.spans) {
-    const int to = from + n;
-    if (y < filled.top() || y > filled.bottom() || filled.isEmpty()) {
-      blend(y, inTrough, from, to);
+    TPixel* const on = row(y) + from;
+    const std::size_t bytes = std::size_t(n) * sizeof(TPixel);
+    TPixel* const below = kept.below.data() + at;
+    TPixel* const above = kept.above.data() + at;
+    at += static_cast<std::size_t>(n);
+    if (sameKey && std::memcmp(on, below, bytes) == 0) {
+      std::memcpy(on, above, bytes);
       continue;
     }
-    // The fill's edge splits the row exactly: the fill's columns in its colour, the rest not.
-    const int fillFrom = std::clamp(filled.left(), from, to),
-              fillTo = std::clamp(filled.right() + 1, from, to);
-    blend(y, inTrough, from, fillFrom);
-    blend(y, inFill, fillFrom, fillTo);
-    blend(y, inTrough, fillTo, to);
+    std::memcpy(below, on, bytes);
+    if (inTrough == nullptr) {
+      inTrough = &colored(0, trough);
+      inFill = &colored(1, over);
+    }
+    const int to = from + n;
+    if (y < filled.top() || y > filled.bottom() || filled.isEmpty()) {
+      blend(y, *inTrough, from, to);
+    } else {
+      // The fill's edge splits the row exactly: the fill's columns in its colour, the rest not.
+      const int fillFrom = std::clamp(filled.left(), from, to),
+                fillTo = std::clamp(filled.right() + 1, from, to);
+      blend(y, *inTrough, from, fillFrom);
+      blend(y, *inFill, fillFrom, fillTo);
+      blend(y, *inTrough, fillTo, to);
+    }
+    std::memcpy(above, on, bytes);
   }
-  for (const auto& [y, from, n] : kept.spans)
-    kept.above.insert(kept.above.end(), row(y) + from, row(y) + from + n);
   kept.coverage = cache.coverageMade;
   kept.colors[0] = trough;
   kept.colors[1] = over;

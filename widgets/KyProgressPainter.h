@@ -71,8 +71,8 @@ struct KyProgressTextCache {
   std::uint64_t coverageMade = 0;  // counts the coverages drawn: what is kept of one names it
   // The last text blended into an image: the pixels it lay over and what the blend made of
   // them, each covered span of each row in turn, with what else the blend was a function of
-  // (the coverage, the colours, where it went, the fill's columns). Painted again over the
-  // same pixels, the blend's result is copied.
+  // (the coverage, the colours, where it went, the fill's columns). A row painted again over
+  // the same pixels takes the blend's result.
   struct Blended {
     std::uint64_t coverage = 0;  // coverageMade; 0: nothing kept
     std::uint32_t colors[2] = {0, 0};
