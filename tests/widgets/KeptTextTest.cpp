@@ -172,6 +172,8 @@ TEST(KeptText, APainterKeptThroughChangesPaintsAsANewOne) {
       {"Again", 1, 0xFFFFFFFFu, "50 % WWWWWW", &base, false, false},
       {"RatioGiven", 1, 0xFFFFFFFFu, "50 % WWWWWW", &base, true, false},
       {"OtherBelow", 1, 0xFF8080FFu, "50 % WWWWWW", &base, false, false},
+      {"FirstBelowAgain", 1, 0xFFFFFFFFu, "50 % WWWWWW", &base, false, false},
+      {"OtherBelowAgain", 1, 0xFF8080FFu, "50 % WWWWWW", &base, false, false},
       {"Ratio2", 2, 0xFF8080FFu, "50 % WWWWWW", &base, false, false},
       {"Ratio2Given", 2, 0xFF8080FFu, "50 % WWWWWW", &base, true, false},
       {"Ratio1.5", 1.5, 0xFF8080FFu, "50 % WWWWWW", &base, true, false},
