@@ -150,6 +150,7 @@ void TkyProgressRates::Sample() {
 void TkyProgressRates::DropParts() {
   pages_.clear();
   pages_.shrink_to_fit();
+  pageCount_ = 0;
   blocks_.clear();
   blocks_.shrink_to_fit();
   blockUsed_ = 0;
@@ -263,7 +264,7 @@ void TkyProgressRates::PrefetchState(int index) const {
 #if defined(__GNUC__)
   const std::size_t at = static_cast<unsigned>(index);
   const std::size_t page = at >> kPageShift;
-  if (page >= pages_.size()) return;
+  if (page >= pageCount_) return;
   const TPage& p = pages_[page];
   const std::size_t slot = at & (kPageParts - 1);
   if (slot < static_cast<std::size_t>(p.count)) __builtin_prefetch(p.parts + slot, 1);
@@ -274,7 +275,7 @@ void TkyProgressRates::PrefetchState(int index) const {
 
 TkyProgressRates::TPartState* TkyProgressRates::Find(int index) const {
   const auto page = static_cast<std::size_t>(index >> kPageShift);
-  if (page >= pages_.size()) return nullptr;
+  if (page >= pageCount_) return nullptr;
   const TPage& p = pages_[page];
   const int slot = index & (kPageParts - 1);
   return slot < p.count ? &p.parts[slot] : nullptr;
@@ -283,7 +284,10 @@ TkyProgressRates::TPartState* TkyProgressRates::Find(int index) const {
 TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
   const auto page = static_cast<std::size_t>(index >> kPageShift);
   const int slot = index & (kPageParts - 1);
-  if (page >= pages_.size()) pages_.resize(page + 1);
+  if (page >= pageCount_) {
+    pages_.resize(page + 1);
+    pageCount_ = pages_.size();
+  }
   TPage& p = pages_[page];
   if (slot >= p.count) {
     // Up to the end of the page or of the list, whichever comes first; a list that has grown

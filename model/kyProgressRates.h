@@ -231,6 +231,9 @@ private:
   double totalSum_ = 0.0;  // the whole's weighted sum of interval rates
   double weight_ = 0.0;    // the weight gathered since the first sample
   std::vector<TPage> pages_;
+  // pages_.size(), which a look-up would otherwise work out by a division (a page is 40 bytes)
+  // twice for each change a sample takes.
+  std::size_t pageCount_ = 0;
   // Whole pages are handed out from blocks in the order they are first needed; the blocks
   // double from one page to kBlockPages, never beyond the whole pages the list has left.
   std::vector<TPartArray> blocks_;
