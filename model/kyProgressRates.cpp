@@ -148,9 +148,11 @@ void TkyProgressRates::Sample() {
 }
 
 void TkyProgressRates::DropParts() {
+  pageCount_ = 0;
   pages_.clear();
   pages_.shrink_to_fit();
-  pageCount_ = 0;
+  owns_.clear();
+  owns_.shrink_to_fit();
   blocks_.clear();
   blocks_.shrink_to_fit();
   blockUsed_ = 0;
@@ -286,7 +288,8 @@ TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
   const int slot = index & (kPageParts - 1);
   if (page >= pageCount_) {
     pages_.resize(page + 1);
-    pageCount_ = pages_.size();
+    owns_.resize(page + 1);
+    pageCount_ = page + 1;
   }
   TPage& p = pages_[page];
   if (slot >= p.count) {
@@ -305,7 +308,7 @@ TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
     if (p.count > 0) std::copy_n(p.parts, p.count, parts);
     p.parts = parts;
     p.count = count;
-    p.own = std::move(own);
+    owns_[page] = std::move(own);
   }
   return p.parts[slot];
 }
@@ -390,9 +393,10 @@ void TkyProgressRates::SetStallAfter(double Seconds) {
 }
 
 std::size_t TkyProgressRates::PartBytes() const {
-  std::size_t bytes = pages_.capacity() * sizeof(TPage) + blocks_.capacity() * sizeof(TPartArray);
+  std::size_t bytes = pages_.capacity() * sizeof(TPage) + owns_.capacity() * sizeof(TPartArray) +
+                      blocks_.capacity() * sizeof(TPartArray);
   for (const TPartArray& block : blocks_) bytes += block.capacity() * sizeof(TPartState);
-  for (const TPage& page : pages_) bytes += page.own.capacity() * sizeof(TPartState);
+  for (const TPartArray& own : owns_) bytes += own.capacity() * sizeof(TPartState);
   return bytes;
 }
 
