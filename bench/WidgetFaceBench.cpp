@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTableView>
 
@@ -45,6 +46,40 @@ void WidgetText(benchmark::State& state, kybench::TLook look, bool text) {
     widget.render(&device);
     benchmark::DoNotOptimize(device.constBits());
   }
+}
+
+// Counts the painters begun on the widget.
+class TPainterCountingWidget : public KyProgressWidget {
+public:
+  mutable int painters = 0;
+
+protected:
+  void initPainter(QPainter* painter) const override {
+    ++painters;
+    KyProgressWidget::initPainter(painter);
+  }
+};
+
+// The same widget on screen: a repaint of the whole widget, its paint event redirected to the
+// window's backing store, which it paints with the text and without, without a painter.
+void WidgetTextOnScreen(benchmark::State& state, kybench::TLook look, bool text) {
+  TPainterCountingWidget widget;
+  const kybench::TTarget& t = kybench::TargetNamed("518x25");
+  widget.setThemed(look == kybench::lkThemed);
+  widget.setDrawScheme(look == kybench::lkThemed ? KyProgressWidget::dsWindowsThemeXP
+                                                 : KyProgressWidget::dsWindowsXP_1);
+  kybench::FillList(*widget.stateList(), 5);
+  widget.setTextVisible(text);
+  widget.resize(t.Width, t.Height);
+  widget.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  widget.painters = 0;
+  widget.repaint();
+  if (widget.painters != 0) {
+    state.SkipWithError("the paint on screen took a painter");
+    return;
+  }
+  for (auto _ : state) widget.repaint();
 }
 
 // A table whose progress column holds a list a row, shown so that about 20 rows are painted
@@ -175,6 +210,9 @@ void WidgetFeed(benchmark::State& state, int parts, int changes) {
       const std::string name = std::string("widget_text/") + kybench::LookName(look) +
                                "/518x25/parts:5/text:" + (text ? "on" : "off");
       benchmark::RegisterBenchmark(name.c_str(), WidgetText, look, text);
+      const std::string screen = std::string("widget_text_screen/") + kybench::LookName(look) +
+                                 "/518x25/parts:5/text:" + (text ? "on" : "off");
+      benchmark::RegisterBenchmark(screen.c_str(), WidgetTextOnScreen, look, text);
     }
   for (const int changed : {0, 1})
     benchmark::RegisterBenchmark(("delegate_check/rows:10000/changed:" + std::to_string(changed)).c_str(),

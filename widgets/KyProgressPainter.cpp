@@ -161,6 +161,55 @@ bool PaintInPlace(QPainter& painter, QRect pixels, double ratio, TkyProgressBar&
   return image != nullptr && PaintPixels(*image, pixels, bar, list, inputs);
 }
 
+// Where a bar's text goes when it is painted into `rect` at `ratio`: the device pixels, the band
+// (the total's, or the whole inside) and the total's fill over it (device pixels of the bar),
+// the band in logical units, the text's own box, its room, and the band's parts over the fill
+// and past it. False where the bar has no pixels or no band.
+struct TextPlace {
+  QRect pixels;
+  TRect band{}, fill{};
+  QRectF bandRect, box, fillRect, rest;
+  int room = 0;
+  bool vertical = false;
+};
+bool PlaceText(const QRect& rect, double ratio, const TkyProgressBar& bar, const TkyResourceStateList* list,
+               bool mirrored, std::int32_t textBand, TextPlace& place);
+// The text elided to `room` in `font` and laid out, kept while the three stay the same.
+void LayOutText(KyProgressTextCache& cache, const QString& text, int room, const QFont& font);
+// The band's device pixels, where the text is blended.
+QRect TextArea(const TextPlace& place);
+// Draws the cached, laid-out text of a horizontal bar straight into the pixels of `image`,
+// blended by its coverage: over the total's fill in `onFill`, elsewhere in `onTrough`, inside
+// the band only. `shift` takes the painter's device pixels to the image's; the caller has made
+// sure that the band's pixels lie inside the image and inside every clip. The coverage is
+// drawn once by Qt for each layout, ratio and phase, so the text is as crisp as Qt draws it.
+// Returns false, having drawn nothing, for a place too far off to reach.
+bool BlendText(QImage& image, QPoint shift, const TextPlace& place, double ratio, const QColor& onTrough,
+               const QColor& onFill, KyProgressTextCache& cache);
+
+// The bar (`paintBar`), then the text blended over it as PaintText blends it on a painter that
+// the redirection gives (`shift`: the painter's device pixels to the image's), which it does
+// where the band lies inside the image and `system`, the engine's clip; false, having painted
+// nothing, elsewhere (a vertical bar, a repaint of part of the band), where the painter draws
+// the text itself. Out of line: a paint without text keeps none of this on its stack.
+template <class PaintBar>
+[[gnu::noinline]] bool PaintWithText(QImage& device, QPoint shift, const QRegion& system, const QRect& rect,
+                                     double ratio, const TkyProgressBar& bar,
+                                     const TkyResourceStateList* list, bool mirrored, std::int32_t textBand,
+                                     const KyTextToPaint& text, KyProgressTextCache& cache,
+                                     const PaintBar& paintBar) {
+  TextPlace place;
+  if (!PlaceText(rect, ratio, bar, list, mirrored, textBand, place)) return paintBar();
+  const QRect area = TextArea(place).translated(shift);
+  if (place.vertical || !device.rect().contains(area) || (!system.isEmpty() && !Passes(system, area)))
+    return false;
+  if (!paintBar()) return false;
+  LayOutText(cache, text.text, place.room, text.font);
+  BlendText(device, shift, place, ratio, text.palette.color(QPalette::Text),
+            text.palette.color(QPalette::HighlightedText), cache);
+  return true;
+}
+
 // The inside of a bar painted over `pixels` device pixels: past the frame, when it has one.
 TRect InnerRect(const TkyProgressBar& bar, QSize pixels, const TkyPaintInputs& inputs) {
   TRect inner = Rect(0, 0, pixels.width(), pixels.height());
@@ -254,7 +303,8 @@ void KyProgressPainter::Paint(QPainter& painter, const QRect& rect, TkyProgressB
 bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, const QRect& rect, double ratio,
                                         TkyProgressBar& bar, TkyResourceStateList* list,
                                         const QColor& backdrop, bool mirrored, const KyPaletteLook& look,
-                                        std::int32_t textBand, std::int32_t busyPhase) {
+                                        std::int32_t textBand, std::int32_t busyPhase,
+                                        const KyTextToPaint* text) {
   if (!TakesBarPixels(device.format()) || !device.isDetached()) return false;
   // The painter would be the image's raster engine's only one, at the image's ratio, moved by
   // the redirection in logical units and then scaled. A painter never scales below 1: a ratio
@@ -275,24 +325,32 @@ bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, cons
   // device's pixels) inside the image; all of the image where there is none.
   const QRegion system = engine->systemClip();
   const QRect bounds = device.rect();
-  if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) && bar.PaintsEveryPixel(inputs))
-    return PaintPixels(device, target, bar, list, inputs);
-  // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel for one.
-  const TSurface* rendered = nullptr;
-  try {
-    rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
-  } catch (const EOutOfResources&) {
-    return false;
-  }
-  const QRegion shown = (system.isEmpty() ? QRegion(bounds) : system.intersected(bounds)).intersected(target);
-  uchar* bits = device.bits();
-  const qsizetype stride = device.bytesPerLine();
-  for (const QRect& r : shown)
-    for (int y = r.top(); y <= r.bottom(); ++y)
-      std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
-                  rendered->Row(y - target.y()) + (r.left() - target.x()),
-                  std::size_t(r.width()) * sizeof(TPixel));
-  return true;
+  const auto paintBar = [&]() -> bool {
+    if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) &&
+        bar.PaintsEveryPixel(inputs))
+      return PaintPixels(device, target, bar, list, inputs);
+    // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel
+    // for one.
+    const TSurface* rendered = nullptr;
+    try {
+      rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
+    } catch (const EOutOfResources&) {
+      return false;
+    }
+    const QRegion shown =
+        (system.isEmpty() ? QRegion(bounds) : system.intersected(bounds)).intersected(target);
+    uchar* bits = device.bits();
+    const qsizetype stride = device.bytesPerLine();
+    for (const QRect& r : shown)
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
+                    rendered->Row(y - target.y()) + (r.left() - target.x()),
+                    std::size_t(r.width()) * sizeof(TPixel));
+    return true;
+  };
+  if (text == nullptr || text->text.isEmpty()) return paintBar();
+  return PaintWithText(device, QPoint(static_cast<int>(dx), static_cast<int>(dy)), system, rect, ratio, bar,
+                       list, mirrored, textBand, *text, text_, paintBar);
 }
 
 std::vector<QRect> KyBusyRects(const TkyProgressBar& bar, const TkyResourceStateList* list,
@@ -476,47 +534,131 @@ QString KyProgressText(const QString& format, TkyResourceStateList* list, const 
   return text;
 }
 
+const QString& KyProgressTextKeeper::Text(const QString& format, TkyResourceStateList* list,
+                                          const QLocale& locale, const TkyProgressRates* rates,
+                                          const KyAmountUnit& unit) {
+  if (!made_ || format != format_) {
+    timed_ = format.contains(QLatin1String("%r")) || format.contains(QLatin1String("%t"));
+    format_ = format;
+    made_ = false;
+  }
+  const std::int64_t figures[5] = {
+      list != nullptr ? list->GetTotalProcessed() : 0, list != nullptr ? list->TotalSize() : 0,
+      list != nullptr ? list->Count() : 0, list != nullptr ? list->StatusCount(rsSuccess) : 0,
+      list != nullptr ? list->StatusCount(rsFailed) : 0};
+  if (made_ && !timed_ && std::equal(std::begin(figures), std::end(figures), std::begin(figures_)) &&
+      locale == locale_)
+    return text_;
+  text_ = KyProgressText(format, list, locale, rates, unit);
+  std::copy(std::begin(figures), std::end(figures), std::begin(figures_));
+  locale_ = locale;
+  made_ = true;
+  return text_;
+}
+
 namespace {
 
-// Draws the cached, laid-out text of a horizontal bar straight into the pixels of the image
-// under the painter (ImageUnder), blended by its coverage: over the total's fill (`fill`,
-// device pixels of the bar, like `band`) in `onFill`, elsewhere in `onTrough`, inside the band
-// only. The coverage is drawn once by Qt for each text, font, ratio and phase, so the text
-// is as crisp as Qt draws it. Returns false, having drawn nothing, where the pixels are not
-// to be had.
-bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, const TRect& band, TRect fill,
-                      const QRectF& box, const QColor& onTrough, const QColor& onFill,
-                      KyProgressTextCache& cache) {
-  const QRect area(pixels.x() + band.Left, pixels.y() + band.Top, band.Right - band.Left,
-                   band.Bottom - band.Top);
-  QRect onImage = area;
-  QImage* image = ImageUnder(painter, ratio, onImage);
-  if (image == nullptr) return false;
+bool PlaceText(const QRect& rect, double ratio, const TkyProgressBar& bar, const TkyResourceStateList* list,
+               bool mirrored, std::int32_t textBand, TextPlace& place) {
+  place.pixels = KyDeviceRect(rect, ratio);
+  if (place.pixels.isEmpty()) return false;
+  // The bands as the paint laid them out over the device pixels: of the paint's inputs, the
+  // line scale, the direction and the text band place them.
+  TkyPaintInputs inputs;
+  inputs.LineScale = KyLineScale(ratio);
+  inputs.Mirrored = mirrored;
+  inputs.MinTotalBand = textBand;
+  const TRect inner = InnerRect(bar, place.pixels.size(), inputs);
+  const TkyProgressBands bands = bar.Bands(inner, inputs);
+  const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
+  place.band = inTotal ? bands.Total : inner;
+  place.fill = TRect{};
+  if (inTotal && list != nullptr)
+    place.fill = bar.PlaceFill(
+        place.band,
+        TotalFillRect(place.band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()), inputs);
+  if (place.band.IsEmpty()) return false;
+  const QRect& pixels = place.pixels;
+  // At a ratio of 1 the quotients are the numbers themselves, without the divisions' time.
+  const bool one = ratio == 1;
+  const auto logical = [&](const TRect& r) {
+    if (one) return QRectF(pixels.x() + r.Left, pixels.y() + r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
+                  (r.Bottom - r.Top) / ratio);
+  };
+  place.bandRect = logical(place.band);
+  place.vertical = bar.Orientation() == doVertical;
+  // The text's own box: along the bar, turned a quarter up on a vertical one.
+  const QRectF& bandRect = place.bandRect;
+  place.box = place.vertical ? QRectF(0, 0, bandRect.height(), bandRect.width())
+                             : QRectF(0, 0, bandRect.width(), bandRect.height());
+  place.room = static_cast<int>(place.box.width()) - 4;
+  // The fill's edge lies on a device pixel: the clips, in logical units, keep it there. The
+  // fill starts at one end of the band, so what it leaves is one rectangle too.
+  place.fillRect = place.fill.IsEmpty() ? QRectF() : logical(place.fill).intersected(bandRect);
+  place.rest = bandRect;
+  if (!place.fillRect.isEmpty()) {
+    if (!place.vertical) {
+      if (place.fillRect.left() <= bandRect.left())
+        place.rest.setLeft(place.fillRect.right());
+      else
+        place.rest.setRight(place.fillRect.left());
+    } else {
+      if (place.fillRect.top() <= bandRect.top())
+        place.rest.setTop(place.fillRect.bottom());
+      else
+        place.rest.setBottom(place.fillRect.top());
+    }
+  }
+  return true;
+}
+
+void LayOutText(KyProgressTextCache& cache, const QString& text, int room, const QFont& font) {
+  if (cache.text == text && cache.room == room && cache.font == font) return;
+  cache.text = text;
+  cache.room = room;
+  cache.font = font;
+  cache.layout.setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, room));
+  cache.layout.setTextFormat(Qt::PlainText);
+  cache.layout.prepare(QTransform(), font);
+  cache.layoutSize = cache.layout.size();
+  ++cache.laidOut;
+}
+
+QRect TextArea(const TextPlace& place) {
+  return QRect(place.pixels.x() + place.band.Left, place.pixels.y() + place.band.Top,
+               place.band.Right - place.band.Left, place.band.Bottom - place.band.Top);
+}
+
+bool BlendText(QImage& image, QPoint shift, const TextPlace& place, double ratio, const QColor& onTrough,
+               const QColor& onFill, KyProgressTextCache& cache) {
+  const QRect& pixels = place.pixels;
+  const TRect& band = place.band;
+  const QRectF& box = place.box;
+  const QRect area = TextArea(place);
+  const QRect onImage = area.translated(shift);
   constexpr int kMargin = 3;  // for glyphs that reach past their box
-  const QSizeF size = cache.layout.size();
+  const QSizeF size = cache.layoutSize;
   // Where the text starts on the device, as the plain path places it in the band.
   const double x0 = area.x() + (box.width() - size.width()) / 2 * ratio;
   const double y0 = area.y() + (box.height() - size.height()) / 2 * ratio;
   const double left = std::floor(x0), top = std::floor(y0);
   if (std::fabs(left) > 1e9 || std::fabs(top) > 1e9) return false;
   const QPointF phase(x0 - left, y0 - top);
-  const QString& text = cache.layout.text();
-  if (cache.coverage.isNull() || cache.coverageOf != text || !(cache.coverageFont == painter.font()) ||
-      cache.phase != phase || cache.ratio != ratio) {
+  if (cache.coverageOf != cache.laidOut || cache.phase != phase || cache.ratio != ratio) {
     const int w = static_cast<int>(std::ceil(size.width() * ratio)) + 2 * kMargin + 1;
     const int h = static_cast<int>(std::ceil(size.height() * ratio)) + 2 * kMargin + 1;
     QImage coverage(std::max(w, 1), std::max(h, 1), QImage::Format_ARGB32_Premultiplied);
     coverage.fill(Qt::transparent);
     coverage.setDevicePixelRatio(ratio);
     QPainter glyphs(&coverage);
-    glyphs.setFont(painter.font());
+    glyphs.setFont(cache.font);
     glyphs.setPen(Qt::white);
     glyphs.drawStaticText(QPointF((kMargin + phase.x()) / ratio, (kMargin + phase.y()) / ratio),
                           cache.layout);
     glyphs.end();
     cache.coverage = coverage.convertToFormat(QImage::Format_Alpha8);
-    cache.coverageOf = text;
-    cache.coverageFont = painter.font();
+    cache.coverageOf = cache.laidOut;
     cache.phase = phase;
     cache.ratio = ratio;
     cache.spans.assign(static_cast<std::size_t>(cache.coverage.height()), {0, 0});
@@ -528,6 +670,7 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
       cache.spans[static_cast<std::size_t>(y)] = {first, last};
     }
     cache.colors[0] = cache.colors[1] = 0;  // the coloured forms below are made afresh
+    ++cache.coverageMade;
   }
   const TPixel trough = 0xFF000000u | (onTrough.rgb() & 0xFFFFFFu),
                over = 0xFF000000u | (onFill.rgb() & 0xFFFFFFu);
@@ -547,11 +690,9 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
     }
     return tinted;
   };
-  const std::vector<TPixel>& inTrough = colored(0, trough);
-  const std::vector<TPixel>& inFill = colored(1, over);
   // From the painter's device pixels to the image's.
   const int dx = onImage.x() - area.x(), dy = onImage.y() - area.y();
-  fill = IntersectRect(fill, band);
+  const TRect fill = IntersectRect(place.fill, band);
   const QRect filled(pixels.x() + fill.Left + dx, pixels.y() + fill.Top + dy, fill.Right - fill.Left,
                      fill.Bottom - fill.Top);
   const int originX = static_cast<int>(left) - kMargin + dx, originY = static_cast<int>(top) - kMargin + dy;
@@ -560,32 +701,79 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
             y2 = std::min(originY + coverage.height(), onImage.bottom() + 1);
   const int x1 = std::max(originX, onImage.left()),
             x2 = std::min(originX + coverage.width(), onImage.right() + 1);
-  uchar* bits = image->bits();
-  const qsizetype stride = image->bytesPerLine();
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   const int width = coverage.width();
+  const auto row = [bits, stride](int y) { return reinterpret_cast<TPixel*>(bits + y * stride); };
+  // The blend is a function of the pixels below and of the key: a row over the same pixels as
+  // the last time takes the last result. The same key gives the same spans.
+  KyProgressTextCache::Blended& kept = cache.blended;
+  const bool sameKey = kept.coverage == cache.coverageMade && kept.colors[0] == trough &&
+                       kept.colors[1] == over && kept.origin[0] == originX && kept.origin[1] == originY &&
+                       kept.rows[0] == y1 && kept.rows[1] == y2 && kept.columns[0] == x1 &&
+                       kept.columns[1] == x2 && kept.filled == filled;
+  if (!sameKey) {
+    kept.coverage = 0;  // kept again below, once whole
+    kept.spans.clear();
+    std::size_t count = 0;
+    for (int y = y1; y < y2; ++y) {
+      const auto [first, last] = cache.spans[static_cast<std::size_t>(y - originY)];
+      const int from = std::max(x1, originX + first), to = std::min(x2, originX + last);
+      if (from >= to) continue;
+      kept.spans.push_back({y, from, to - from});
+      count += static_cast<std::size_t>(to - from);
+    }
+    kept.below.resize(count);
+    kept.above.resize(count);
+  }
+  const std::vector<TPixel>* inTrough = nullptr;
+  const std::vector<TPixel>* inFill = nullptr;
   // Blends [from, to) of image row y from the coloured text's row, at image columns.
   const auto blend = [&](int y, const std::vector<TPixel>& glyphs, int from, int to) {
     if (from >= to) return;
-    auto* row = reinterpret_cast<TPixel*>(bits + y * stride);
     const TPixel* src =
         glyphs.data() + std::size_t(y - originY) * std::size_t(width) + std::size_t(from - originX);
-    BlendPixelsOver(row + from, static_cast<std::size_t>(to - from), src);
+    BlendPixelsOver(row(y) + from, static_cast<std::size_t>(to - from), src);
   };
-  for (int y = y1; y < y2; ++y) {
-    const auto [first, last] = cache.spans[static_cast<std::size_t>(y - originY)];
-    const int from = std::max(x1, originX + first), to = std::min(x2, originX + last);
-    if (from >= to) continue;
-    if (y < filled.top() || y > filled.bottom() || filled.isEmpty()) {
-      blend(y, inTrough, from, to);
+  std::size_t at = 0;
+  for (const auto& [y, from, n] : kept.spans) {
+    TPixel* const on = row(y) + from;
+    const std::size_t bytes = std::size_t(n) * sizeof(TPixel);
+    TPixel* const below = kept.below.data() + at;
+    TPixel* const above = kept.above.data() + at;
+    at += static_cast<std::size_t>(n);
+    if (sameKey && std::memcmp(on, below, bytes) == 0) {
+      std::memcpy(on, above, bytes);
       continue;
     }
-    // The fill's edge splits the row exactly: the fill's columns in its colour, the rest not.
-    const int fillFrom = std::clamp(filled.left(), from, to),
-              fillTo = std::clamp(filled.right() + 1, from, to);
-    blend(y, inTrough, from, fillFrom);
-    blend(y, inFill, fillFrom, fillTo);
-    blend(y, inTrough, fillTo, to);
+    std::memcpy(below, on, bytes);
+    if (inTrough == nullptr) {
+      inTrough = &colored(0, trough);
+      inFill = &colored(1, over);
+    }
+    const int to = from + n;
+    if (y < filled.top() || y > filled.bottom() || filled.isEmpty()) {
+      blend(y, *inTrough, from, to);
+    } else {
+      // The fill's edge splits the row exactly: the fill's columns in its colour, the rest not.
+      const int fillFrom = std::clamp(filled.left(), from, to),
+                fillTo = std::clamp(filled.right() + 1, from, to);
+      blend(y, *inTrough, from, fillFrom);
+      blend(y, *inFill, fillFrom, fillTo);
+      blend(y, *inTrough, fillTo, to);
+    }
+    std::memcpy(above, on, bytes);
   }
+  kept.coverage = cache.coverageMade;
+  kept.colors[0] = trough;
+  kept.colors[1] = over;
+  kept.origin[0] = originX;
+  kept.origin[1] = originY;
+  kept.rows[0] = y1;
+  kept.rows[1] = y2;
+  kept.columns[0] = x1;
+  kept.columns[1] = x2;
+  kept.filled = filled;
   return true;
 }
 
@@ -593,45 +781,22 @@ bool BlendTextInPlace(QPainter& painter, double ratio, const QRect& pixels, cons
 // kept between paints while the text, the room and the font stay the same.
 void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
                       const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand,
-                      KyProgressTextCache* cache) {
+                      KyProgressTextCache* cache, double ratio) {
   if (text.isEmpty()) return;
-  const QPaintDevice* device = painter.device();
-  const double ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
-  const QRect pixels = KyDeviceRect(rect, ratio);
-  if (pixels.isEmpty()) return;
-  // The bands as the paint laid them out over the device pixels.
-  const TkyPaintInputs inputs = KyPaintInputsOf(ratio, QColor(), mirrored, {}, textBand);
-  const TRect inner = InnerRect(bar, pixels.size(), inputs);
-  const TkyProgressBands bands = bar.Bands(inner, inputs);
-  const bool inTotal = bar.Options().Contains(dpDrawTotal) && !bands.Total.IsEmpty();
-  const TRect band = inTotal ? bands.Total : inner;
-  TRect fill{};
-  if (inTotal && list != nullptr)
-    fill = bar.PlaceFill(
-        band, TotalFillRect(band, bar.Orientation(), list->GetTotalProcessed(), list->TotalSize()), inputs);
-  if (band.IsEmpty()) return;
-  const auto logical = [&](const TRect& r) {
-    return QRectF((pixels.x() + r.Left) / ratio, (pixels.y() + r.Top) / ratio, (r.Right - r.Left) / ratio,
-                  (r.Bottom - r.Top) / ratio);
-  };
-  const QRectF bandRect = logical(band);
-  const bool vertical = bar.Orientation() == doVertical;
-  // The text's own box: along the bar, turned a quarter up on a vertical one.
-  const QRectF box = vertical ? QRectF(0, 0, bandRect.height(), bandRect.width())
-                              : QRectF(0, 0, bandRect.width(), bandRect.height());
-  const int room = static_cast<int>(box.width()) - 4;
-  QString elided;
-  if (cache == nullptr || cache->text != text || cache->room != room || cache->font != painter.font()) {
-    elided = QFontMetrics(painter.font()).elidedText(text, Qt::ElideRight, room);
-    if (cache != nullptr) {
-      cache->text = text;
-      cache->room = room;
-      cache->font = painter.font();
-      cache->layout.setText(elided);
-      cache->layout.setTextFormat(Qt::PlainText);
-      cache->layout.prepare(QTransform(), painter.font());
-    }
+  if (ratio <= 0) {
+    const QPaintDevice* device = painter.device();
+    ratio = device != nullptr ? device->devicePixelRatioF() : 1.0;
   }
+  TextPlace place;
+  if (!PlaceText(rect, ratio, bar, list, mirrored, textBand, place)) return;
+  const bool vertical = place.vertical;
+  const QRectF& bandRect = place.bandRect;
+  const QRectF& box = place.box;
+  QString elided;
+  if (cache == nullptr)
+    elided = QFontMetrics(painter.font()).elidedText(text, Qt::ElideRight, place.room);
+  else
+    LayOutText(*cache, text, place.room, painter.font());
   const auto draw = [&](const QRectF& clip, const QColor& color) {
     if (clip.isEmpty()) return;
     painter.save();
@@ -644,7 +809,7 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
     }
     painter.setPen(color);
     if (cache != nullptr) {
-      const QSizeF size = cache->layout.size();
+      const QSizeF size = cache->layoutSize;
       painter.drawStaticText(QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2),
                              cache->layout);
     } else {
@@ -652,51 +817,40 @@ void DrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
     }
     painter.restore();
   };
-  // The fill's edge lies on a device pixel: the clips, in logical units, keep it there. The
-  // fill starts at one end of the band, so what it leaves is one rectangle too.
-  const QRectF fillRect = fill.IsEmpty() ? QRectF() : logical(fill).intersected(bandRect);
-  QRectF rest = bandRect;
-  if (!fillRect.isEmpty()) {
-    if (!vertical) {
-      if (fillRect.left() <= bandRect.left())
-        rest.setLeft(fillRect.right());
-      else
-        rest.setRight(fillRect.left());
-    } else {
-      if (fillRect.top() <= bandRect.top())
-        rest.setTop(fillRect.bottom());
-      else
-        rest.setBottom(fillRect.top());
-    }
+  const QRectF& fillRect = place.fillRect;
+  if (cache != nullptr && !vertical) {
+    const QRect area = TextArea(place);
+    QRect onImage = area;
+    if (QImage* image = ImageUnder(painter, ratio, onImage);
+        image != nullptr &&
+        BlendText(*image, onImage.topLeft() - area.topLeft(), place, ratio, palette.color(QPalette::Text),
+                  palette.color(QPalette::HighlightedText), *cache))
+      return;
   }
-  if (cache != nullptr && !vertical &&
-      BlendTextInPlace(painter, ratio, pixels, band, fill, box, palette.color(QPalette::Text),
-                       palette.color(QPalette::HighlightedText), *cache))
-    return;
   // Text wholly on one side of the fill's edge (with two pixels to spare for glyphs that
   // reach past their box) is drawn once.
   if (cache != nullptr && !vertical) {
-    const QSizeF size = cache->layout.size();
+    const QSizeF size = cache->layoutSize;
     const QRectF glyphs(bandRect.left() + (box.width() - size.width()) / 2 - 2, bandRect.top(),
                         size.width() + 4, bandRect.height());
     if (fillRect.contains(glyphs)) return draw(bandRect, palette.color(QPalette::HighlightedText));
     if (!fillRect.intersects(glyphs)) return draw(bandRect, palette.color(QPalette::Text));
   }
   draw(fillRect, palette.color(QPalette::HighlightedText));
-  draw(rest, palette.color(QPalette::Text));
+  draw(place.rest, palette.color(QPalette::Text));
 }
 
 }  // namespace
 
 void KyDrawProgressText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
                         const QString& text, const QPalette& palette, bool mirrored, std::int32_t textBand) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, nullptr);
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, nullptr, 0);
 }
 
 void KyProgressPainter::PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar,
                                   TkyResourceStateList* list, const QString& text, const QPalette& palette,
-                                  bool mirrored, std::int32_t textBand) {
-  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, &text_);
+                                  bool mirrored, std::int32_t textBand, double ratio) {
+  DrawProgressText(painter, rect, bar, list, text, palette, mirrored, textBand, &text_, ratio);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <QSizeF>
 #include <QStaticText>
 #include <QString>
 
@@ -53,19 +54,45 @@ struct KyProgressTextCache {
   int room = -1;
   QFont font;
   QStaticText layout;
+  QSizeF layoutSize;          // layout.size()
+  std::uint64_t laidOut = 0;  // counts the layouts made: what is kept of one names it
   // The laid-out text's coverage at device pixels, as drawn at `phase` (the fraction of a
   // device pixel where it starts) and `ratio`, for painting it straight into an image's
   // pixels; its first pixel lies `margin` pixels before and above the text's start.
   QImage coverage;
+  std::uint64_t coverageOf = 0;            // the layout it shows (laidOut), 0 for none
   std::vector<std::pair<int, int>> spans;  // each coverage row's covered pixels, [first, last)
   // The coverage as pixels of one colour each (on the trough, on the fill), the coverage as
   // alpha, and those colours.
   std::vector<std::uint32_t> colored[2];
   std::uint32_t colors[2] = {0, 0};
-  QString coverageOf;
-  QFont coverageFont;
   QPointF phase;
   double ratio = 0;
+  std::uint64_t coverageMade = 0;  // counts the coverages drawn: what is kept of one names it
+  // The last text blended into an image: the pixels it lay over and what the blend made of
+  // them, each covered span of each row in turn, with what else the blend was a function of
+  // (the coverage, the colours, where it went, the fill's columns). A row painted again over
+  // the same pixels takes the blend's result.
+  struct Blended {
+    std::uint64_t coverage = 0;  // coverageMade; 0: nothing kept
+    std::uint32_t colors[2] = {0, 0};
+    int origin[2] = {0, 0}, rows[2] = {0, 0}, columns[2] = {0, 0};
+    QRect filled;
+    struct Span {
+      int y, from, count;  // image row and columns
+    };
+    std::vector<Span> spans;
+    std::vector<std::uint32_t> below, above;
+  } blended;
+};
+
+// The text a paint draws over the bar, as KyProgressPainter::PaintText draws it: the text
+// (empty: none), the palette whose colours it takes, and the font a painter begun on the
+// widget has (QFont(widget->font(), widget), as QWidget::initPainter gives it).
+struct KyTextToPaint {
+  const QString& text;
+  const QPalette& palette;
+  const QFont& font;
 };
 
 // Paints into rectangles of QPainters, keeping one scratch surface, and the text's layout,
@@ -95,10 +122,13 @@ public:
   // picture: an image of another format or ratio (or of one below 1), shared, or with a painter
   // already active on it (a shared painter: render(), a graphics proxy), an offset of part of a
   // device pixel, a bar past the toolkit's limits. The caller then paints with a QPainter.
+  // With `text`, the text too, as PaintText on that painter would draw it after Paint, where
+  // it is blended into the image: on a horizontal bar whose text band lies inside the image and
+  // the system clip; false, having painted nothing, elsewhere.
   bool PaintRedirected(QImage& device, QPoint redirection, const QRect& rect, double ratio,
                        TkyProgressBar& bar, TkyResourceStateList* list, const QColor& backdrop,
                        bool mirrored = false, const KyPaletteLook& look = {}, std::int32_t textBand = 0,
-                       std::int32_t busyPhase = 0);
+                       std::int32_t busyPhase = 0, const KyTextToPaint* text = nullptr);
 
   // The picture Paint puts on the device, painted on its own surface of deviceSize pixels
   // at a device pixel ratio of `ratio`. A size past the surface limits raises EOutOfResources.
@@ -107,10 +137,12 @@ public:
                          std::int32_t textBand = 0, std::int32_t busyPhase = 0);
 
   // KyDrawProgressText, with the elided text and its layout kept from the last paint while
-  // the text, its room and the painter's font stay the same.
+  // the text, its room and the painter's font stay the same. `ratio` is the painter's device
+  // pixel ratio where the caller has it at hand (a widget's devicePixelRatioF(), when the
+  // painter is on that widget); 0 asks the painter's device.
   void PaintText(QPainter& painter, const QRect& rect, TkyProgressBar& bar, TkyResourceStateList* list,
                  const QString& text, const QPalette& palette, bool mirrored = false,
-                 std::int32_t textBand = 0);
+                 std::int32_t textBand = 0, double ratio = 0);
 
 private:
   TSurface surface_;
@@ -183,6 +215,24 @@ KY_WIDGETS_EXPORT QString KyProgressText(const QString& format, TkyResourceState
                                          const QLocale& locale = QLocale(),
                                          const TkyProgressRates* rates = nullptr,
                                          const KyAmountUnit& unit = {});
+// KyProgressText kept between calls: made again only when the format, the locale or a figure
+// it reads (the amounts, the count of parts, done and failed) changed since the last call. A
+// format with %r or %t, whose figures move with time, is made afresh at every call.
+class KY_WIDGETS_EXPORT KyProgressTextKeeper {
+public:
+  const QString& Text(const QString& format, TkyResourceStateList* list, const QLocale& locale = QLocale(),
+                      const TkyProgressRates* rates = nullptr, const KyAmountUnit& unit = {});
+  // The next Text is made afresh.
+  void Forget() { made_ = false; }
+
+private:
+  QString format_;
+  bool timed_ = false;  // the format reads the rates
+  bool made_ = false;
+  QLocale locale_;
+  std::int64_t figures_[5] = {};  // processed, size, parts, done, failed
+  QString text_;
+};
 // Draws text on a bar painted by KyProgressPainter::Paint into `rect` (the same bar, list and
 // direction): centred in the total band (or the whole bar when it shows no total), in the
 // palette's text colour over the trough and its highlighted-text colour over the total's

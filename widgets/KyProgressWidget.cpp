@@ -237,7 +237,7 @@ void KyProgressWidget::BusyFrame() {
 QString KyProgressWidget::text() const {
   // As a busy QProgressBar's: no share to show.
   if (isBusy()) return {};
-  return KyProgressText(format_, stateList(), locale(), rates_.get(), unit_);
+  return textKeeper_.Text(format_, stateList(), locale(), rates_.get(), unit_);
 }
 
 TkyProgressRates* KyProgressWidget::rates() {
@@ -322,6 +322,11 @@ void KyProgressWidget::changeEvent(QEvent* event) {
       update();
       updateGeometry();
       break;
+    case QEvent::LocaleChange:
+      // The text's digits follow the locale; the system's may change under the same locale.
+      textKeeper_.Forget();
+      if (textVisible_) update();
+      break;
     default: break;
   }
   QWidget::changeEvent(event);
@@ -385,12 +390,16 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
   const KyPaletteLook look = KyPaletteLookOf(palette(), paletteColors_);
   const QColor window = palette().color(QPalette::Window);
   const std::int32_t phase = busyPhase();
-  if (textVisible_) paintedText_ = text();
+  if (textVisible_) {
+    QString shown = text();
+    if (!shown.isSharedWith(paintedText_)) paintedText_ = std::move(shown);
+  }
   const bool drawsText = textVisible_ && !paintedText_.isEmpty();
-  if (drawsText || !PaintWithoutPainter(ratio, list, window, mirrored, look, band, phase)) {
+  if (!PaintWithoutPainter(ratio, list, window, mirrored, look, band, phase, drawsText)) {
     QPainter painter(this);
     painter_.Paint(painter, rect(), *bar_, list, window, mirrored, look, band, phase);
-    if (drawsText) painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band);
+    if (drawsText)
+      painter_.PaintText(painter, rect(), *bar_, list, paintedText_, palette(), mirrored, band, ratio);
   }
   paintRequested_ = false;
   const QSize pixels = KyDeviceRect(rect(), ratio).size();
@@ -412,7 +421,7 @@ void KyProgressWidget::paintEvent(QPaintEvent*) {
 
 bool KyProgressWidget::PaintWithoutPainter(double ratio, TkyResourceStateList* list, const QColor& window,
                                            bool mirrored, const KyPaletteLook& look, std::int32_t band,
-                                           std::int32_t phase) {
+                                           std::int32_t phase, bool drawsText) {
   // A graphics effect paints the widget through its own source (even a disabled one takes the
   // painter), and a shared painter (render(), which makes one on its target; a
   // QGraphicsProxyWidget) holds transforms and clips of its own: both take a QPainter, as do a
@@ -425,8 +434,14 @@ bool KyProgressWidget::PaintWithoutPainter(double ratio, TkyResourceStateList* l
   QPoint offset;
   QPaintDevice* device = redirected(&offset);
   if (device == nullptr || device->devType() != QInternal::Image) return false;
+  if (!drawsText)
+    return painter_.PaintRedirected(*static_cast<QImage*>(device), offset, rect(), ratio, *bar_, list, window,
+                                    mirrored, look, band, phase);
+  // The font a painter begun here would have.
+  const QFont painterFont(font(), this);
+  const KyTextToPaint text{paintedText_, palette(), painterFont};
   return painter_.PaintRedirected(*static_cast<QImage*>(device), offset, rect(), ratio, *bar_, list, window,
-                                  mirrored, look, band, phase);
+                                  mirrored, look, band, phase, &text);
 }
 
 bool KyProgressWidget::AccessibilityActive() const { return QAccessible::isActive(); }

@@ -268,10 +268,11 @@ private:
   // The total band's least thickness at device pixels of `ratio`: the text's height when it
   // shows.
   std::int32_t TextBand(double ratio) const;
-  // Paints the bar straight into the image Qt redirects this paint to, without a QPainter
-  // (KyProgressPainter::PaintRedirected), where that is known to give the painter's picture.
+  // Paints the bar, and the text last formed (paintedText_) when `drawsText`, straight into the
+  // image Qt redirects this paint to, without a QPainter (KyProgressPainter::PaintRedirected),
+  // where that is known to give the painter's picture.
   bool PaintWithoutPainter(double ratio, TkyResourceStateList* list, const QColor& window, bool mirrored,
-                           const KyPaletteLook& look, std::int32_t band, std::int32_t phase);
+                           const KyPaletteLook& look, std::int32_t band, std::int32_t phase, bool drawsText);
 
   std::unique_ptr<TkyProgressBar> bar_;
   std::unique_ptr<TkyProgressRates> rates_;  // after bar_: goes before the bar's own list
@@ -282,9 +283,10 @@ private:
   QTimer* feedTimer_ = nullptr;
   TNotifyEvent givenHandler_;  // the given list's handler before the widget took it
   KyProgressPainter painter_;
-  TkyPaintedState painted_;      // what the last paint showed of the list
-  QString paintedText_;          // the text the last paint drew, when text shows
-  bool paintRequested_ = false;  // update() called since the last paint
+  TkyPaintedState painted_;                  // what the last paint showed of the list
+  mutable KyProgressTextKeeper textKeeper_;  // text(), made again when what it reads changed
+  QString paintedText_;                      // the text the last paint drew, when text shows
+  bool paintRequested_ = false;              // update() called since the last paint
   TkyDrawOrientation policyOrientation_ = doHorisontal;
   int announcedPercent_ = -1;  // the value last announced to accessibility
   QString announcedSummary_;   // the summary last announced to accessibility

@@ -136,6 +136,131 @@ INSTANTIATE_TEST_SUITE_P(
             "PastTheImagesEdge", QImage::Format_RGB32, 1.0, Classic3D, QPoint(-40, 6), QRegion(), {180, 30}}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// With text: the painter's picture of Paint then PaintText where the text's band lies inside
+// the image and what the engine lets through; elsewhere nothing, and the caller takes a painter.
+TEST(PainterRedirected, TextAsAPainterDrawsItOverTheBar) {
+  struct Row {
+    const char* name;
+    QImage::Format format;
+    double ratio;
+    Look look;
+    TkyDrawOrientation orientation;
+    bool mirrored;
+    QPoint redirection;
+    QRegion clip;
+    QSize image;
+    bool paints;
+  };
+  const Row rows[] = {
+      {"Rgb32", QImage::Format_RGB32, 1.0, Classic3D, doHorisontal, false, {-5, -3}, {}, {180, 40}, true},
+      {"PremultipliedAt2Themed",
+       QImage::Format_ARGB32_Premultiplied,
+       2.0,
+       Themed,
+       doHorisontal,
+       false,
+       {-3, -1},
+       {},
+       {340, 70},
+       true},
+      {"SeeThroughMirroredAt15",
+       QImage::Format_ARGB32,
+       1.5,
+       ThemedSeeThrough,
+       doHorisontal,
+       true,
+       {-4, 0},
+       {},
+       {260, 60},
+       true},
+      {"InsideItsClip",
+       QImage::Format_RGB32,
+       1.0,
+       ClassicFlat,
+       doHorisontal,
+       false,
+       {-5, -3},
+       QRegion(0, 0, 175, 40),
+       {180, 40},
+       true},
+      {"ClipAcrossTheBand",
+       QImage::Format_RGB32,
+       1.0,
+       Classic3D,
+       doHorisontal,
+       false,
+       {-5, -3},
+       kTwoRects,
+       {180, 40},
+       false},
+      {"BandPastTheImagesEdge",
+       QImage::Format_RGB32,
+       1.0,
+       Classic3D,
+       doHorisontal,
+       false,
+       {-40, 6},
+       {},
+       {180, 40},
+       false},
+      {"Vertical", QImage::Format_RGB32, 1.0, Classic3D, doVertical, false, {-5, -3}, {}, {60, 200}, false},
+  };
+  QPalette palette;
+  palette.setColor(QPalette::Text, QColor(0x10, 0x20, 0x30));
+  palette.setColor(QPalette::HighlightedText, QColor(0xF0, 0xE0, 0xD0));
+  const QString words = QStringLiteral("58% WWWWW");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TkyProgressBar bar(nullptr);
+    ApplyLook(bar, row.look, row.orientation);
+    TkyResourceStateList list;
+    FillList(list);
+    const QRect logical = row.orientation == doHorisontal ? QRect(0, 0, 161, 30) : QRect(0, 0, 30, 161);
+    const std::int32_t band = KyDeviceRect(QRect(0, 0, 1, 14), row.ratio).height();
+    const auto image = [&] {
+      QImage device(row.image, row.format);
+      device.fill(kGuard);
+      device.setDevicePixelRatio(row.ratio);
+      device.paintEngine()->setSystemClip(row.clip);
+      return device;
+    };
+    QImage plain = image();
+    QFont font;
+    {
+      QPainter qp(&plain);
+      font = qp.font();
+      qp.translate(-row.redirection);
+      KyProgressPainter painter;
+      painter.Paint(qp, logical, bar, &list, kBackdrop, row.mirrored, {}, band, 0);
+      painter.PaintText(qp, logical, bar, &list, words, palette, row.mirrored, band);
+    }
+    plain.paintEngine()->setSystemClip(QRegion());
+    const KyTextToPaint text{words, palette, font};
+    QImage fast = image();
+    KyProgressPainter painter;
+    ASSERT_EQ(painter.PaintRedirected(fast, row.redirection, logical, row.ratio, bar, &list, kBackdrop,
+                                      row.mirrored, {}, band, 0, &text),
+              row.paints);
+    fast.paintEngine()->setSystemClip(QRegion());
+    if (!row.paints) {
+      EXPECT_EQ(Differing(fast, image()), 0) << "painted after all";
+      continue;
+    }
+    EXPECT_EQ(Differing(fast, plain), 0);
+    // Again with the text kept, and without text: the text shows.
+    QImage again = image();
+    ASSERT_TRUE(painter.PaintRedirected(again, row.redirection, logical, row.ratio, bar, &list, kBackdrop,
+                                        row.mirrored, {}, band, 0, &text));
+    again.paintEngine()->setSystemClip(QRegion());
+    EXPECT_EQ(Differing(again, plain), 0);
+    QImage bare = image();
+    ASSERT_TRUE(painter.PaintRedirected(bare, row.redirection, logical, row.ratio, bar, &list, kBackdrop,
+                                        row.mirrored, {}, band, 0));
+    bare.paintEngine()->setSystemClip(QRegion());
+    EXPECT_NE(Differing(bare, plain), 0) << "no text";
+  }
+}
+
 // Where a painter could differ, or the pixels are not the painter's, nothing is painted and
 // the caller is told to take a painter.
 TEST(PainterRedirected, DeclinesWhereAPainterCouldPaintOtherwise) {
@@ -265,13 +390,15 @@ protected:
     ASSERT_NE(BackingImage(*widget), nullptr);
   }
 
-  // Whether the paint event could have gone without a painter: no text, a ratio of 1 or more,
-  // and the widget's origin on a whole device pixel.
-  bool WithoutPainter() const {
+  // Whether the paint event could have gone without a painter: a ratio of 1 or more, the
+  // widget's origin on a whole device pixel, and text only on a horizontal bar repainted whole
+  // (the text's band inside the event's region).
+  bool WithoutPainter(bool whole) const {
     const double ratio = widget->devicePixelRatioF();
-    const QPoint at = GetParam().at;
-    return !GetParam().text && ratio >= 1 && at.x() * ratio == std::floor(at.x() * ratio) &&
-           at.y() * ratio == std::floor(at.y() * ratio);
+    const ScreenCase& c = GetParam();
+    return (!c.text || (whole && c.orientation == Qt::Horizontal)) && ratio >= 1 &&
+           c.at.x() * ratio == std::floor(c.at.x() * ratio) &&
+           c.at.y() * ratio == std::floor(c.at.y() * ratio);
   }
 
   QWidget window;
@@ -282,14 +409,18 @@ public:
 };
 
 // A repaint shows the painter's picture (the same widget with a painter: the whole window's
-// backing store alike), which is the bar's own picture wherever the paint needs no painter.
+// backing store alike), which is the bar's own picture wherever the paint needs no painter and
+// has no text.
 TEST_P(WidgetRedirected, ARepaintShowsThePaintersPicture) {
   widget->painters = 0;
   widget->repaint();
-  EXPECT_EQ(widget->painters > 0, !WithoutPainter());
+  EXPECT_EQ(widget->painters > 0, !WithoutPainter(true));
   const QImage fast = BackingImage(*widget)->copy();
-  if (WithoutPainter()) {
+  if (WithoutPainter(true) && !GetParam().text) {
     EXPECT_EQ(Differing(OnScreen(*widget), OwnPicture(*widget)), 0);
+  }
+  if (GetParam().text) {
+    EXPECT_NE(Differing(OnScreen(*widget), OwnPicture(*widget)), 0) << "no text";
   }
   TakePainter(*widget, true);
   widget->painters = 0;
@@ -317,7 +448,7 @@ TEST_P(WidgetRedirected, APartialRepaintChangesOnlyItsRegion) {
   };
   widget->painters = 0;
   const QImage fast = repaintPart();
-  EXPECT_EQ(widget->painters > 0, !WithoutPainter());
+  EXPECT_EQ(widget->painters > 0, !WithoutPainter(false));
   ASSERT_FALSE(widget->painted.isEmpty());
   EXPECT_NE(widget->painted, QRegion(widget->rect()));
   const QRegion shown = QTransform::fromScale(ratio, ratio).map(widget->painted.translated(widget->pos()));
@@ -340,7 +471,7 @@ TEST_P(WidgetRedirected, APartialRepaintChangesOnlyItsRegion) {
       }
     }
   EXPECT_GT(inside, 0);
-  if (WithoutPainter()) {
+  if (WithoutPainter(false) && !GetParam().text) {
     EXPECT_EQ(wrong, 0);
   }
   EXPECT_EQ(unlikePainter, 0);
@@ -384,7 +515,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"PaletteColorsAtTheOrigin", ClassicFlat, Qt::Horizontal, Qt::LeftToRight, QPoint(0, 0),
                    false, true},
         ScreenCase{"OddOffset", Classic3D, Qt::Horizontal, Qt::LeftToRight, QPoint(7, 5), false, false},
-        ScreenCase{"WithText", Classic3D, Qt::Horizontal, Qt::LeftToRight, QPoint(8, 6), true, false}),
+        ScreenCase{"WithText", Classic3D, Qt::Horizontal, Qt::LeftToRight, QPoint(8, 6), true, false},
+        ScreenCase{"WithTextThemedMirrored", Themed, Qt::Horizontal, Qt::RightToLeft, QPoint(8, 6), true,
+                   false},
+        ScreenCase{"WithTextAtTheOrigin", ClassicFlat, Qt::Horizontal, Qt::LeftToRight, QPoint(0, 0), true,
+                   true},
+        ScreenCase{"WithTextSeeThrough", ThemedSeeThrough, Qt::Horizontal, Qt::LeftToRight, QPoint(12, 4),
+                   true, false},
+        ScreenCase{"WithTextOddOffset", Classic3D, Qt::Horizontal, Qt::LeftToRight, QPoint(7, 5), true,
+                   false},
+        ScreenCase{"WithTextVertical", Classic3D, Qt::Vertical, Qt::LeftToRight, QPoint(8, 6), true, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

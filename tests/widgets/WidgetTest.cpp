@@ -348,6 +348,12 @@ TEST(WidgetUpdates, TextThatChangesRepaints) {
   widget.bar()->Colors()->SetBackGround(clRed);
   Settle();
   EXPECT_EQ(counter.paints, 1);
+  // Other digits: the text shows them at once.
+  counter.paints = 0;
+  widget.setLocale(QLocale(QLocale::Arabic, QLocale::Egypt));
+  Settle();
+  EXPECT_EQ(counter.paints, 1) << "a new locale";
+  EXPECT_EQ(widget.text(), QString::fromUtf16(u"\u0661\u0660\u0660\u0660\u0660\u0660\u0660"));
 }
 
 TEST(WidgetUpdates, ALookChangeRepaintsAndReports) {
