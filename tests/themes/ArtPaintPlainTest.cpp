@@ -577,6 +577,74 @@ TEST_P(ArtPaintPlainPath, AVerticalPulseOverAWholeFillMatchesThePlainForm) {
   }
 }
 
+// A fill and its overlays in one call, as the bar paints its total, against the plain form of
+// each in turn: lengths from one pixel on (odd and even, the shortest end shapes, the widths the
+// one-pass kernel groups differently, long ones), thicknesses of one pixel to a bar at twice
+// the size, every fill state (the partial one lets the pixels below show), the pulse (whose
+// scale reads the same from both ends), the move overlay (whose scale does not) and both, both
+// orientations, the drawing whole, cut at either end along or across, and past the surface's
+// edge; the surface around it is noise that must stay as it was. Painted twice, the second time
+// from kept plans and a kept stack.
+TEST_P(ArtPaintPlainPath, AFillAndItsOverlaysInOnePassMatchThePlainForm) {
+  std::mt19937 rng(20261224);
+  const std::int32_t lengths[] = {1,  2,  3,  4,  5,  6,  7,  15, 16,  17,  18,  19,
+                                  24, 31, 32, 33, 34, 47, 48, 49, 100, 173, 258, 519};
+  const std::int32_t thicknesses[] = {1, 2, 3, 17, 34};
+  const std::int32_t states[] = {0, PBFS_NORMAL, PBFS_ERROR, PBFS_PAUSED, PBFS_PARTIAL};
+  enum Overlays { kPulse, kMove, kMoveAndPulse };
+  enum Cut { kWhole, kCutAtStart, kCutAtEnd, kCutAcross, kPastTheEdge };
+  int round = 0;
+  for (const bool vertical : {false, true}) {
+    for (const std::int32_t length : lengths) {
+      for (const std::int32_t state : states) {
+        for (const Overlays overlays : {kPulse, kMove, kMoveAndPulse}) {
+          for (const Cut cut : {kWhole, kCutAtStart, kCutAtEnd, kCutAcross, kPastTheEdge}) {
+            const std::int32_t thickness = thicknesses[round++ % std::size(thicknesses)];
+            SCOPED_TRACE(std::string(vertical ? "vertical" : "horizontal") + " length " +
+                         std::to_string(length) + " thickness " + std::to_string(thickness) + " state " +
+                         std::to_string(state) + " overlays " + std::to_string(overlays) + " cut " +
+                         std::to_string(cut));
+            // The drawing lies 3 pixels in from the surface's corner, and as far from its far
+            // edges, except where it is to reach past them.
+            const std::int32_t along = cut == kPastTheEdge ? length - 2 : length + 6;
+            const std::int32_t w = vertical ? thickness + 6 : along, h = vertical ? along : thickness + 6;
+            const TRect rect =
+                vertical ? TRect{3, 3, 3 + thickness, 3 + length} : TRect{3, 3, 3 + length, 3 + thickness};
+            TRect clip = rect;
+            if (cut == kCutAtStart)
+              (vertical ? clip.Bottom : clip.Left) += vertical ? -1 - length / 3 : 1 + length / 3;
+            if (cut == kCutAtEnd) (vertical ? clip.Top : clip.Right) += vertical ? 1 : -1;
+            if (cut == kCutAcross) (vertical ? clip.Left : clip.Top) += 1;
+            const TRect* clipOrNull =
+                cut == kCutAtStart || cut == kCutAtEnd || cut == kCutAcross ? &clip : nullptr;
+            std::vector<TThemeLayer> layers = {{vertical ? PP_FILLVERT : PP_FILL, state}};
+            if (overlays != kPulse) layers.push_back({vertical ? PP_MOVEOVERLAYVERT : PP_MOVEOVERLAY, 0});
+            if (overlays != kMove) layers.push_back({vertical ? PP_PULSEOVERLAYVERT : PP_PULSEOVERLAY, 0});
+            TSurface below(w, h);
+            FillBelow(below, Below::Noise, rng);
+            TSurface plain = below;
+            TDeviceContext pdc;
+            pdc.Surface = &plain;
+            pdc.Clip = TRect{0, 0, w, h};
+            for (const TThemeLayer& layer : layers)
+              progress_art::PaintPlain(pdc, layer.part, layer.state, rect, clipOrNull);
+            for (int paint = 0; paint < 2; ++paint) {
+              SCOPED_TRACE("paint " + std::to_string(paint));
+              TSurface fast = below;
+              TDeviceContext fdc = pdc;
+              fdc.Surface = &fast;
+              progress_art::PaintLayers(GetParam(), fdc, layers.data(), layers.size(), rect, clipOrNull);
+              for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x)
+                  ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ArtPaintPlain, AKeptStackKeepsItsOrientation) {
   const TThemeLayer along[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
   const TThemeLayer across[] = {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}};
