@@ -645,6 +645,36 @@ TEST_P(ArtPaintPlainPath, AFillAndItsOverlaysInOnePassMatchThePlainForm) {
   }
 }
 
+// Layers of both orientations in one call: a vertical pulse after horizontal layers finds rows
+// that no longer mirror one another, whatever the vertical fill under them left.
+TEST_P(ArtPaintPlainPath, LayersOfBothOrientationsMatchThePlainForm) {
+  std::mt19937 rng(20261225);
+  const std::vector<std::vector<TThemeLayer>> stacks = {
+      {{PP_FILLVERT, PBFS_NORMAL}, {PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}, {PP_PULSEOVERLAYVERT, 0}},
+      {{PP_FILLVERT, PBFS_ERROR}, {PP_FILL, PBFS_PAUSED}, {PP_PULSEOVERLAYVERT, 0}},
+      {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}, {PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}},
+  };
+  for (const auto& layers : stacks) {
+    for (const std::int32_t side : {6, 9, 20, 33}) {
+      SCOPED_TRACE(std::to_string(layers.size()) + " layers, side " + std::to_string(side));
+      const std::int32_t w = side + 6, h = side + 6;
+      const TRect rect{3, 3, 3 + side, 3 + side};
+      TSurface fast(w, h);
+      FillBelow(fast, Below::Noise, rng);
+      TSurface plain = fast;
+      TDeviceContext fdc, pdc;
+      fdc.Surface = &fast;
+      pdc.Surface = &plain;
+      fdc.Clip = pdc.Clip = TRect{0, 0, w, h};
+      progress_art::PaintLayers(GetParam(), fdc, layers.data(), layers.size(), rect, nullptr);
+      for (const TThemeLayer& layer : layers)
+        progress_art::PaintPlain(pdc, layer.part, layer.state, rect, nullptr);
+      for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
 TEST(ArtPaintPlain, AKeptStackKeepsItsOrientation) {
   const TThemeLayer along[] = {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}};
   const TThemeLayer across[] = {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}};
