@@ -15,6 +15,7 @@
 
 #include "tests/themes/ThemeTestSupport.h"
 #include "toolkit/themes/ProgressArt.h"
+#include "toolkit/themes/ProgressArtPlan.h"
 
 using namespace ky;
 
@@ -671,6 +672,41 @@ TEST_P(ArtPaintPlainPath, LayersOfBothOrientationsMatchThePlainForm) {
         progress_art::PaintPlain(pdc, layer.part, layer.state, rect, nullptr);
       for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// The pulse's scale along, at every visible position, is the bell over the offset from the
+// middle, worked out on its own for each position: odd and even lengths, one pixel, a bar far
+// longer than any surface, seen whole, from one end, to the other, one half, the other, a
+// window across the middle and one pixel at either end.
+TEST(ArtPaintPlain, ThePulsesScaleIsTheBellAtEveryVisiblePosition) {
+  const auto bell = [](std::int64_t a, std::int64_t length) {
+    const std::int64_t x = (2 * a + 1 - length) * 65536 / length;  // rounded towards zero
+    return static_cast<std::uint16_t>(64 + ((192 * ((std::int64_t{1} << 32) - x * x)) >> 32));
+  };
+  for (const std::int64_t length :
+       {1LL, 2LL, 3LL, 4LL, 5LL, 16LL, 17LL, 100LL, 517LL, 518LL, 1037LL, 1LL << 20, 2147483647LL}) {
+    const std::int64_t half = length / 2, wide = std::min<std::int64_t>(length, 3000);
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        {0, wide},
+        {length - wide, length},
+        {length / 3, std::max(length / 3 + 1, std::min(length, length / 3 + wide))},
+        {0, std::max<std::int64_t>(1, std::min(half, wide))},
+        {half, std::min(length, half + wide)},
+        {std::max<std::int64_t>(0, half - 7), std::min(length, half + 3)},
+        {std::max<std::int64_t>(0, length / 4), std::min(length, length / 4 + std::min(half + 3, wide))},
+        {0, 1},
+        {length - 1, length},
+    };
+    for (const auto& [va0, va1] : ranges) {
+      SCOPED_TRACE("length " + std::to_string(length) + " visible " + std::to_string(va0) + ".." +
+                   std::to_string(va1));
+      progress_art::detail::Along along;
+      progress_art::detail::BuildAlong({progress_art::detail::Art::kPulse, 9, length, va0, va1}, along);
+      ASSERT_EQ(along.scale.size(), static_cast<std::size_t>(va1 - va0));
+      for (std::int64_t a = va0; a < va1; ++a)
+        ASSERT_EQ(along.scale[static_cast<std::size_t>(a - va0)], bell(a, length)) << "at " << a;
     }
   }
 }

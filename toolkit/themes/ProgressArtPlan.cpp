@@ -308,13 +308,28 @@ private:
   std::int64_t den_, num_, step_q_, step_r_, q_ = 0, r_ = 0;
 };
 
+// The pulse's scale at a: a bell over the offset from the middle, -1..1 in 1/65536 rounded
+// towards zero. At a and at length - 1 - a the offset differs only in sign, so the scale reads
+// the same from both ends: where the mirror position is visible and worked out, it is copied.
 void PulseScale(Along& out, const AlongKey& k) {
-  OffsetRatio x(k.va0, k.length, k.length);  // -1..1 in 1/65536
-  for (std::uint16_t& s : out.scale) {
-    const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
-    s = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
-    x.Next();
-  }
+  // The scale at position a along.
+  const auto at = [&](std::int64_t a) -> std::uint16_t& {
+    return out.scale[static_cast<std::size_t>(a - k.va0)];
+  };
+  const auto bells = [&](std::int64_t from, std::int64_t to) {
+    OffsetRatio x(from, k.length, k.length);
+    for (std::int64_t a = from; a < to; ++a) {
+      const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
+      at(a) = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
+      x.Next();
+    }
+  };
+  // The visible part of the first half, then the positions whose mirror lies in it, then the rest.
+  const std::int64_t firstEnd = std::min(k.va1, std::max(k.va0, (k.length + 1) / 2));
+  bells(k.va0, firstEnd);
+  const std::int64_t mirroredEnd = std::max(firstEnd, std::min(k.va1, k.length - k.va0));
+  for (std::int64_t a = firstEnd; a < mirroredEnd; ++a) at(a) = at(k.length - 1 - a);
+  bells(mirroredEnd, k.va1);
 }
 
 void MoveScale(Along& out, const AlongKey& k) {
