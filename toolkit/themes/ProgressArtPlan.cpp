@@ -324,9 +324,26 @@ void PulseScale(Along& out, const AlongKey& k) {
       x.Next();
     }
   };
+  // In the first half the offset is -((length - 1 - 2a) * 65536 / length), the quotient
+  // rounded down: kept as a quotient and remainder, it takes a subtraction a step.
+  const auto firstBells = [&](std::int64_t from, std::int64_t to) {
+    if (from >= to) return;
+    const std::int64_t n = k.length, step = 2 * kOne;
+    std::int64_t q = (n - 1 - 2 * from) * kOne / n, r = (n - 1 - 2 * from) * kOne % n;
+    const std::int64_t stepQ = step / n, stepR = step % n;
+    for (std::int64_t a = from; a < to; ++a) {
+      at(a) = static_cast<std::uint16_t>(64 + ((192 * (kOne * kOne - q * q)) >> 32));
+      q -= stepQ;
+      r -= stepR;
+      if (r < 0) {
+        r += n;
+        --q;
+      }
+    }
+  };
   // The visible part of the first half, then the positions whose mirror lies in it, then the rest.
   const std::int64_t firstEnd = std::min(k.va1, std::max(k.va0, (k.length + 1) / 2));
-  bells(k.va0, firstEnd);
+  firstBells(k.va0, firstEnd);
   const std::int64_t mirroredEnd = std::max(firstEnd, std::min(k.va1, k.length - k.va0));
   for (std::int64_t a = firstEnd; a < mirroredEnd; ++a) at(a) = at(k.length - 1 - a);
   bells(mirroredEnd, k.va1);
