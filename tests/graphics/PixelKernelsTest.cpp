@@ -397,7 +397,8 @@ TEST_P(PixelKernels, PixelRowsWithOverlayMatchPixelFormula) {
 TEST_P(PixelKernels, PixelRowsCopyExactlyTheirRows) {
   std::mt19937 rng(20261220);
   for (int round = 0; round < 20; ++round) {
-    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+    // Past the longest rows copied without a call per row, too.
+    for (std::size_t n = 0; n <= 70; ++n) {
       const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
       const bool upwards = rng() % 2 == 0, packedSource = rng() % 2 == 0;
       SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));

@@ -1012,6 +1012,35 @@ KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t r
   }
 }
 
+// Rows of 9 to 64 pixels copied (a vertical bar's trough, rows of a kept picture): G steps of
+// 32 bytes a row, the last one ending at the row's end, without a call or a loop per row. A
+// row is loaded whole before it is stored.
+template <std::size_t G>
+KY_TARGET_AVX2 void CopyRowsOfAvx2(TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                                   std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
+  std::size_t at[G];
+  for (std::size_t g = 0; g < G; ++g) at[g] = std::min(8 * g, n - 8);
+  for (; count != 0; --count, dst += dstStep, src += srcStep) {
+    __m256i v[G];
+    for (std::size_t g = 0; g < G; ++g)
+      v[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at[g]));
+    for (std::size_t g = 0; g < G; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at[g]), v[g]);
+  }
+}
+
+KY_TARGET_AVX2 void CopyRowsAvx2(TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                                 std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
+  switch ((n + 7) / 8) {
+    case 2: return CopyRowsOfAvx2<2>(dst, dstStep, src, srcStep, count, n);
+    case 3: return CopyRowsOfAvx2<3>(dst, dstStep, src, srcStep, count, n);
+    case 4: return CopyRowsOfAvx2<4>(dst, dstStep, src, srcStep, count, n);
+    case 5: return CopyRowsOfAvx2<5>(dst, dstStep, src, srcStep, count, n);
+    case 6: return CopyRowsOfAvx2<6>(dst, dstStep, src, srcStep, count, n);
+    case 7: return CopyRowsOfAvx2<7>(dst, dstStep, src, srcStep, count, n);
+    default: return CopyRowsOfAvx2<8>(dst, dstStep, src, srcStep, count, n);
+  }
+}
+
 // Eight pixels a step: the map's bytes widened with their sign (kKeepPixel becomes -1, whose
 // top bit picks the pixel below), the values looked up in one register. A step's eight
 // pixels go down all the rows before the next step (from four rows on), so that the map is
@@ -1185,6 +1214,10 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
     }
     return;
   }
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n > 8 && n <= 64 && HasAvx2())
+    return CopyRowsAvx2(dst, dstStep, src, srcStep, count, n);
+#endif
   if (path != TKernelPath::Scalar && n > 8 && n <= 64) {
     // Rows of a narrow drawing (a vertical bar's trough): the copy of each without a call.
     for (; count != 0; --count, dst += dstStep, src += srcStep) {
