@@ -223,7 +223,8 @@ void BuildAcross(const AcrossKey& k, Across& out) {
 namespace {
 
 // A run of the whole rectangle's along coordinates, kept only where visible.
-void AddRun(Along& out, const AlongKey& k, std::int64_t a0, std::int64_t a1, int kind) {
+[[gnu::always_inline]] inline void AddRun(Along& out, const AlongKey& k, std::int64_t a0, std::int64_t a1,
+                                          int kind) {
   a0 = std::max(a0, k.va0);
   a1 = std::min(a1, k.va1);
   if (a0 < a1) out.runs.push_back({a0, a1, kind});
