@@ -616,9 +616,9 @@ KY_TARGET_AVX2 bool ScalesMirror(const std::uint16_t* scale, std::size_t n) {
 // before it with the same pixels. Mirror: the scales read the same from both ends, and each
 // group of the first half is stored turned round at the other end too.
 template <bool Mirror>
-KY_TARGET_AVX2 [[gnu::always_inline]] inline void OverEndRow(TPixel* p, std::size_t n,
-                                                             const std::uint16_t* scale, Argb e, Argb i,
-                                                             Argb m, Argb o) {
+KY_TARGET_AVX2 __attribute__((always_inline)) inline void OverEndRow(TPixel* p, std::size_t n,
+                                                                     const std::uint16_t* scale, Argb e,
+                                                                     Argb i, Argb m, Argb o) {
   const std::size_t made = Mirror ? (n + 1) / 2 : n;
   const __m256i over = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(o | 0xFF000000u)));
   const __m128i alpha = _mm_set1_epi16(static_cast<short>(o >> 24));
