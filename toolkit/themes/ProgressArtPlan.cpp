@@ -346,7 +346,13 @@ void PulseScale(Along& out, const AlongKey& k) {
   const std::int64_t firstEnd = std::min(k.va1, std::max(k.va0, (k.length + 1) / 2));
   firstBells(k.va0, firstEnd);
   const std::int64_t mirroredEnd = std::max(firstEnd, std::min(k.va1, k.length - k.va0));
-  for (std::int64_t a = firstEnd; a < mirroredEnd; ++a) at(a) = at(k.length - 1 - a);
+  if (firstEnd < mirroredEnd) {
+    // Positions firstEnd.. read length - 1 - firstEnd downwards, all in the first half.
+    const std::uint16_t* mirror = &at(k.length - 1 - firstEnd);
+    std::uint16_t* const to = &at(firstEnd);
+    const auto count = static_cast<std::size_t>(mirroredEnd - firstEnd);
+    for (std::size_t i = 0; i < count; ++i) to[i] = *(mirror - i);
+  }
   bells(mirroredEnd, k.va1);
 }
 
