@@ -259,6 +259,63 @@ TEST_P(PixelKernels, EndRowsMatchPixelFormula) {
   }
 }
 
+// Rows with distinct ends and an overlay over them in one pass, against the two blends in
+// turn: widths from 4 on, long ones too, drawings mostly opaque (made without the pixels below)
+// and some not, overlays of every alpha, scales that read the same from both ends (half of
+// each row worked out), all but one pair of them, and any; guard pixels around every row.
+TEST_P(PixelKernels, EndRowsWithOverlayMatchPixelFormula) {
+  std::mt19937 rng(20261219);
+  auto visibleColor = [&] {
+    const Argb c = RandomColor(rng);
+    return c >> 24 == 0 ? c | 0x01000000u : c;  // the kernel is never given alpha 0
+  };
+  std::vector<std::size_t> widths;
+  for (std::size_t n = 4; n <= kMaxLength; ++n) widths.push_back(n);
+  for (std::size_t n : {47u, 63u, 64u, 65u, 100u, 217u, 258u, 1031u}) widths.push_back(n);
+  enum Scales { kMirrored, kMirroredButOne, kAny };
+  for (int round = 0; round < 24; ++round) {
+    for (const std::size_t n : widths) {
+      const auto scales = static_cast<Scales>(round % 3);
+      const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
+      SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows) + ", scales " +
+                   std::to_string(scales));
+      std::vector<TPixel> surface = RowsSurface(rng, rows, stride, n);
+      std::vector<Argb> end(rows), inner(rows), middle(rows), overlay(rows);
+      for (std::size_t r = 0; r < rows; ++r) {
+        const bool opaque = rng() % 4 != 0;
+        end[r] = opaque ? visibleColor() | 0xFF000000u : visibleColor();
+        inner[r] = opaque ? visibleColor() | 0xFF000000u : visibleColor();
+        middle[r] = opaque ? visibleColor() | 0xFF000000u : visibleColor();
+        overlay[r] = RandomColor(rng);
+      }
+      std::vector<std::uint16_t> scale(n);
+      for (auto& sc : scale) sc = static_cast<std::uint16_t>(RandomScale(rng));
+      if (scales != kAny) {
+        for (std::size_t x = 0; x < n / 2; ++x) scale[n - 1 - x] = scale[x];
+      }
+      if (scales == kMirroredButOne && n >= 2) {
+        const std::size_t x = rng() % (n / 2);
+        scale[x] = static_cast<std::uint16_t>(scale[n - 1 - x] == 256 ? 255 : scale[n - 1 - x] + 1);
+      }
+      std::vector<TPixel> expected = surface;
+      for (std::size_t r = 0; r < rows; ++r) {
+        TPixel* row = expected.data() + (r + 1) * stride + kGuard;
+        for (std::size_t x = 0; x < n; ++x) {
+          const Argb c = x == 0 || x == n - 1 ? end[r] : x == 1 || x == n - 2 ? inner[r] : middle[r];
+          row[x] = pixel_kernels::BlendPixel(row[x], c, c >> 24);
+          if (overlay[r] >> 24 != 0)
+            row[x] = pixel_kernels::BlendPixel(row[x], overlay[r],
+                                               pixel_kernels::ScaledAlpha(overlay[r] >> 24, scale[x]));
+        }
+      }
+      pixel_kernels::BlendEndRowsOverlaid(GetParam(), surface.data() + stride + kGuard,
+                                          static_cast<std::ptrdiff_t>(stride), rows, n, end.data(),
+                                          inner.data(), middle.data(), overlay.data(), scale.data());
+      ASSERT_TRUE(SameRows(surface, expected, stride));
+    }
+  }
+}
+
 // Rows of a horizontal overlay: one colour a row (alpha 0 among them: the row is left alone)
 // and the same scales along every row, at every width the vector form groups differently.
 TEST_P(PixelKernels, ScaledRowsMatchPixelFormula) {
@@ -340,7 +397,8 @@ TEST_P(PixelKernels, PixelRowsWithOverlayMatchPixelFormula) {
 TEST_P(PixelKernels, PixelRowsCopyExactlyTheirRows) {
   std::mt19937 rng(20261220);
   for (int round = 0; round < 20; ++round) {
-    for (std::size_t n = 0; n <= kMaxLength; ++n) {
+    // Past the longest rows copied without a call per row, too.
+    for (std::size_t n = 0; n <= 70; ++n) {
       const std::size_t rows = rng() % 6, stride = n + 2 * kGuard + rng() % 3;
       const bool upwards = rng() % 2 == 0, packedSource = rng() % 2 == 0;
       SCOPED_TRACE("width " + std::to_string(n) + ", rows " + std::to_string(rows));

@@ -15,6 +15,7 @@
 
 #include "tests/themes/ThemeTestSupport.h"
 #include "toolkit/themes/ProgressArt.h"
+#include "toolkit/themes/ProgressArtPlan.h"
 
 using namespace ky;
 
@@ -573,6 +574,139 @@ TEST_P(ArtPaintPlainPath, AVerticalPulseOverAWholeFillMatchesThePlainForm) {
           for (std::int32_t x = 0; x < w; ++x)
             ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
       }
+    }
+  }
+}
+
+// A fill and its overlays in one call, as the bar paints its total, against the plain form of
+// each in turn: lengths from one pixel on (odd and even, the shortest end shapes, the widths the
+// one-pass kernel groups differently, long ones), thicknesses of one pixel to a bar at twice
+// the size, every fill state (the partial one lets the pixels below show), the pulse (whose
+// scale reads the same from both ends), the move overlay (whose scale does not) and both, both
+// orientations, the drawing whole, cut at either end along or across, and past the surface's
+// edge; the surface around it is noise that must stay as it was. Painted twice, the second time
+// from kept plans and a kept stack.
+TEST_P(ArtPaintPlainPath, AFillAndItsOverlaysInOnePassMatchThePlainForm) {
+  std::mt19937 rng(20261224);
+  const std::int32_t lengths[] = {1,  2,  3,  4,  5,  6,  7,  15, 16,  17,  18,  19,
+                                  24, 31, 32, 33, 34, 47, 48, 49, 100, 173, 258, 519};
+  const std::int32_t thicknesses[] = {1, 2, 3, 17, 34};
+  const std::int32_t states[] = {0, PBFS_NORMAL, PBFS_ERROR, PBFS_PAUSED, PBFS_PARTIAL};
+  enum Overlays { kPulse, kMove, kMoveAndPulse };
+  enum Cut { kWhole, kCutAtStart, kCutAtEnd, kCutAcross, kPastTheEdge };
+  int round = 0;
+  for (const bool vertical : {false, true}) {
+    for (const std::int32_t length : lengths) {
+      for (const std::int32_t state : states) {
+        for (const Overlays overlays : {kPulse, kMove, kMoveAndPulse}) {
+          for (const Cut cut : {kWhole, kCutAtStart, kCutAtEnd, kCutAcross, kPastTheEdge}) {
+            const std::int32_t thickness = thicknesses[round++ % std::size(thicknesses)];
+            SCOPED_TRACE(std::string(vertical ? "vertical" : "horizontal") + " length " +
+                         std::to_string(length) + " thickness " + std::to_string(thickness) + " state " +
+                         std::to_string(state) + " overlays " + std::to_string(overlays) + " cut " +
+                         std::to_string(cut));
+            // The drawing lies 3 pixels in from the surface's corner, and as far from its far
+            // edges, except where it is to reach past them.
+            const std::int32_t along = cut == kPastTheEdge ? length - 2 : length + 6;
+            const std::int32_t w = vertical ? thickness + 6 : along, h = vertical ? along : thickness + 6;
+            const TRect rect =
+                vertical ? TRect{3, 3, 3 + thickness, 3 + length} : TRect{3, 3, 3 + length, 3 + thickness};
+            TRect clip = rect;
+            if (cut == kCutAtStart)
+              (vertical ? clip.Bottom : clip.Left) += vertical ? -1 - length / 3 : 1 + length / 3;
+            if (cut == kCutAtEnd) (vertical ? clip.Top : clip.Right) += vertical ? 1 : -1;
+            if (cut == kCutAcross) (vertical ? clip.Left : clip.Top) += 1;
+            const TRect* clipOrNull =
+                cut == kCutAtStart || cut == kCutAtEnd || cut == kCutAcross ? &clip : nullptr;
+            std::vector<TThemeLayer> layers = {{vertical ? PP_FILLVERT : PP_FILL, state}};
+            if (overlays != kPulse) layers.push_back({vertical ? PP_MOVEOVERLAYVERT : PP_MOVEOVERLAY, 0});
+            if (overlays != kMove) layers.push_back({vertical ? PP_PULSEOVERLAYVERT : PP_PULSEOVERLAY, 0});
+            TSurface below(w, h);
+            FillBelow(below, Below::Noise, rng);
+            TSurface plain = below;
+            TDeviceContext pdc;
+            pdc.Surface = &plain;
+            pdc.Clip = TRect{0, 0, w, h};
+            for (const TThemeLayer& layer : layers)
+              progress_art::PaintPlain(pdc, layer.part, layer.state, rect, clipOrNull);
+            for (int paint = 0; paint < 2; ++paint) {
+              SCOPED_TRACE("paint " + std::to_string(paint));
+              TSurface fast = below;
+              TDeviceContext fdc = pdc;
+              fdc.Surface = &fast;
+              progress_art::PaintLayers(GetParam(), fdc, layers.data(), layers.size(), rect, clipOrNull);
+              for (std::int32_t y = 0; y < h; ++y)
+                for (std::int32_t x = 0; x < w; ++x)
+                  ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// Layers of both orientations in one call: a vertical pulse after horizontal layers finds rows
+// that no longer mirror one another, whatever the vertical fill under them left.
+TEST_P(ArtPaintPlainPath, LayersOfBothOrientationsMatchThePlainForm) {
+  std::mt19937 rng(20261225);
+  const std::vector<std::vector<TThemeLayer>> stacks = {
+      {{PP_FILLVERT, PBFS_NORMAL}, {PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}, {PP_PULSEOVERLAYVERT, 0}},
+      {{PP_FILLVERT, PBFS_ERROR}, {PP_FILL, PBFS_PAUSED}, {PP_PULSEOVERLAYVERT, 0}},
+      {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}, {PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}},
+  };
+  for (const auto& layers : stacks) {
+    for (const std::int32_t side : {6, 9, 20, 33}) {
+      SCOPED_TRACE(std::to_string(layers.size()) + " layers, side " + std::to_string(side));
+      const std::int32_t w = side + 6, h = side + 6;
+      const TRect rect{3, 3, 3 + side, 3 + side};
+      TSurface fast(w, h);
+      FillBelow(fast, Below::Noise, rng);
+      TSurface plain = fast;
+      TDeviceContext fdc, pdc;
+      fdc.Surface = &fast;
+      pdc.Surface = &plain;
+      fdc.Clip = pdc.Clip = TRect{0, 0, w, h};
+      progress_art::PaintLayers(GetParam(), fdc, layers.data(), layers.size(), rect, nullptr);
+      for (const TThemeLayer& layer : layers)
+        progress_art::PaintPlain(pdc, layer.part, layer.state, rect, nullptr);
+      for (std::int32_t y = 0; y < h; ++y)
+        for (std::int32_t x = 0; x < w; ++x) ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// The pulse's scale along, at every visible position, is the bell over the offset from the
+// middle, worked out on its own for each position: odd and even lengths, one pixel, a bar far
+// longer than any surface, seen whole, from one end, to the other, one half, the other, a
+// window across the middle and one pixel at either end.
+TEST(ArtPaintPlain, ThePulsesScaleIsTheBellAtEveryVisiblePosition) {
+  const auto bell = [](std::int64_t a, std::int64_t length) {
+    const std::int64_t x = (2 * a + 1 - length) * 65536 / length;  // rounded towards zero
+    return static_cast<std::uint16_t>(64 + ((192 * ((std::int64_t{1} << 32) - x * x)) >> 32));
+  };
+  for (const std::int64_t length :
+       {1LL, 2LL, 3LL, 4LL, 5LL, 16LL, 17LL, 100LL, 517LL, 518LL, 1037LL, 1LL << 20, 2147483647LL}) {
+    const std::int64_t half = length / 2, wide = std::min<std::int64_t>(length, 3000);
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {
+        {0, wide},
+        {length - wide, length},
+        {length / 3, std::max(length / 3 + 1, std::min(length, length / 3 + wide))},
+        {0, std::max<std::int64_t>(1, std::min(half, wide))},
+        {half, std::min(length, half + wide)},
+        {std::max<std::int64_t>(0, half - 7), std::min(length, half + 3)},
+        {std::max<std::int64_t>(0, length / 4), std::min(length, length / 4 + std::min(half + 3, wide))},
+        {0, 1},
+        {length - 1, length},
+    };
+    for (const auto& [va0, va1] : ranges) {
+      SCOPED_TRACE("length " + std::to_string(length) + " visible " + std::to_string(va0) + ".." +
+                   std::to_string(va1));
+      progress_art::detail::Along along;
+      progress_art::detail::BuildAlong({progress_art::detail::Art::kPulse, 9, length, va0, va1}, along);
+      ASSERT_EQ(along.scale.size(), static_cast<std::size_t>(va1 - va0));
+      for (std::int64_t a = va0; a < va1; ++a)
+        ASSERT_EQ(along.scale[static_cast<std::size_t>(a - va0)], bell(a, length)) << "at " << a;
     }
   }
 }

@@ -518,6 +518,168 @@ KY_TARGET_AVX2 void BlendPixelRowsAvx2(TPixel* first, std::ptrdiff_t step, std::
     Store8(p, p + n - 4, Narrow(lo, hi));
   }
 }
+
+// An opaque drawing under an overlay colour s of scaled alpha a: BlendPixel's channel
+// s * a + f * (255 - a) + 128 over the drawing's f is f * 255 + 128 + (s - f) * a, under 65536
+// and so exact in wrapping 16-bit lanes, with the terms c = f * 255 + 128 and d = s - f fixed
+// for a pixel of the drawing. The alpha lanes take f = s = 255, which rounds to 255: the
+// opaque result BlendPixel gives. Eight pixels are two registers, pixels 0, 1 | 4, 5 and
+// 2, 3 | 6, 7, so that packing them gives the pixels in order.
+struct TOverTerms {
+  __m256i c0, d0, c1, d1;
+};
+
+KY_TARGET_AVX2 inline TOverTerms OverTerms(__m256i drawing, __m256i overlay) {
+  const __m256i f = _mm256_permute4x64_epi64(drawing, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m256i f0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(f));
+  const __m256i f1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(f, 1));
+  const __m256i c128 = _mm256_set1_epi16(128);
+  return {
+      _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(f0, 8), f0), c128), _mm256_sub_epi16(overlay, f0),
+      _mm256_add_epi16(_mm256_sub_epi16(_mm256_slli_epi16(f1, 8), f1), c128), _mm256_sub_epi16(overlay, f1)};
+}
+
+// Eight pixels of the drawing whose terms t gives under the overlay of alpha `alpha` (in
+// every word) with the eight scales at scale.
+KY_TARGET_AVX2 inline __m256i Over8(const TOverTerms& t, __m128i alpha, const std::uint16_t* scale) {
+  const __m128i sc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(scale));
+  const __m128i a = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(sc, alpha), _mm_set1_epi16(128)), 8);
+  const __m256i both = _mm256_broadcastsi128_si256(a);
+  const __m256i to0 = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                       8, 9, 8, 9, 8, 9, 8, 9, 10, 11, 10, 11, 10, 11, 10, 11);
+  const __m256i to1 = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7,  //
+                                       12, 13, 12, 13, 12, 13, 12, 13, 14, 15, 14, 15, 14, 15, 14, 15);
+  const __m256i v0 = _mm256_add_epi16(t.c0, _mm256_mullo_epi16(t.d0, _mm256_shuffle_epi8(both, to0)));
+  const __m256i v1 = _mm256_add_epi16(t.c1, _mm256_mullo_epi16(t.d1, _mm256_shuffle_epi8(both, to1)));
+  return _mm256_packus_epi16(Round(v0), Round(v1));
+}
+
+// Sixteen pixels of the drawing whose terms t gives (the same for all sixteen), under the
+// overlay of alpha `alpha` (in every word) with the sixteen scales at scale: out0 the first
+// eight, out1 the next. The alphas are worked out for all sixteen at once.
+KY_TARGET_AVX2 inline void Over16(const TOverTerms& t, __m256i alpha, const std::uint16_t* scale,
+                                  __m256i& out0, __m256i& out1) {
+  const __m256i sc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scale));
+  const __m256i a =
+      _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sc, alpha), _mm256_set1_epi16(128)), 8);
+  // Pixels 0..3 of eight in the low half of a register, 4..7 in the high half.
+  const __m256i to0 = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3,  //
+                                       0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3);
+  const __m256i to1 = _mm256_setr_epi8(4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7,  //
+                                       4, 5, 4, 5, 4, 5, 4, 5, 6, 7, 6, 7, 6, 7, 6, 7);
+  const auto eight = [&](__m256i quads) KY_TARGET_AVX2 {
+    const __m256i v0 = _mm256_add_epi16(t.c0, _mm256_mullo_epi16(t.d0, _mm256_shuffle_epi8(quads, to0)));
+    const __m256i v1 = _mm256_add_epi16(t.c1, _mm256_mullo_epi16(t.d1, _mm256_shuffle_epi8(quads, to1)));
+    return _mm256_packus_epi16(Round(v0), Round(v1));
+  };
+  out0 = eight(_mm256_permute4x64_epi64(a, _MM_SHUFFLE(1, 1, 0, 0)));
+  out1 = eight(_mm256_permute4x64_epi64(a, _MM_SHUFFLE(3, 3, 2, 2)));
+}
+
+// The eight pixels of an end row from x on: end at 0 and n - 1, inner at 1 and n - 2, the
+// middle elsewhere.
+KY_TARGET_AVX2 inline __m256i EndRowPixels8(std::size_t x, std::size_t n, Argb end, Argb inner, Argb middle) {
+  const __m256i at =
+      _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256i fromEnd = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<int>(n - 1)), at);
+  const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+  const __m256i isInner = _mm256_or_si256(_mm256_cmpeq_epi32(at, one), _mm256_cmpeq_epi32(fromEnd, one));
+  const __m256i isEnd = _mm256_or_si256(_mm256_cmpeq_epi32(at, zero), _mm256_cmpeq_epi32(fromEnd, zero));
+  __m256i pixels = _mm256_set1_epi32(static_cast<int>(middle));
+  pixels = _mm256_blendv_epi8(pixels, _mm256_set1_epi32(static_cast<int>(inner)), isInner);
+  return _mm256_blendv_epi8(pixels, _mm256_set1_epi32(static_cast<int>(end)), isEnd);
+}
+
+// Whether scale[i] == scale[n - 1 - i] for every i.
+KY_TARGET_AVX2 bool ScalesMirror(const std::uint16_t* scale, std::size_t n) {
+  const std::size_t half = n / 2;
+  std::size_t i = 0;
+  // Sixteen from the front against sixteen from the back, turned round.
+  const __m256i reverse = _mm256_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1,  //
+                                           14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1);
+  for (; i + 16 <= half; i += 16) {
+    const __m256i front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scale + i));
+    const __m256i back = _mm256_permute4x64_epi64(
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(scale + n - 16 - i)),
+                            reverse),
+        _MM_SHUFFLE(1, 0, 3, 2));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi16(front, back)) != -1) return false;
+  }
+  for (; i < half; ++i) {
+    if (scale[i] != scale[n - 1 - i]) return false;
+  }
+  return true;
+}
+
+// One row of n >= 16 opaque pixels of an end row (end, inner, middle) under the overlay o,
+// made from the colours alone in groups of eight or sixteen, the last one overlapping the ones
+// before it with the same pixels. Mirror: the scales read the same from both ends, and each
+// group of the first half is stored turned round at the other end too.
+template <bool Mirror>
+KY_TARGET_AVX2 __attribute__((always_inline)) inline void OverEndRow(TPixel* p, std::size_t n,
+                                                                     const std::uint16_t* scale, Argb e,
+                                                                     Argb i, Argb m, Argb o) {
+  const std::size_t made = Mirror ? (n + 1) / 2 : n;
+  const __m256i over = _mm256_cvtepu8_epi16(_mm_set1_epi32(static_cast<int>(o | 0xFF000000u)));
+  const __m128i alpha = _mm_set1_epi16(static_cast<short>(o >> 24));
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  auto group = [&](std::size_t x, const TOverTerms& t) KY_TARGET_AVX2 {
+    const __m256i out = Over8(t, alpha, scale + x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), out);
+    if constexpr (Mirror)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8 - x),
+                          _mm256_permutevar8x32_epi32(out, reverse));
+  };
+  // The first eight: end, inner, then the middle (n >= 16: the far end is not among them).
+  const __m256i head = _mm256_blend_epi32(_mm256_blend_epi32(_mm256_set1_epi32(static_cast<int>(m)),
+                                                             _mm256_set1_epi32(static_cast<int>(i)), 0x02),
+                                          _mm256_set1_epi32(static_cast<int>(e)), 0x01);
+  group(0, OverTerms(head, over));
+  // Then the middle, sixteen pixels and then eight at a time. Unmirrored, these may reach the
+  // far end's pixels, which the last group, stored after them, makes again.
+  const TOverTerms middles = OverTerms(_mm256_set1_epi32(static_cast<int>(m)), over);
+  const __m256i alpha16 = _mm256_set1_epi16(static_cast<short>(o >> 24));
+  std::size_t x = 8;
+  for (; x + 16 < made; x += 16) {
+    __m256i out0, out1;
+    Over16(middles, alpha16, scale + x, out0, out1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x), out0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + x + 8), out1);
+    if constexpr (Mirror) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 8 - x),
+                          _mm256_permutevar8x32_epi32(out0, reverse));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + n - 16 - x),
+                          _mm256_permutevar8x32_epi32(out1, reverse));
+    }
+  }
+  for (; x + 8 < made; x += 8) group(x, middles);
+  // The last group, of the middle alone unless it reaches an end.
+  if (made > 8) {
+    const std::size_t last = made - 8;
+    group(last, Mirror && last >= 2 ? middles : OverTerms(EndRowPixels8(last, n, e, i, m), over));
+  }
+}
+
+// Rows of 16 pixels or more: a row of opaque colours made from the colours alone, half of it
+// where the scales mirror; a row with some colour not opaque is the two blends in turn.
+KY_TARGET_AVX2 void BlendEndRowsOverlaidAvx2(TPixel* first, std::ptrdiff_t step, std::size_t count,
+                                             std::size_t n, const Argb* end, const Argb* inner,
+                                             const Argb* middle, const Argb* overlay,
+                                             const std::uint16_t* scale) {
+  const bool mirror = ScalesMirror(scale, n);
+  for (std::size_t r = 0; r < count; ++r) {
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    const Argb e = end[r], i = inner[r], m = middle[r], o = overlay[r];
+    if ((e & i & m) >> 24 != 255) {
+      BlendEndRowsAvx2(p, step, 1, n, &end[r], &inner[r], &middle[r]);
+      if (o >> 24 != 0) BlendColorScaledAvx2(p, n, o, scale);
+    } else if (mirror) {
+      OverEndRow<true>(p, n, scale, e, i, m, o);
+    } else {
+      OverEndRow<false>(p, n, scale, e, i, m, o);
+    }
+  }
+}
 #endif
 
 #if defined(__SSE2__)
@@ -660,6 +822,20 @@ void BlendEndRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::siz
     }
     one(p + n - 2, inner[r]);
     one(p + n - 1, end[r]);
+  }
+}
+
+void BlendEndRowsOverlaid(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+                          std::size_t n, const Argb* end, const Argb* inner, const Argb* middle,
+                          const Argb* overlay, const std::uint16_t* scale) {
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && HasAvx2() && n >= 16)
+    return BlendEndRowsOverlaidAvx2(first, step, count, n, end, inner, middle, overlay, scale);
+#endif
+  for (std::size_t r = 0; r < count; ++r) {
+    TPixel* p = first + static_cast<std::ptrdiff_t>(r) * step;
+    BlendEndRows(path, p, step, 1, n, &end[r], &inner[r], &middle[r]);
+    if (overlay[r] >> 24 != 0) BlendColorScaled(path, p, n, overlay[r], scale);
   }
 }
 
@@ -836,6 +1012,35 @@ KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t r
   }
 }
 
+// Rows of 9 to 64 pixels copied (a vertical bar's trough, rows of a kept picture): G steps of
+// 32 bytes a row, the last one ending at the row's end, without a call or a loop per row. A
+// row is loaded whole before it is stored.
+template <std::size_t G>
+KY_TARGET_AVX2 void CopyRowsOfAvx2(TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                                   std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
+  std::size_t at[G];
+  for (std::size_t g = 0; g < G; ++g) at[g] = std::min(8 * g, n - 8);
+  for (; count != 0; --count, dst += dstStep, src += srcStep) {
+    __m256i v[G];
+    for (std::size_t g = 0; g < G; ++g)
+      v[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at[g]));
+    for (std::size_t g = 0; g < G; ++g) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at[g]), v[g]);
+  }
+}
+
+KY_TARGET_AVX2 void CopyRowsAvx2(TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                                 std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
+  switch ((n + 7) / 8) {
+    case 2: return CopyRowsOfAvx2<2>(dst, dstStep, src, srcStep, count, n);
+    case 3: return CopyRowsOfAvx2<3>(dst, dstStep, src, srcStep, count, n);
+    case 4: return CopyRowsOfAvx2<4>(dst, dstStep, src, srcStep, count, n);
+    case 5: return CopyRowsOfAvx2<5>(dst, dstStep, src, srcStep, count, n);
+    case 6: return CopyRowsOfAvx2<6>(dst, dstStep, src, srcStep, count, n);
+    case 7: return CopyRowsOfAvx2<7>(dst, dstStep, src, srcStep, count, n);
+    default: return CopyRowsOfAvx2<8>(dst, dstStep, src, srcStep, count, n);
+  }
+}
+
 // Eight pixels a step: the map's bytes widened with their sign (kKeepPixel becomes -1, whose
 // top bit picks the pixel below), the values looked up in one register. A step's eight
 // pixels go down all the rows before the next step (from four rows on), so that the map is
@@ -1009,6 +1214,10 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
     }
     return;
   }
+#if defined(KY_KERNELS_AVX2)
+  if (path == TKernelPath::Avx2 && n > 8 && n <= 64 && HasAvx2())
+    return CopyRowsAvx2(dst, dstStep, src, srcStep, count, n);
+#endif
   if (path != TKernelPath::Scalar && n > 8 && n <= 64) {
     // Rows of a narrow drawing (a vertical bar's trough): the copy of each without a call.
     for (; count != 0; --count, dst += dstStep, src += srcStep) {

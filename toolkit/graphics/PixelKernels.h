@@ -183,6 +183,17 @@ void BlendColorScaledRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, 
 void BlendEndRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
                   const Argb* end, const Argb* inner, const Argb* middle);
 
+// The rows of a horizontal drawing with distinct end pixels and an overlay over it, in one
+// pass: rows of n >= 4 pixels at first, first + step, ... (count of them). Row r is painted as
+// BlendEndRows paints it (end[r], inner[r], middle[r], inner[r], end[r]), then blended as
+// BlendColorScaled with colour overlay[r] and the n scales along at scale; an overlay colour of
+// alpha 0 leaves the row as the first step left it. No colour of the drawing may have alpha 0.
+// The rows must not overlap. A row of opaque colours is made without reading what lay below,
+// and where the scales read the same from both ends, only its first half is worked out.
+void BlendEndRowsOverlaid(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count,
+                          std::size_t n, const Argb* end, const Argb* inner, const Argb* middle,
+                          const Argb* overlay, const std::uint16_t* scale);
+
 // The rows of a short horizontal drawing spelled out, each with an overlay painted over it in
 // the same pass: rows of n pixels at first, first + step, ... (count of them). Row r is first
 // blended as BlendPixelsScaled with the n colours at src + r * n and scale 256 (each pixel

@@ -223,7 +223,8 @@ void BuildAcross(const AcrossKey& k, Across& out) {
 namespace {
 
 // A run of the whole rectangle's along coordinates, kept only where visible.
-void AddRun(Along& out, const AlongKey& k, std::int64_t a0, std::int64_t a1, int kind) {
+[[gnu::always_inline]] inline void AddRun(Along& out, const AlongKey& k, std::int64_t a0, std::int64_t a1,
+                                          int kind) {
   a0 = std::max(a0, k.va0);
   a1 = std::min(a1, k.va1);
   if (a0 < a1) out.runs.push_back({a0, a1, kind});
@@ -308,13 +309,51 @@ private:
   std::int64_t den_, num_, step_q_, step_r_, q_ = 0, r_ = 0;
 };
 
+// The pulse's scale at a: a bell over the offset from the middle, -1..1 in 1/65536 rounded
+// towards zero. At a and at length - 1 - a the offset differs only in sign, so the scale reads
+// the same from both ends: where the mirror position is visible and worked out, it is copied.
 void PulseScale(Along& out, const AlongKey& k) {
-  OffsetRatio x(k.va0, k.length, k.length);  // -1..1 in 1/65536
-  for (std::uint16_t& s : out.scale) {
-    const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
-    s = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
-    x.Next();
+  // The scale at position a along.
+  const auto at = [&](std::int64_t a) -> std::uint16_t& {
+    return out.scale[static_cast<std::size_t>(a - k.va0)];
+  };
+  const auto bells = [&](std::int64_t from, std::int64_t to) {
+    OffsetRatio x(from, k.length, k.length);
+    for (std::int64_t a = from; a < to; ++a) {
+      const std::int64_t bell = kOne * kOne - x.Value() * x.Value();  // 0..1 in 1/2^32
+      at(a) = static_cast<std::uint16_t>(64 + ((192 * bell) >> 32));
+      x.Next();
+    }
+  };
+  // In the first half the offset is -((length - 1 - 2a) * 65536 / length), the quotient
+  // rounded down: kept as a quotient and remainder, it takes a subtraction a step.
+  const auto firstBells = [&](std::int64_t from, std::int64_t to) {
+    if (from >= to) return;
+    const std::int64_t n = k.length, step = 2 * kOne;
+    std::int64_t q = (n - 1 - 2 * from) * kOne / n, r = (n - 1 - 2 * from) * kOne % n;
+    const std::int64_t stepQ = step / n, stepR = step % n;
+    for (std::int64_t a = from; a < to; ++a) {
+      at(a) = static_cast<std::uint16_t>(64 + ((192 * (kOne * kOne - q * q)) >> 32));
+      q -= stepQ;
+      r -= stepR;
+      if (r < 0) {
+        r += n;
+        --q;
+      }
+    }
+  };
+  // The visible part of the first half, then the positions whose mirror lies in it, then the rest.
+  const std::int64_t firstEnd = std::min(k.va1, std::max(k.va0, (k.length + 1) / 2));
+  firstBells(k.va0, firstEnd);
+  const std::int64_t mirroredEnd = std::max(firstEnd, std::min(k.va1, k.length - k.va0));
+  if (firstEnd < mirroredEnd) {
+    // Positions firstEnd.. read length - 1 - firstEnd downwards, all in the first half.
+    const std::uint16_t* mirror = &at(k.length - 1 - firstEnd);
+    std::uint16_t* const to = &at(firstEnd);
+    const auto count = static_cast<std::size_t>(mirroredEnd - firstEnd);
+    for (std::size_t i = 0; i < count; ++i) to[i] = *(mirror - i);
   }
+  bells(mirroredEnd, k.va1);
 }
 
 void MoveScale(Along& out, const AlongKey& k) {

@@ -21,6 +21,7 @@ using pixel_kernels::BlendColorFew;
 using pixel_kernels::BlendColorScaled;
 using pixel_kernels::BlendColorScaledRows;
 using pixel_kernels::BlendEndRows;
+using pixel_kernels::BlendEndRowsOverlaid;
 using pixel_kernels::BlendPixel;
 using pixel_kernels::BlendPixelRows;
 using pixel_kernels::BlendPixelsScaled;
@@ -174,9 +175,9 @@ void RenderColumns(TKernelPath path, TSurface& s, const Plan& plan, const Geomet
 }
 
 // Whether overlay paints one run with a scale along over exactly the pixels of fill, a plan
-// with short rows: then both go in one pass, fill first, the overlay over it.
-bool OverlaysShortRows(const Plan& fill, const Plan& overlay) {
-  if (fill.shortRows == nullptr || overlay.Scale().empty() || overlay.Runs().size() != 1) return false;
+// of the end layout: then both go in one pass, fill first, the overlay over it.
+bool OverlaysEndRows(const Plan& fill, const Plan& overlay) {
+  if (!fill.endLayout || overlay.Scale().empty() || overlay.Runs().size() != 1) return false;
   const Run& over = overlay.Runs()[0];
   const std::vector<Run>& runs = fill.Runs();
   return over.kind != kSkip && over.a0 == runs[0].a0 && over.a1 == runs[4].a1;
@@ -258,24 +259,34 @@ TRect PaintEachLayer(TKernelPath path, TDeviceContext& dc, const TThemeLayer* la
     const Drawing drawing{row->art, layers[i].state, p.g};
     const Plan plan = cache.Get(drawing);
     const PartRow* next = i + 1 < count ? KnownPart(layers[i + 1].part, layers[i + 1].state) : nullptr;
-    if (plan.shortRows != nullptr && !vertical && next != nullptr && !next->vertical) {
-      const std::uint64_t made = cache.Made();
+    if (plan.endLayout && !vertical && next != nullptr && !next->vertical) {
       const Plan overlay = cache.Get(Drawing{next->art, layers[i + 1].state, p.g});
-      // Unless a plan was made just now (which may have taken the pieces of the first),
-      // both plans are whole.
-      if (cache.Made() == made && OverlaysShortRows(plan, overlay)) {
-        const Run& over = overlay.Runs()[0];
-        const Geometry& g = p.g;
-        const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
-        BlendPixelRows(path, dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0),
-                       dc.Surface->Stride(), static_cast<std::size_t>(p.vb - p.vt), plan.rowWidth,
-                       plan.shortRows + c0 * plan.rowWidth, &overlay.Profile(over.kind)[c0],
-                       overlay.Scale().data() + (over.a0 - g.va0));
-        ++i;
+      // The overlay's plan may have taken the places of the first one's pieces: asked for
+      // again, the first is made again then, and both are whole where that made nothing.
+      const std::uint64_t made = cache.Made();
+      const Plan fill = cache.Get(drawing);
+      mirrored = false;
+      if (cache.Made() != made || !OverlaysEndRows(fill, overlay)) {
+        Render(path, *dc.Surface, fill, vertical, p);
         continue;
       }
-      Render(path, *dc.Surface, cache.Made() == made ? plan : cache.Get(drawing), vertical, p);
-      mirrored = false;
+      const std::vector<Run>& r = fill.Runs();
+      const Run& over = overlay.Runs()[0];
+      const Geometry& g = p.g;
+      const auto c0 = static_cast<std::size_t>(p.vt - p.top - g.vc0);
+      TPixel* const first = dc.Surface->Row(static_cast<std::int32_t>(p.vt)) + (p.left + over.a0);
+      const auto rows = static_cast<std::size_t>(p.vb - p.vt);
+      const std::uint16_t* scale = overlay.Scale().data() + (over.a0 - g.va0);
+      const Argb* colors = &overlay.Profile(over.kind)[c0];
+      if (fill.shortRows != nullptr) {
+        BlendPixelRows(path, first, dc.Surface->Stride(), rows, fill.rowWidth,
+                       fill.shortRows + c0 * fill.rowWidth, colors, scale);
+      } else {
+        BlendEndRowsOverlaid(path, first, dc.Surface->Stride(), rows,
+                             static_cast<std::size_t>(r[4].a1 - r[0].a0), &fill.Profile(r[0].kind)[c0],
+                             &fill.Profile(r[1].kind)[c0], &fill.Profile(r[2].kind)[c0], colors, scale);
+      }
+      ++i;
       continue;
     }
     if (vertical && mirrored && row->art == Art::kPulse && PaintMirroredPulse(path, *dc.Surface, plan, p))
