@@ -544,6 +544,65 @@ TEST_P(ArtPaintPlainPath, AStackKeptOverSeveralBelowsGivesEachItsOwnPicture) {
   }
 }
 
+// A vertical bar's parts in one call, from the bottom up, each over the trough and the parts
+// below it, which it overlaps by one row or more: the parts below differ only in the rows
+// between a stack's corners from one part to the next. Painted three times over the same
+// pixels, so that kept stacks are found the second and third time, the pixels (guard rows and
+// columns around the parts included) are those of the plain form of each part in turn.
+TEST_P(ArtPaintPlainPath, AVerticalBarsOverlappingPartsMatchThePlainFormAtEveryPaint) {
+  const TThemeLayer looks[][2] = {{{PP_FILLVERT, PBFS_PARTIAL}, {PP_PULSEOVERLAYVERT, 0}},
+                                  {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}},
+                                  {{PP_FILLVERT, PBFS_ERROR}, {PP_PULSEOVERLAYVERT, 0}}};
+  struct Case {
+    const char* name;
+    std::int32_t across, rows;
+    std::vector<std::int32_t> steps;  // up from one part to the next, in turn
+    std::size_t lookRun;              // parts in a row of one look
+  };
+  const Case cases[] = {
+      {"a bar's parts, overlapping by two rows or three", 5, 4, {2, 2, 1, 2, 2, 2, 1}, 100},
+      {"overlapping by three rows mostly", 5, 4, {1, 1, 1, 3}, 100},
+      {"of several looks", 5, 4, {2, 1, 2}, 1},
+      {"one pixel across", 1, 3, {1, 2}, 3},
+      {"wide, touching and apart", 23, 5, {2, 3, 4, 5, 6}, 2},
+      {"two rows each", 5, 2, {1}, 100},
+  };
+  std::mt19937 rng(20261219);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr std::int32_t kH = 90, kGuard = 2;
+    const std::int32_t w = c.across + 2 * kGuard;
+    TSurface below(w, kH);
+    // The trough: rows all alike.
+    FillBelow(below, Below::EqualRows, rng);
+    std::vector<TThemeStack> stacks;
+    std::int32_t bottom = kH - kGuard;
+    for (std::size_t i = 0; bottom - c.rows >= kGuard; ++i) {
+      stacks.push_back({TRect{kGuard, bottom - c.rows, kGuard + c.across, bottom},
+                        looks[(i / c.lookRun) % std::size(looks)], 2});
+      bottom -= c.steps[i % c.steps.size()];
+    }
+    TSurface plain = below;
+    TDeviceContext plainDc;
+    plainDc.Surface = &plain;
+    plainDc.Clip = TRect{0, 0, w, kH};
+    for (const TThemeStack& stack : stacks)
+      for (std::size_t l = 0; l < stack.count; ++l)
+        progress_art::PaintPlain(plainDc, stack.layers[l].part, stack.layers[l].state, stack.rect, nullptr);
+    for (int paint = 0; paint < 3; ++paint) {
+      SCOPED_TRACE("paint " + std::to_string(paint));
+      TSurface fast = below;
+      TDeviceContext fastDc;
+      fastDc.Surface = &fast;
+      fastDc.Clip = TRect{0, 0, w, kH};
+      ASSERT_TRUE(progress_art::PaintStacks(GetParam(), fastDc, stacks.data(), stacks.size(), nullptr));
+      for (std::int32_t y = 0; y < kH; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
 // A vertical opaque fill seen whole, and its pulse over it: the upper half of the rows is the
 // lower half mirrored. Every length from one row (odd and even middles), whole and cut off
 // along by a clip at either end, over noise: the pixels of the plain form of each layer.

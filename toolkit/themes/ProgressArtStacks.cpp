@@ -47,13 +47,21 @@ struct Stack {
   std::vector<TPixel> pixels, below;
 };
 
-// The four corner pixels of rows of n, stride apart: where neighbouring parts overlap, the
-// pixels below differ there, so a look at them rules most kept stacks out before a comparison.
-std::uint64_t CornersOf(const TPixel* first, std::ptrdiff_t stride, std::size_t rows, std::size_t n) {
+// A probe of the pixels below rows of n, stride apart: where neighbouring parts overlap, the
+// pixels below differ there, so a look at it rules most kept stacks out before a comparison.
+// The four corner pixels; for a vertical stack also the middle of its second row and of its
+// last but one: a vertical bar's parts overlap their neighbours by one row or two or three,
+// the rows between the corners tell those apart.
+std::uint64_t ProbeOf(bool vertical, const TPixel* first, std::ptrdiff_t stride, std::size_t rows,
+                      std::size_t n) {
   const TPixel* last = first + static_cast<std::ptrdiff_t>(rows - 1) * stride;
   const std::uint64_t top = first[0] ^ (std::uint64_t{first[n - 1]} << 32);
   const std::uint64_t bottom = last[0] ^ (std::uint64_t{last[n - 1]} << 32);
-  return top ^ (bottom << 16 | bottom >> 48);
+  const std::uint64_t corners = top ^ (bottom << 16 | bottom >> 48);
+  if (!vertical || rows < 3) return corners;
+  const auto middle = static_cast<std::ptrdiff_t>(n / 2);
+  const std::uint64_t inner = first[stride + middle] ^ std::uint64_t{last[middle - stride]} << 32;
+  return corners ^ (inner << 40 | inner >> 24);
 }
 
 // At most this many pixels are kept for a stack, those below included (128 KB): larger ones
@@ -89,25 +97,25 @@ public:
   // What was kept of key over the pixels at corner (rows of n, stride apart), or null.
   const Stack* Find(TKernelPath path, const StackKey& key, const TPixel* corner, std::ptrdiff_t stride,
                     std::size_t rows, std::size_t n) {
-    const std::uint64_t corners = CornersOf(corner, stride, rows, n);
-    // The corners first, from one array: kept stacks of one key over other pixels are ruled
+    const std::uint64_t probed = ProbeOf(key.vertical, corner, stride, rows, n);
+    // The probe first, from one array: kept stacks of one key over other pixels are ruled
     // out so without a look at the stacks themselves.
     const auto holds = [&](std::size_t i) {
       const bool opaque = (opaque_ >> i & 1u) != 0;
-      if (!opaque && ((seeThrough_ >> i & 1u) == 0 || probe_[i] != corners)) return false;
+      if (!opaque && ((seeThrough_ >> i & 1u) == 0 || probe_[i] != probed)) return false;
       return keys_[i] == key && (opaque || SamePixelRows(path, corner, stride, stacks_[i].below.data(),
                                                          static_cast<std::ptrdiff_t>(n), rows, n));
     };
     // The one found last, then where a stack of this key over these pixels, or an opaque one,
     // was kept or found last: most looks end there. Otherwise every place is asked.
     if (holds(last_)) return &stacks_[last_];
-    for (const std::uint64_t probe : {corners, kOpaque}) {
+    for (const std::uint64_t probe : {probed, kOpaque}) {
       const std::size_t at = where_[Bucket(key, probe)];
       if (at != 0 && holds(at - 1)) return &stacks_[last_ = at - 1];
     }
     for (std::size_t i = 0; i < kKept; ++i) {
       if (holds(i)) {
-        where_[Bucket(key, (opaque_ >> i & 1u) != 0 ? kOpaque : corners)] = static_cast<std::uint8_t>(i + 1);
+        where_[Bucket(key, (opaque_ >> i & 1u) != 0 ? kOpaque : probed)] = static_cast<std::uint8_t>(i + 1);
         return &stacks_[last_ = i];
       }
     }
@@ -140,12 +148,12 @@ public:
     return stacks_[last_];
   }
   // The stack Fresh gave last is whole: its pixels, and when it is see-through those below,
-  // whose corners are given.
-  void Complete(bool seeThrough, std::uint64_t corners) {
+  // whose probe is given.
+  void Complete(bool seeThrough, std::uint64_t probed) {
     stacks_[last_].seeThrough = seeThrough;
     (seeThrough ? seeThrough_ : opaque_) |= 1u << last_;
-    probe_[last_] = corners;
-    where_[Bucket(keys_[last_], seeThrough ? corners : kOpaque)] = static_cast<std::uint8_t>(last_ + 1);
+    probe_[last_] = probed;
+    where_[Bucket(keys_[last_], seeThrough ? probed : kOpaque)] = static_cast<std::uint8_t>(last_ + 1);
   }
 
 private:
@@ -163,7 +171,7 @@ private:
   }
   std::array<StackKey, kKept> keys_{};
   std::array<Stack, kKept> stacks_{};
-  // Of each place: the corners of the pixels below a see-through stack; which places hold a
+  // Of each place: the probe of the pixels below a see-through stack; which places hold a
   // whole stack, opaque or see-through.
   std::array<std::uint64_t, kKept> probe_{};
   std::uint32_t opaque_ = 0, seeThrough_ = 0;
@@ -233,16 +241,16 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   if (seeThrough && 2 * width * height > kMaxStackPixels)
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   Stack& stack = stacks.Fresh(key);
-  std::uint64_t corners = 0;
+  std::uint64_t probed = 0;
   if (seeThrough) {
     Grow(stack.below, n * rows);
     CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
-    corners = CornersOf(corner, stride, rows, n);
+    probed = ProbeOf(vertical, corner, stride, rows, n);
   }
   const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   Grow(stack.pixels, n * rows);
   CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
-  stacks.Complete(seeThrough, corners);
+  stacks.Complete(seeThrough, probed);
   return changed;
 }
 
