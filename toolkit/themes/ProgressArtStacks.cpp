@@ -213,18 +213,15 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 
 // The bar's fills: a stack that can be kept is copied from what was kept of it where it can
 // be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
-[[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
-                                               const TThemeLayer* layers, std::size_t count,
-                                               const TRect& rect, const TRect* clip, KeptStacks& stacks) {
-  if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+// A stack that can be kept (read.base set) of key, placed at p.
+[[gnu::always_inline]] inline TRect PaintPlaced(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
+                                                const StackKey& key, const TThemeLayer* layers,
+                                                std::size_t count, const TRect& rect, const TRect* clip,
+                                                const Placement& p, KeptStacks& stacks) {
   const bool vertical = read.base->vertical;
-  Placement p;
-  if (!Place(dc, vertical, rect, clip, p)) return {};
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
   if (width * height > kMaxStackPixels)
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
-  StackKey key = read.key;
-  key.base = Drawing{read.base->art, layers[0].state, GeometryOf(vertical, p)};
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = s.Stride();
@@ -254,6 +251,59 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   return changed;
 }
 
+// The key of a stack that can be kept, placed at p.
+[[gnu::always_inline]] inline StackKey KeyOf(const StackLayers& read, const TThemeLayer* layers,
+                                             const Placement& p) {
+  StackKey key = read.key;
+  key.base = Drawing{read.base->art, layers[0].state, GeometryOf(read.base->vertical, p)};
+  return key;
+}
+
+// The bar's fills: a stack that can be kept is copied from what was kept of it where it can
+// be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
+[[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
+                                               const TThemeLayer* layers, std::size_t count,
+                                               const TRect& rect, const TRect* clip, KeptStacks& stacks) {
+  if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  Placement p;
+  if (!Place(dc, read.base->vertical, rect, clip, p)) return {};
+  return PaintPlaced(path, dc, read, KeyOf(read, layers, p), layers, count, rect, clip, p, stacks);
+}
+
+// Where a call's stacks show whole: the part of the surface inside the device's clip and the
+// clip given. A rectangle inside it is placed as it is, and its drawing's geometry follows
+// from its size alone (all of it visible), as Place would find.
+struct WholeBox {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+
+  WholeBox(const TDeviceContext& dc, const TRect* clip) {
+    if (dc.Surface == nullptr || dc.Surface->Empty()) return;
+    constexpr std::int64_t kFar = std::int64_t{1} << 40;
+    TRect v = ClipToDevice(dc, TRect64{-kFar, -kFar, kFar, kFar});
+    if (clip != nullptr) v = IntersectRect(v, ClipToDevice(dc, DeviceToSurface(dc, *clip)));
+    if (v.IsEmpty()) return;
+    left = v.Left;
+    top = v.Top;
+    right = v.Right;
+    bottom = v.Bottom;
+  }
+  // r (device coordinates, not empty) placed at p when it shows whole; false otherwise, p then
+  // left as it was.
+  [[gnu::always_inline]] bool Place(const TDeviceContext& dc, bool vertical, const TRect& r,
+                                    Placement& p) const {
+    const TRect64 s = DeviceToSurface(dc, r);
+    if (s.Left < left || s.Top < top || s.Right > right || s.Bottom > bottom) return false;
+    p.left = p.vl = s.Left;
+    p.top = p.vt = s.Top;
+    p.right = p.vr = s.Right;
+    p.bottom = p.vb = s.Bottom;
+    const std::int64_t width = s.Right - s.Left, height = s.Bottom - s.Top;
+    p.g = vertical ? Geometry{height, width, 0, height, 0, width}
+                   : Geometry{width, height, 0, width, 0, height};
+    return true;
+  }
+};
+
 [[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc,
                                                       const TThemeLayer* layers, std::size_t count,
                                                       const TRect& rect, const TRect* clip) {
@@ -266,6 +316,11 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
                                                      const TThemeStack* stacks, std::size_t count,
                                                      const TRect* clip) {
   KeptStacks& kept = Stacks();
+  const WholeBox whole(dc, clip);
+  // The key of the last stack shown whole, when it is of the layers read last, and its size.
+  StackKey key;
+  bool wholeKey = false;
+  std::int64_t wholeWidth = 0, wholeHeight = 0;
   bool allKnown = true;
   // What was read last; it starts as what no layers give.
   const TThemeLayer* readLayers = nullptr;
@@ -282,13 +337,30 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
       readLayers = stack.layers;
       readCount = stack.count;
       read = ReadStack(stack.layers, stack.count);
+      wholeKey = false;
       readKnown = true;
       for (std::size_t l = 0; l < stack.count; ++l) {
         readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
       }
     }
     allKnown = allKnown && readKnown;
-    const TRect changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
+    TRect changed;
+    Placement p;
+    if (read.base == nullptr || !whole.Place(dc, read.base->vertical, stack.rect, p)) {
+      changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
+      wholeKey = false;
+    } else {
+      // Stacks of one array of layers and one size shown whole have one key: the bar's parts.
+      const std::int64_t width = p.right - p.left, height = p.bottom - p.top;
+      if (!wholeKey || width != wholeWidth || height != wholeHeight) {
+        key = read.key;
+        key.base = Drawing{read.base->art, stack.layers[0].state, p.g};
+        wholeKey = true;
+        wholeWidth = width;
+        wholeHeight = height;
+      }
+      changed = PaintPlaced(path, dc, read, key, stack.layers, stack.count, stack.rect, clip, p, kept);
+    }
     if (!changed.IsEmpty() && dc.Changed) dc.Changed(changed);
   }
   return allKnown;
