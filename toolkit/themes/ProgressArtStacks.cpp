@@ -3,8 +3,10 @@
 // in one call, their layers read again only where they differ from the stack before.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "toolkit/graphics/PixelKernels.h"
@@ -138,11 +140,52 @@ public:
     nextSeen_ = (nextSeen_ + 1) % kKept;
     return true;
   }
+  // Keys asked for again and again (the parts of a bar come in a few sizes, each one key), each
+  // with the places that hold it: Recent gives one, RecentTicket says whether it still stands
+  // for the key it was given for, FindRecent looks only at its places.
+  std::size_t Recent(const StackKey& key) {
+    for (std::size_t r = 0; r < kRecent; ++r) {
+      if (recent_[r].used && recent_[r].key == key) return r;
+    }
+    const std::size_t r = nextRecent_;
+    nextRecent_ = (nextRecent_ + 1) % kRecent;
+    RecentKey& made = recent_[r];
+    made.key = key;
+    made.used = true;
+    made.places = 0;
+    for (std::size_t i = 0; i < kKept; ++i) made.places |= (keys_[i] == key ? 1u : 0u) << i;
+    ++made.ticket;
+    return r;
+  }
+  std::uint64_t RecentTicket(std::size_t r) const { return recent_[r].ticket; }
+  // What Find of recent key r would give.
+  const Stack* FindRecent(TKernelPath path, std::size_t r, const TPixel* corner, std::ptrdiff_t stride,
+                          std::size_t rows, std::size_t n) {
+    RecentKey& recent = recent_[r];
+    const std::uint64_t probed = ProbeOf(recent.key.vertical, corner, stride, rows, n);
+    const auto over = [&](std::size_t i) {
+      return (opaque_ >> i & 1u) != 0 ||
+             (probe_[i] == probed && SamePixelRows(path, corner, stride, stacks_[i].below.data(),
+                                                   static_cast<std::ptrdiff_t>(n), rows, n));
+    };
+    // The one found last first, then the others.
+    std::uint32_t places = recent.places & (opaque_ | seeThrough_);
+    if ((places >> recent.last & 1u) != 0 && over(recent.last)) return &stacks_[last_ = recent.last];
+    for (places &= ~(1u << recent.last); places != 0; places &= places - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(places));
+      if (over(i)) return &stacks_[last_ = recent.last = i];
+    }
+    return nullptr;
+  }
   // The place for a new stack of key, in place of the oldest; it is found only once complete.
   Stack& Fresh(const StackKey& key) {
     last_ = next_;
     next_ = (next_ + 1) % kKept;
     keys_[last_] = key;
+    for (RecentKey& recent : recent_) {
+      recent.places &= ~(1u << last_);
+      if (recent.used && recent.key == key) recent.places |= 1u << last_;
+    }
     opaque_ &= ~(1u << last_);
     seeThrough_ &= ~(1u << last_);
     return stacks_[last_];
@@ -179,6 +222,18 @@ private:
   std::array<std::uint8_t, 256> where_{};
   std::array<StackKey, kKept> seen_{};
   std::size_t last_ = 0, next_ = 0, nextSeen_ = 0;
+  // A recent key, the places that hold it, the one found last, and how many keys it was given
+  // for.
+  struct RecentKey {
+    StackKey key;
+    bool used = false;
+    std::uint32_t places = 0;
+    std::size_t last = 0;
+    std::uint64_t ticket = 0;
+  };
+  static constexpr std::size_t kRecent = 4;
+  std::array<RecentKey, kRecent> recent_{};
+  std::size_t nextRecent_ = 0;
 };
 
 KeptStacks& Stacks() {
@@ -213,11 +268,15 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 
 // The bar's fills: a stack that can be kept is copied from what was kept of it where it can
 // be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
-// A stack that can be kept (read.base set) of key, placed at p.
+constexpr std::size_t kNoRecent = ~std::size_t{0};
+
+// A stack that can be kept (read.base set) of key, placed at p; recent, when given, the recent
+// key of stacks that is key.
 [[gnu::always_inline]] inline TRect PaintPlaced(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
                                                 const StackKey& key, const TThemeLayer* layers,
                                                 std::size_t count, const TRect& rect, const TRect* clip,
-                                                const Placement& p, KeptStacks& stacks) {
+                                                const Placement& p, KeptStacks& stacks,
+                                                std::size_t recent = kNoRecent) {
   const bool vertical = read.base->vertical;
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
   if (width * height > kMaxStackPixels)
@@ -226,7 +285,8 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
-  if (const Stack* kept = stacks.Find(path, key, corner, stride, rows, n)) {
+  if (const Stack* kept = recent != kNoRecent ? stacks.FindRecent(path, recent, corner, stride, rows, n)
+                                              : stacks.Find(path, key, corner, stride, rows, n)) {
     CopyPixelRows(path, corner, stride, kept->pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
@@ -317,10 +377,17 @@ struct WholeBox {
                                                      const TRect* clip) {
   KeptStacks& kept = Stacks();
   const WholeBox whole(dc, clip);
-  // The key of the last stack shown whole, when it is of the layers read last, and its size.
-  StackKey key;
-  bool wholeKey = false;
-  std::int64_t wholeWidth = 0, wholeHeight = 0;
+  // The keys of stacks shown whole, of the layers read last, by size; each a recent key of the
+  // kept stacks while its ticket stands.
+  struct WholeKey {
+    bool used = false;
+    std::int64_t width = 0, height = 0;
+    StackKey key;
+    std::size_t recent = 0;
+    std::uint64_t ticket = 0;
+  };
+  WholeKey wholeKeys[4];
+  std::size_t nextWholeKey = 0;
   bool allKnown = true;
   // What was read last; it starts as what no layers give.
   const TThemeLayer* readLayers = nullptr;
@@ -337,7 +404,7 @@ struct WholeBox {
       readLayers = stack.layers;
       readCount = stack.count;
       read = ReadStack(stack.layers, stack.count);
-      wholeKey = false;
+      for (WholeKey& k : wholeKeys) k.used = false;
       readKnown = true;
       for (std::size_t l = 0; l < stack.count; ++l) {
         readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
@@ -348,18 +415,30 @@ struct WholeBox {
     Placement p;
     if (read.base == nullptr || !whole.Place(dc, read.base->vertical, stack.rect, p)) {
       changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
-      wholeKey = false;
     } else {
-      // Stacks of one array of layers and one size shown whole have one key: the bar's parts.
+      // Stacks of one array of layers and one size shown whole have one key: the bar's parts,
+      // of a few sizes.
       const std::int64_t width = p.right - p.left, height = p.bottom - p.top;
-      if (!wholeKey || width != wholeWidth || height != wholeHeight) {
-        key = read.key;
-        key.base = Drawing{read.base->art, stack.layers[0].state, p.g};
-        wholeKey = true;
-        wholeWidth = width;
-        wholeHeight = height;
+      WholeKey* known = nullptr;
+      for (WholeKey& k : wholeKeys) {
+        if (k.used && k.width == width && k.height == height) known = &k;
       }
-      changed = PaintPlaced(path, dc, read, key, stack.layers, stack.count, stack.rect, clip, p, kept);
+      if (known == nullptr) {
+        known = &wholeKeys[nextWholeKey];
+        nextWholeKey = (nextWholeKey + 1) % std::size(wholeKeys);
+        known->key = read.key;
+        known->key.base = Drawing{read.base->art, stack.layers[0].state, p.g};
+        known->used = true;
+        known->width = width;
+        known->height = height;
+        known->recent = kept.Recent(known->key);
+        known->ticket = kept.RecentTicket(known->recent);
+      } else if (kept.RecentTicket(known->recent) != known->ticket) {
+        known->recent = kept.Recent(known->key);
+        known->ticket = kept.RecentTicket(known->recent);
+      }
+      changed = PaintPlaced(path, dc, read, known->key, stack.layers, stack.count, stack.rect, clip, p, kept,
+                            known->recent);
     }
     if (!changed.IsEmpty() && dc.Changed) dc.Changed(changed);
   }
