@@ -1,6 +1,7 @@
 // The artwork's kept stacks: a fill with its overlays, painted once and kept per thread with
 // the pixels that lay below it, copied where the same pixels lie below again; and many stacks
-// in one call, their layers read again only where they differ from the stack before.
+// in one call, their layers read again only where they differ from the stack before, and the
+// keys of those shown whole kept by size (a bar's parts come in a few sizes).
 
 #include <array>
 #include <bit>
