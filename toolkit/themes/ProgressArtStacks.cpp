@@ -267,8 +267,7 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   return read;
 }
 
-// The bar's fills: a stack that can be kept is copied from what was kept of it where it can
-// be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
+// No recent key of the kept stacks.
 constexpr std::size_t kNoRecent = ~std::size_t{0};
 
 // A stack that can be kept (read.base set) of key, placed at p; recent, when given, the recent
