@@ -148,8 +148,11 @@ void TkyProgressRates::Sample() {
 }
 
 void TkyProgressRates::DropParts() {
+  pageCount_ = 0;
   pages_.clear();
   pages_.shrink_to_fit();
+  owns_.clear();
+  owns_.shrink_to_fit();
   blocks_.clear();
   blocks_.shrink_to_fit();
   blockUsed_ = 0;
@@ -263,7 +266,7 @@ void TkyProgressRates::PrefetchState(int index) const {
 #if defined(__GNUC__)
   const std::size_t at = static_cast<unsigned>(index);
   const std::size_t page = at >> kPageShift;
-  if (page >= pages_.size()) return;
+  if (page >= pageCount_) return;
   const TPage& p = pages_[page];
   const std::size_t slot = at & (kPageParts - 1);
   if (slot < static_cast<std::size_t>(p.count)) __builtin_prefetch(p.parts + slot, 1);
@@ -274,7 +277,7 @@ void TkyProgressRates::PrefetchState(int index) const {
 
 TkyProgressRates::TPartState* TkyProgressRates::Find(int index) const {
   const auto page = static_cast<std::size_t>(index >> kPageShift);
-  if (page >= pages_.size()) return nullptr;
+  if (page >= pageCount_) return nullptr;
   const TPage& p = pages_[page];
   const int slot = index & (kPageParts - 1);
   return slot < p.count ? &p.parts[slot] : nullptr;
@@ -283,7 +286,11 @@ TkyProgressRates::TPartState* TkyProgressRates::Find(int index) const {
 TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
   const auto page = static_cast<std::size_t>(index >> kPageShift);
   const int slot = index & (kPageParts - 1);
-  if (page >= pages_.size()) pages_.resize(page + 1);
+  if (page >= pageCount_) {
+    pages_.resize(page + 1);
+    owns_.resize(page + 1);
+    pageCount_ = page + 1;
+  }
   TPage& p = pages_[page];
   if (slot >= p.count) {
     // Up to the end of the page or of the list, whichever comes first; a list that has grown
@@ -301,7 +308,7 @@ TkyProgressRates::TPartState& TkyProgressRates::Make(int index) {
     if (p.count > 0) std::copy_n(p.parts, p.count, parts);
     p.parts = parts;
     p.count = count;
-    p.own = std::move(own);
+    owns_[page] = std::move(own);
   }
   return p.parts[slot];
 }
@@ -386,9 +393,10 @@ void TkyProgressRates::SetStallAfter(double Seconds) {
 }
 
 std::size_t TkyProgressRates::PartBytes() const {
-  std::size_t bytes = pages_.capacity() * sizeof(TPage) + blocks_.capacity() * sizeof(TPartArray);
+  std::size_t bytes = pages_.capacity() * sizeof(TPage) + owns_.capacity() * sizeof(TPartArray) +
+                      blocks_.capacity() * sizeof(TPartArray);
   for (const TPartArray& block : blocks_) bytes += block.capacity() * sizeof(TPartState);
-  for (const TPage& page : pages_) bytes += page.own.capacity() * sizeof(TPartState);
+  for (const TPartArray& own : owns_) bytes += own.capacity() * sizeof(TPartState);
   return bytes;
 }
 

@@ -170,11 +170,13 @@ private:
   static constexpr int kPageShift = 12;
   static constexpr int kPageParts = 1 << kPageShift;
   static constexpr std::size_t kBlockPages = 32;
+  // 16 bytes, so that a sample touching parts all over a large list reads few lines of the
+  // table; a page's own storage lies beside the table (owns_).
   struct TPage {
     TPartState* parts = nullptr;
-    int count = 0;   // parts in this page; may grow as the list does
-    TPartArray own;  // the storage of a page cut short by the end of the list
+    int count = 0;  // parts in this page; may grow as the list does
   };
+  static_assert(sizeof(void*) != 8 || sizeof(TPage) == 16);
 
   double ReadClock() const;
   void Begin(double reading);
@@ -231,6 +233,10 @@ private:
   double totalSum_ = 0.0;  // the whole's weighted sum of interval rates
   double weight_ = 0.0;    // the weight gathered since the first sample
   std::vector<TPage> pages_;
+  // For each page of pages_, the storage of a page cut short by the end of the list.
+  std::vector<TPartArray> owns_;
+  // The length of both, kept once both have it.
+  std::size_t pageCount_ = 0;
   // Whole pages are handed out from blocks in the order they are first needed; the blocks
   // double from one page to kBlockPages, never beyond the whole pages the list has left.
   std::vector<TPartArray> blocks_;

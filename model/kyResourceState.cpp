@@ -23,11 +23,26 @@ std::int64_t WrappingSub(std::int64_t a, std::int64_t b) {
 // thread is not a data race; the model is otherwise single-threaded.
 std::atomic<std::int64_t> counterFrequency{0};
 
-// The source of change stamps. Atomic because lists on different threads may take stamps
-// at once; each list itself stays single-threaded.
+// The source of change stamps: the last stamp of the last block of them a thread took. Each
+// thread takes kStampBlock stamps at a time and hands them out itself, so that a change costs
+// no locked instruction (which would also wait for every store before it, a whole paint's
+// pixels, to leave the core). A block taken later starts above every stamp of every block
+// taken before it, whichever thread took them.
+constexpr std::uint64_t kStampBlock = 4096;
 std::atomic<std::uint64_t> lastStamp{0};
 
-std::uint64_t NextStamp() { return lastStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+// A stamp no list had, above `after`: a list's stamps rise with its changes (its record is
+// searched by stamp) even when it is changed on one thread after another.
+std::uint64_t NextStamp(std::uint64_t after) {
+  thread_local std::uint64_t next = 0, end = 0;  // what is left of this thread's block
+  // Where what is left here lies at or below `after`, that stamp came from a block another
+  // thread took since: a fresh block lies above it.
+  if (next == end || next <= after) {
+    next = lastStamp.fetch_add(kStampBlock, std::memory_order_relaxed) + 1;
+    end = next + kStampBlock;
+  }
+  return next++;
+}
 
 }  // namespace
 
@@ -72,16 +87,16 @@ void TkyResourceStateItem::Assign(const TPersistent* Source) {
 // --- TkyResourceStateList --------------------------------------------------------------
 
 TkyResourceStateList::TkyResourceStateList()
-    : TCollection(ItemClass<TkyResourceStateItem>()), stamp_(NextStamp()) {}
+    : TCollection(ItemClass<TkyResourceStateItem>()), stamp_(NextStamp(0)) {}
 
 void TkyResourceStateList::Touch() {
-  stamp_ = NextStamp();
+  stamp_ = NextStamp(stamp_);
   if (record_) record_->broken = stamp_;
 }
 
 void TkyResourceStateList::TouchRecorded(const TkyResourceStateItem* item, std::int64_t oldProcessed,
                                          TkyResourceStatus oldStatus) {
-  stamp_ = NextStamp();
+  stamp_ = NextStamp(stamp_);
   if (!record_) return;
   TChangeRecord& record = *record_;
   const TkyPartChange change{stamp_,           item->offset_, item->size_,   oldProcessed,

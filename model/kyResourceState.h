@@ -165,10 +165,10 @@ public:
     return status < kStatusCount ? statusCounts_[status] : 0;
   }
   // A number that differs whenever what the parts show may have changed: any part's Offset,
-  // Size, Status, Processed or busy mark, the parts themselves, TotalSize, or Busy. Drawn from
-  // one counter for the whole process, so two lists, or one list at two moments, never share a
-  // stamp unless nothing changed in between. Lets a painter keep what it worked out from the
-  // parts.
+  // Size, Status, Processed or busy mark, the parts themselves, TotalSize, or Busy. Unique in
+  // the whole process, so two lists, or one list at two moments, never share a stamp unless
+  // nothing changed in between; a list's stamps rise with its changes, on whichever thread
+  // they are made. Lets a painter keep what it worked out from the parts.
   std::uint64_t ChangeStamp() const { return stamp_; }
   // Calls each(const TkyPartChange&) for every change of a part's Processed or Status made
   // after `since`, oldest first, and returns true, when `since` is a ChangeStamp this list had
