@@ -545,6 +545,162 @@ TEST_P(ArtPaintPlainPath, AStackKeptOverSeveralBelowsGivesEachItsOwnPicture) {
   }
 }
 
+// Stacks in one call laid out as a bar's parts are: rows of stacks of a few sizes and arrays
+// of layers, whole inside the device or cut by its clip, the clip given or the surface's
+// edge. On a surface larger than the device's clip (its guard pixels), painted three times
+// over the same pixels (kept stacks are found after the first): the pixels and the rectangles heard
+// are those of the plain form of each stack in turn.
+TEST_P(ArtPaintPlainPath, StacksLaidOutAsABarsPartsMatchThePlainForm) {
+  const TThemeLayer looks[][2] = {{{PP_FILL, PBFS_PARTIAL}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_ERROR}, {PP_PULSEOVERLAY, 0}},
+                                  {{PP_FILL, PBFS_NORMAL}, {PP_PULSEOVERLAY, 0}}};
+  const TThemeLayer vertical[][2] = {{{PP_FILLVERT, PBFS_PARTIAL}, {PP_PULSEOVERLAYVERT, 0}},
+                                     {{PP_FILLVERT, PBFS_PAUSED}, {PP_PULSEOVERLAYVERT, 0}}};
+  constexpr std::int32_t kW = 80, kH = 60;
+  struct Case {
+    const char* name;
+    bool vertical;
+    std::int32_t first, count;
+    std::vector<std::int32_t> lengths, steps;  // along each part, and on to the next, in turn
+    std::vector<std::size_t> looks;            // the look of each part, in turn
+    TPoint origin;
+    TRect dcClip;
+    std::optional<TRect> clip;
+    bool oneColour = false;  // below: one colour, rather than a trough's lines all alike
+  };
+  const TRect all{0, 0, kW, kH}, inner{3, 2, kW - 3, kH - 2};
+  const Case cases[] = {
+      {"touching parts of one size", false, 3, 14, {5}, {5}, {0}, {}, inner, {}},
+      {"scattered sizes", false, 3, 16, {5, 6, 5, 3, 5, 9}, {5, 6, 4, 3, 6, 9}, {0}, {}, inner, {}},
+      {"one pixel long", false, 3, 40, {1}, {1, 2}, {0}, {}, inner, {}},
+      {"two sizes in turn", false, 3, 20, {5, 6}, {4, 6}, {0}, {}, inner, {}},
+      {"two sizes in turn, vertical", true, kH - 6, 16, {4, 3}, {-2, -3}, {0}, {}, inner, {}},
+      {"two sizes in turn over one colour", false, 3, 12, {5, 6}, {5, 6}, {0}, {}, inner, {}, true},
+      {"over one colour, vertical", true, kH - 6, 16, {4, 3}, {-3, -4}, {0}, {}, inner, {}, true},
+      {"overlapping by a pixel or two", false, 3, 25, {5}, {4, 3}, {0}, {}, inner, {}},
+      {"several statuses", false, 3, 14, {5}, {5}, {0, 0, 1, 2, 1}, {}, inner, {}},
+      {"from the right, as mirrored", false, kW - 8, 14, {5}, {-5, -6}, {0, 1}, {}, inner, {}},
+      {"past both ends of the clip", false, -4, 20, {6}, {5}, {0}, {}, inner, {}},
+      {"cut by the clip given", false, 3, 14, {5}, {5}, {0, 2}, {}, inner, TRect{20, 0, 47, 40}},
+      {"cut across by the clip given", false, 3, 14, {5}, {5}, {0}, {}, inner, TRect{0, 4, kW, 9}},
+      {"at an origin", false, 3, 14, {5}, {5}, {0}, TPoint{-7, 3}, inner, {}},
+      {"past the surface", false, 60, 8, {5}, {5}, {0}, {}, all, {}},
+      {"vertical, from the bottom up", true, kH - 6, 25, {4}, {-2, -2, -1}, {0}, {}, inner, {}},
+      {"vertical, one row each, two looks", true, kH - 4, 40, {1}, {-1}, {0, 1}, {}, inner, {}},
+      {"vertical, cut by the clip given", true, kH - 6, 25, {4}, {-2}, {0}, {}, inner, TRect{0, 10, 9, 30}},
+  };
+  std::mt19937 rng(20261219);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TThemeStack> stacks;
+    std::int32_t at = c.first;
+    for (std::int32_t i = 0; i < c.count; ++i) {
+      const std::int32_t length = c.lengths[static_cast<std::size_t>(i) % c.lengths.size()];
+      const std::size_t look = c.looks[static_cast<std::size_t>(i) % c.looks.size()];
+      // Across: rows 5 to 10 of a horizontal bar, columns 2 to 7 of a vertical one.
+      stacks.push_back(c.vertical ? TThemeStack{TRect{2, at, 7, at + length}, vertical[look % 2], 2}
+                                  : TThemeStack{TRect{at, 5, at + length, 10}, looks[look % 3], 2});
+      at += c.steps[static_cast<std::size_t>(i) % c.steps.size()];
+    }
+    TSurface below(kW, kH);
+    FillBelow(below,
+              c.oneColour  ? Below::OneColour
+              : c.vertical ? Below::EqualRows
+                           : Below::EqualColumns,
+              rng);
+    TSurface plain = below;
+    TDeviceContext plainDc;
+    plainDc.Surface = &plain;
+    plainDc.Origin = c.origin;
+    plainDc.Clip = c.dcClip;
+    std::vector<TRect> want;
+    for (const TThemeStack& stack : stacks) {
+      TRect changed{};
+      for (std::size_t l = 0; l < stack.count; ++l) {
+        const TRect r = progress_art::PaintPlain(plainDc, stack.layers[l].part, stack.layers[l].state,
+                                                 stack.rect, c.clip ? &*c.clip : nullptr);
+        if (!r.IsEmpty()) changed = r;
+      }
+      if (!changed.IsEmpty()) want.push_back(changed);
+    }
+    for (int paint = 0; paint < 3; ++paint) {
+      SCOPED_TRACE("paint " + std::to_string(paint));
+      TSurface fast = below;
+      std::vector<TRect> heard;
+      TDeviceContext fastDc;
+      fastDc.Surface = &fast;
+      fastDc.Origin = c.origin;
+      fastDc.Clip = c.dcClip;
+      fastDc.Changed = [&](const TRect& r) { heard.push_back(r); };
+      ASSERT_TRUE(progress_art::PaintStacks(GetParam(), fastDc, stacks.data(), stacks.size(),
+                                            c.clip ? &*c.clip : nullptr));
+      ASSERT_EQ(heard, want);
+      for (std::int32_t y = 0; y < kH; ++y)
+        for (std::int32_t x = 0; x < kW; ++x)
+          ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
+// A vertical bar's parts in one call, from the bottom up, each over the trough and the parts
+// below it, which it overlaps by one row or more: the parts below differ only in the rows
+// between a stack's corners from one part to the next. Painted three times over the same
+// pixels, so that kept stacks are found the second and third time, the pixels (guard rows and
+// columns around the parts included) are those of the plain form of each part in turn.
+TEST_P(ArtPaintPlainPath, AVerticalBarsOverlappingPartsMatchThePlainFormAtEveryPaint) {
+  const TThemeLayer looks[][2] = {{{PP_FILLVERT, PBFS_PARTIAL}, {PP_PULSEOVERLAYVERT, 0}},
+                                  {{PP_FILLVERT, PBFS_NORMAL}, {PP_PULSEOVERLAYVERT, 0}},
+                                  {{PP_FILLVERT, PBFS_ERROR}, {PP_PULSEOVERLAYVERT, 0}}};
+  struct Case {
+    const char* name;
+    std::int32_t across, rows;
+    std::vector<std::int32_t> steps;  // up from one part to the next, in turn
+    std::size_t lookRun;              // parts in a row of one look
+  };
+  const Case cases[] = {
+      {"a bar's parts, overlapping by two rows or three", 5, 4, {2, 2, 1, 2, 2, 2, 1}, 100},
+      {"overlapping by three rows mostly", 5, 4, {1, 1, 1, 3}, 100},
+      {"of several looks", 5, 4, {2, 1, 2}, 1},
+      {"one pixel across", 1, 3, {1, 2}, 3},
+      {"wide, touching and apart", 23, 5, {2, 3, 4, 5, 6}, 2},
+      {"two rows each", 5, 2, {1}, 100},
+  };
+  std::mt19937 rng(20261219);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr std::int32_t kH = 90, kGuard = 2;
+    const std::int32_t w = c.across + 2 * kGuard;
+    TSurface below(w, kH);
+    // The trough: rows all alike.
+    FillBelow(below, Below::EqualRows, rng);
+    std::vector<TThemeStack> stacks;
+    std::int32_t bottom = kH - kGuard;
+    for (std::size_t i = 0; bottom - c.rows >= kGuard; ++i) {
+      stacks.push_back({TRect{kGuard, bottom - c.rows, kGuard + c.across, bottom},
+                        looks[(i / c.lookRun) % std::size(looks)], 2});
+      bottom -= c.steps[i % c.steps.size()];
+    }
+    TSurface plain = below;
+    TDeviceContext plainDc;
+    plainDc.Surface = &plain;
+    plainDc.Clip = TRect{0, 0, w, kH};
+    for (const TThemeStack& stack : stacks)
+      for (std::size_t l = 0; l < stack.count; ++l)
+        progress_art::PaintPlain(plainDc, stack.layers[l].part, stack.layers[l].state, stack.rect, nullptr);
+    for (int paint = 0; paint < 3; ++paint) {
+      SCOPED_TRACE("paint " + std::to_string(paint));
+      TSurface fast = below;
+      TDeviceContext fastDc;
+      fastDc.Surface = &fast;
+      fastDc.Clip = TRect{0, 0, w, kH};
+      ASSERT_TRUE(progress_art::PaintStacks(GetParam(), fastDc, stacks.data(), stacks.size(), nullptr));
+      for (std::int32_t y = 0; y < kH; ++y)
+        for (std::int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << "at " << x << "," << y;
+    }
+  }
+}
+
 // A vertical opaque fill seen whole, and its pulse over it: the upper half of the rows is the
 // lower half mirrored. Every length from one row (odd and even middles), whole and cut off
 // along by a clip at either end, over noise: the pixels of the plain form of each layer.

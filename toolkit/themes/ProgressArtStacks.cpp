@@ -1,10 +1,13 @@
 // The artwork's kept stacks: a fill with its overlays, painted once and kept per thread with
 // the pixels that lay below it, copied where the same pixels lie below again; and many stacks
-// in one call, their layers read again only where they differ from the stack before.
+// in one call, their layers read again only where they differ from the stack before, and the
+// keys of those shown whole kept by size (a bar's parts come in a few sizes).
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "toolkit/graphics/PixelKernels.h"
@@ -47,13 +50,21 @@ struct Stack {
   std::vector<TPixel> pixels, below;
 };
 
-// The four corner pixels of rows of n, stride apart: where neighbouring parts overlap, the
-// pixels below differ there, so a look at them rules most kept stacks out before a comparison.
-std::uint64_t CornersOf(const TPixel* first, std::ptrdiff_t stride, std::size_t rows, std::size_t n) {
+// A probe of the pixels below rows of n, stride apart: where neighbouring parts overlap, the
+// pixels below differ there, so a look at it rules most kept stacks out before a comparison.
+// The four corner pixels; for a vertical stack also the middle of its second row and of its
+// last but one: a vertical bar's parts overlap their neighbours by one row or two or three,
+// the rows between the corners tell those apart.
+std::uint64_t ProbeOf(bool vertical, const TPixel* first, std::ptrdiff_t stride, std::size_t rows,
+                      std::size_t n) {
   const TPixel* last = first + static_cast<std::ptrdiff_t>(rows - 1) * stride;
   const std::uint64_t top = first[0] ^ (std::uint64_t{first[n - 1]} << 32);
   const std::uint64_t bottom = last[0] ^ (std::uint64_t{last[n - 1]} << 32);
-  return top ^ (bottom << 16 | bottom >> 48);
+  const std::uint64_t corners = top ^ (bottom << 16 | bottom >> 48);
+  if (!vertical || rows < 3) return corners;
+  const auto middle = static_cast<std::ptrdiff_t>(n / 2);
+  const std::uint64_t inner = first[stride + middle] ^ std::uint64_t{last[middle - stride]} << 32;
+  return corners ^ (inner << 40 | inner >> 24);
 }
 
 // At most this many pixels are kept for a stack, those below included (128 KB): larger ones
@@ -89,25 +100,25 @@ public:
   // What was kept of key over the pixels at corner (rows of n, stride apart), or null.
   const Stack* Find(TKernelPath path, const StackKey& key, const TPixel* corner, std::ptrdiff_t stride,
                     std::size_t rows, std::size_t n) {
-    const std::uint64_t corners = CornersOf(corner, stride, rows, n);
-    // The corners first, from one array: kept stacks of one key over other pixels are ruled
+    const std::uint64_t probed = ProbeOf(key.vertical, corner, stride, rows, n);
+    // The probe first, from one array: kept stacks of one key over other pixels are ruled
     // out so without a look at the stacks themselves.
     const auto holds = [&](std::size_t i) {
       const bool opaque = (opaque_ >> i & 1u) != 0;
-      if (!opaque && ((seeThrough_ >> i & 1u) == 0 || probe_[i] != corners)) return false;
+      if (!opaque && ((seeThrough_ >> i & 1u) == 0 || probe_[i] != probed)) return false;
       return keys_[i] == key && (opaque || SamePixelRows(path, corner, stride, stacks_[i].below.data(),
                                                          static_cast<std::ptrdiff_t>(n), rows, n));
     };
     // The one found last, then where a stack of this key over these pixels, or an opaque one,
     // was kept or found last: most looks end there. Otherwise every place is asked.
     if (holds(last_)) return &stacks_[last_];
-    for (const std::uint64_t probe : {corners, kOpaque}) {
+    for (const std::uint64_t probe : {probed, kOpaque}) {
       const std::size_t at = where_[Bucket(key, probe)];
       if (at != 0 && holds(at - 1)) return &stacks_[last_ = at - 1];
     }
     for (std::size_t i = 0; i < kKept; ++i) {
       if (holds(i)) {
-        where_[Bucket(key, (opaque_ >> i & 1u) != 0 ? kOpaque : corners)] = static_cast<std::uint8_t>(i + 1);
+        where_[Bucket(key, (opaque_ >> i & 1u) != 0 ? kOpaque : probed)] = static_cast<std::uint8_t>(i + 1);
         return &stacks_[last_ = i];
       }
     }
@@ -130,22 +141,63 @@ public:
     nextSeen_ = (nextSeen_ + 1) % kKept;
     return true;
   }
+  // Keys asked for again and again (the parts of a bar come in a few sizes, each one key), each
+  // with the places that hold it: Recent gives one, RecentTicket says whether it still stands
+  // for the key it was given for, FindRecent looks only at its places.
+  std::size_t Recent(const StackKey& key) {
+    for (std::size_t r = 0; r < kRecent; ++r) {
+      if (recent_[r].used && recent_[r].key == key) return r;
+    }
+    const std::size_t r = nextRecent_;
+    nextRecent_ = (nextRecent_ + 1) % kRecent;
+    RecentKey& made = recent_[r];
+    made.key = key;
+    made.used = true;
+    made.places = 0;
+    for (std::size_t i = 0; i < kKept; ++i) made.places |= (keys_[i] == key ? 1u : 0u) << i;
+    ++made.ticket;
+    return r;
+  }
+  std::uint64_t RecentTicket(std::size_t r) const { return recent_[r].ticket; }
+  // What Find of recent key r would give.
+  const Stack* FindRecent(TKernelPath path, std::size_t r, const TPixel* corner, std::ptrdiff_t stride,
+                          std::size_t rows, std::size_t n) {
+    RecentKey& recent = recent_[r];
+    const std::uint64_t probed = ProbeOf(recent.key.vertical, corner, stride, rows, n);
+    const auto over = [&](std::size_t i) {
+      return (opaque_ >> i & 1u) != 0 ||
+             (probe_[i] == probed && SamePixelRows(path, corner, stride, stacks_[i].below.data(),
+                                                   static_cast<std::ptrdiff_t>(n), rows, n));
+    };
+    // The one found last first, then the others.
+    std::uint32_t places = recent.places & (opaque_ | seeThrough_);
+    if ((places >> recent.last & 1u) != 0 && over(recent.last)) return &stacks_[last_ = recent.last];
+    for (places &= ~(1u << recent.last); places != 0; places &= places - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(places));
+      if (over(i)) return &stacks_[last_ = recent.last = i];
+    }
+    return nullptr;
+  }
   // The place for a new stack of key, in place of the oldest; it is found only once complete.
   Stack& Fresh(const StackKey& key) {
     last_ = next_;
     next_ = (next_ + 1) % kKept;
     keys_[last_] = key;
+    for (RecentKey& recent : recent_) {
+      recent.places &= ~(1u << last_);
+      if (recent.used && recent.key == key) recent.places |= 1u << last_;
+    }
     opaque_ &= ~(1u << last_);
     seeThrough_ &= ~(1u << last_);
     return stacks_[last_];
   }
   // The stack Fresh gave last is whole: its pixels, and when it is see-through those below,
-  // whose corners are given.
-  void Complete(bool seeThrough, std::uint64_t corners) {
+  // whose probe is given.
+  void Complete(bool seeThrough, std::uint64_t probed) {
     stacks_[last_].seeThrough = seeThrough;
     (seeThrough ? seeThrough_ : opaque_) |= 1u << last_;
-    probe_[last_] = corners;
-    where_[Bucket(keys_[last_], seeThrough ? corners : kOpaque)] = static_cast<std::uint8_t>(last_ + 1);
+    probe_[last_] = probed;
+    where_[Bucket(keys_[last_], seeThrough ? probed : kOpaque)] = static_cast<std::uint8_t>(last_ + 1);
   }
 
 private:
@@ -163,7 +215,7 @@ private:
   }
   std::array<StackKey, kKept> keys_{};
   std::array<Stack, kKept> stacks_{};
-  // Of each place: the corners of the pixels below a see-through stack; which places hold a
+  // Of each place: the probe of the pixels below a see-through stack; which places hold a
   // whole stack, opaque or see-through.
   std::array<std::uint64_t, kKept> probe_{};
   std::uint32_t opaque_ = 0, seeThrough_ = 0;
@@ -171,6 +223,18 @@ private:
   std::array<std::uint8_t, 256> where_{};
   std::array<StackKey, kKept> seen_{};
   std::size_t last_ = 0, next_ = 0, nextSeen_ = 0;
+  // A recent key, the places that hold it, the one found last, and how many keys it was given
+  // for.
+  struct RecentKey {
+    StackKey key;
+    bool used = false;
+    std::uint32_t places = 0;
+    std::size_t last = 0;
+    std::uint64_t ticket = 0;
+  };
+  static constexpr std::size_t kRecent = 4;
+  std::array<RecentKey, kRecent> recent_{};
+  std::size_t nextRecent_ = 0;
 };
 
 KeptStacks& Stacks() {
@@ -203,25 +267,26 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   return read;
 }
 
-// The bar's fills: a stack that can be kept is copied from what was kept of it where it can
-// be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
-[[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
-                                               const TThemeLayer* layers, std::size_t count,
-                                               const TRect& rect, const TRect* clip, KeptStacks& stacks) {
-  if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+// No recent key of the kept stacks.
+constexpr std::size_t kNoRecent = ~std::size_t{0};
+
+// A stack that can be kept (read.base set) of key, placed at p; recent, when given, the recent
+// key of stacks that is key.
+[[gnu::always_inline]] inline TRect PaintPlaced(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
+                                                const StackKey& key, const TThemeLayer* layers,
+                                                std::size_t count, const TRect& rect, const TRect* clip,
+                                                const Placement& p, KeptStacks& stacks,
+                                                std::size_t recent = kNoRecent) {
   const bool vertical = read.base->vertical;
-  Placement p;
-  if (!Place(dc, vertical, rect, clip, p)) return {};
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
   if (width * height > kMaxStackPixels)
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
-  StackKey key = read.key;
-  key.base = Drawing{read.base->art, layers[0].state, GeometryOf(vertical, p)};
   TSurface& s = *dc.Surface;
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
-  if (const Stack* kept = stacks.Find(path, key, corner, stride, rows, n)) {
+  if (const Stack* kept = recent != kNoRecent ? stacks.FindRecent(path, recent, corner, stride, rows, n)
+                                              : stacks.Find(path, key, corner, stride, rows, n)) {
     CopyPixelRows(path, corner, stride, kept->pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
@@ -233,18 +298,71 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
   if (seeThrough && 2 * width * height > kMaxStackPixels)
     return PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   Stack& stack = stacks.Fresh(key);
-  std::uint64_t corners = 0;
+  std::uint64_t probed = 0;
   if (seeThrough) {
     Grow(stack.below, n * rows);
     CopyPixelRows(path, stack.below.data(), width, corner, stride, rows, n);
-    corners = CornersOf(corner, stride, rows, n);
+    probed = ProbeOf(vertical, corner, stride, rows, n);
   }
   const TRect changed = PaintEachLayer(path, dc, layers, count, rect, clip, &p, vertical);
   Grow(stack.pixels, n * rows);
   CopyPixelRows(path, stack.pixels.data(), width, corner, stride, rows, n);
-  stacks.Complete(seeThrough, corners);
+  stacks.Complete(seeThrough, probed);
   return changed;
 }
+
+// The key of a stack that can be kept, placed at p.
+[[gnu::always_inline]] inline StackKey KeyOf(const StackLayers& read, const TThemeLayer* layers,
+                                             const Placement& p) {
+  StackKey key = read.key;
+  key.base = Drawing{read.base->art, layers[0].state, GeometryOf(read.base->vertical, p)};
+  return key;
+}
+
+// The bar's fills: a stack that can be kept is copied from what was kept of it where it can
+// be; otherwise the layers are painted in turn, and kept. read is ReadStack of the layers.
+[[gnu::always_inline]] inline TRect PaintStack(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
+                                               const TThemeLayer* layers, std::size_t count,
+                                               const TRect& rect, const TRect* clip, KeptStacks& stacks) {
+  if (read.base == nullptr) return PaintEachLayer(path, dc, layers, count, rect, clip);
+  Placement p;
+  if (!Place(dc, read.base->vertical, rect, clip, p)) return {};
+  return PaintPlaced(path, dc, read, KeyOf(read, layers, p), layers, count, rect, clip, p, stacks);
+}
+
+// Where a call's stacks show whole: the part of the surface inside the device's clip and the
+// clip given. A rectangle inside it is placed as it is, and its drawing's geometry follows
+// from its size alone (all of it visible), as Place would find.
+struct WholeBox {
+  std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+
+  WholeBox(const TDeviceContext& dc, const TRect* clip) {
+    if (dc.Surface == nullptr || dc.Surface->Empty()) return;
+    constexpr std::int64_t kFar = std::int64_t{1} << 40;
+    TRect v = ClipToDevice(dc, TRect64{-kFar, -kFar, kFar, kFar});
+    if (clip != nullptr) v = IntersectRect(v, ClipToDevice(dc, DeviceToSurface(dc, *clip)));
+    if (v.IsEmpty()) return;
+    left = v.Left;
+    top = v.Top;
+    right = v.Right;
+    bottom = v.Bottom;
+  }
+  // r (device coordinates, not empty) placed at p when it shows whole; false otherwise, p then
+  // left as it was.
+  [[gnu::always_inline]] bool Place(const TDeviceContext& dc, bool vertical, const TRect& r,
+                                    Placement& p) const {
+    const TRect64 s = DeviceToSurface(dc, r);
+    if (s.Left < left || s.Top < top || s.Right > right || s.Bottom > bottom) return false;
+    p.left = p.vl = s.Left;
+    p.top = p.vt = s.Top;
+    p.right = p.vr = s.Right;
+    p.bottom = p.vb = s.Bottom;
+    const std::int64_t width = s.Right - s.Left, height = s.Bottom - s.Top;
+    p.g = vertical ? Geometry{height, width, 0, height, 0, width}
+                   : Geometry{width, height, 0, width, 0, height};
+    return true;
+  }
+};
 
 [[gnu::always_inline]] inline TRect PaintLayersOnPath(TKernelPath path, TDeviceContext& dc,
                                                       const TThemeLayer* layers, std::size_t count,
@@ -258,6 +376,18 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
                                                      const TThemeStack* stacks, std::size_t count,
                                                      const TRect* clip) {
   KeptStacks& kept = Stacks();
+  const WholeBox whole(dc, clip);
+  // The keys of stacks shown whole, of the layers read last, by size; each a recent key of the
+  // kept stacks while its ticket stands.
+  struct WholeKey {
+    bool used = false;
+    std::int64_t width = 0, height = 0;
+    StackKey key;
+    std::size_t recent = 0;
+    std::uint64_t ticket = 0;
+  };
+  WholeKey wholeKeys[4];
+  std::size_t nextWholeKey = 0;
   bool allKnown = true;
   // What was read last; it starts as what no layers give.
   const TThemeLayer* readLayers = nullptr;
@@ -274,13 +404,42 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
       readLayers = stack.layers;
       readCount = stack.count;
       read = ReadStack(stack.layers, stack.count);
+      for (WholeKey& k : wholeKeys) k.used = false;
       readKnown = true;
       for (std::size_t l = 0; l < stack.count; ++l) {
         readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
       }
     }
     allKnown = allKnown && readKnown;
-    const TRect changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
+    TRect changed;
+    Placement p;
+    if (read.base == nullptr || !whole.Place(dc, read.base->vertical, stack.rect, p)) {
+      changed = PaintStack(path, dc, read, stack.layers, stack.count, stack.rect, clip, kept);
+    } else {
+      // Stacks of one array of layers and one size shown whole have one key: the bar's parts,
+      // of a few sizes.
+      const std::int64_t width = p.right - p.left, height = p.bottom - p.top;
+      WholeKey* known = nullptr;
+      for (WholeKey& k : wholeKeys) {
+        if (k.used && k.width == width && k.height == height) known = &k;
+      }
+      if (known == nullptr) {
+        known = &wholeKeys[nextWholeKey];
+        nextWholeKey = (nextWholeKey + 1) % std::size(wholeKeys);
+        known->key = read.key;
+        known->key.base = Drawing{read.base->art, stack.layers[0].state, p.g};
+        known->used = true;
+        known->width = width;
+        known->height = height;
+        known->recent = kept.Recent(known->key);
+        known->ticket = kept.RecentTicket(known->recent);
+      } else if (kept.RecentTicket(known->recent) != known->ticket) {
+        known->recent = kept.Recent(known->key);
+        known->ticket = kept.RecentTicket(known->recent);
+      }
+      changed = PaintPlaced(path, dc, read, known->key, stack.layers, stack.count, stack.rect, clip, p, kept,
+                            known->recent);
+    }
     if (!changed.IsEmpty() && dc.Changed) dc.Changed(changed);
   }
   return allKnown;
