@@ -401,6 +401,8 @@ struct TKeptBand {
   TkyDrawOrientation orientation = doHorisontal;
   bool mirrored = false;
   std::vector<TBandFill> fills;
+  // The index of each fill's part, rising.
+  std::vector<std::int32_t> parts;
   // The look, the device, the rectangle the fills cover on the surface, what lay below and
   // what was painted, and the rectangles the paint reported.
   bool themedKnown = false;
@@ -429,6 +431,7 @@ public:
     if (kept.fills.size() <= kMaxKeptFills) return;
     kept.known = kept.themedKnown = false;
     std::vector<TBandFill>().swap(kept.fills);
+    std::vector<std::int32_t>().swap(kept.parts);
   }
 
   // The entry for these fills; known is false when they have to be worked out.
@@ -446,7 +449,18 @@ public:
     fresh.orientation = orientation;
     fresh.mirrored = mirrored;
     fresh.fills.clear();
+    fresh.parts.clear();
     return fresh;
+  }
+
+  // The entry worked out for the same band, orientation and mirroring just before fresh (which
+  // Find just gave), or null: the fills that a list's changes since then bring up to date.
+  TKeptBand* Before(const TKeptBand& fresh) {
+    TKeptBand& last = bands_[(next_ + bands_.size() - 2) % bands_.size()];
+    if (&last == &fresh || !last.known || last.band != fresh.band || last.orientation != fresh.orientation ||
+        last.mirrored != fresh.mirrored)
+      return nullptr;
+    return &last;
   }
 
 private:
@@ -483,11 +497,14 @@ public:
 
   // False where the fill has no extent along the bar: it paints nothing.
   bool Place(const TkyResourceStateItem* item, std::int32_t& a, std::int32_t& b) const {
+    return Place(item->Offset(), item->Processed(), a, b);
+  }
+  bool Place(std::int64_t offset, std::int64_t processed, std::int32_t& a, std::int32_t& b) const {
     if (fits_) {
       // An extent of 0 gives an empty fill wherever it starts, mirrored or not.
-      const std::int32_t extent = LowPixels(scaler_.Scale(item->Processed()));
+      const std::int32_t extent = LowPixels(scaler_.Scale(processed));
       if (extent == 0) return false;
-      const std::int32_t start = LowPixels(scaler_.Scale(item->Offset()));
+      const std::int32_t start = LowPixels(scaler_.Scale(offset));
       if (horizontal_) {
         a = WrapAdd(near_, start);
         b = WrapAdd(a, extent);
@@ -498,7 +515,7 @@ public:
         if (a != far_) a = WrapSub(a, 1);
       }
     } else {
-      const TRect fill = ItemFillRect(band_, orientation_, item->Offset(), item->Processed(), totalSize_);
+      const TRect fill = ItemFillRect(band_, orientation_, offset, processed, totalSize_);
       a = horizontal_ ? fill.Left : fill.Top;
       b = horizontal_ ? fill.Right : fill.Bottom;
     }
@@ -914,15 +931,56 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     const TkyDrawOrientation orientation = bar.Orientation();
     TKeptBand& kept = KeptBands().Find(AState->ChangeStamp(), ABand, orientation, bar.PaintInputs().Mirrored);
     if (kept.known) return kept;
-    // Unwatched, nothing changes the list during the walk: every part is read in one pass,
-    // those that scale to no pixel passed over as walk would.
     const TFillAlong placer(bar, ABand, AState->TotalSize(), scaler);
     std::vector<TBandFill>& fills = kept.fills;
+    std::vector<std::int32_t>& parts = kept.parts;
+    // The fills of the paint before, brought up to date with the parts that changed since,
+    // where the list can tell (only Processed and Status changed): each such part's fill is
+    // placed again, added or taken out. The list starts keeping its changes at the first ask.
+    if (const TKeptBand* before = KeptBands().Before(kept)) {
+      fills = before->fills;
+      parts = before->parts;
+      const bool updated = AState->ChangesSince(before->stamp, [&](const TkyPartChange& change) {
+        const auto at = static_cast<std::size_t>(std::lower_bound(parts.begin(), parts.end(), change.Index) -
+                                                 parts.begin());
+        const bool had = at < parts.size() && parts[at] == change.Index;
+        std::int32_t a, b;
+        if (scaler.ScalesToZero(change.NewProcessed) ||
+            !placer.Place(change.Offset, change.NewProcessed, a, b)) {
+          if (had) {
+            fills.erase(fills.begin() + static_cast<std::ptrdiff_t>(at));
+            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(at));
+          }
+          return;
+        }
+        const TBandFill fill{placer.Fill(a, b), KnownStatus(change.NewStatus)};
+        if (had) {
+          fills[at] = fill;
+        } else {
+          fills.insert(fills.begin() + static_cast<std::ptrdiff_t>(at), fill);
+          parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), change.Index);
+        }
+      });
+      if (updated) {
+        kept.known = true;
+        return kept;
+      }
+      fills.clear();
+      parts.clear();
+    } else {
+      AState->ChangesSince(AState->ChangeStamp(), [](const TkyPartChange&) {});
+    }
+    // Unwatched, nothing changes the list during the walk: every part is read in one pass,
+    // those that scale to no pixel passed over as walk would.
+    std::int32_t index = 0;
     AState->ForEachItem([&](const TCollectionItem* base) {
       const auto* item = static_cast<const TkyResourceStateItem*>(base);
       std::int32_t a, b;
-      if (scaler.ScalesToZero(item->Processed()) || !placer.Place(item, a, b)) return;
-      fills.push_back({placer.Fill(a, b), KnownStatus(item->Status())});
+      if (!scaler.ScalesToZero(item->Processed()) && placer.Place(item, a, b)) {
+        fills.push_back({placer.Fill(a, b), KnownStatus(item->Status())});
+        parts.push_back(index);
+      }
+      ++index;
     });
     kept.known = true;
     return kept;
