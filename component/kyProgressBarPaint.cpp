@@ -937,36 +937,48 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     // The fills of the paint before, brought up to date with the parts that changed since,
     // where the list can tell (only Processed and Status changed): each such part's fill is
     // placed again, added or taken out. The list starts keeping its changes at the first ask.
-    if (const TKeptBand* before = KeptBands().Before(kept)) {
-      fills = before->fills;
-      parts = before->parts;
+    // The paint before's fills are taken over, not copied: nothing asks for a list's state
+    // once it has changed. The list calls nothing where it cannot tell.
+    if (TKeptBand* before = KeptBands().Before(kept)) {
+      std::vector<TBandFill>& had = before->fills;
+      std::vector<std::int32_t>& hadParts = before->parts;
+      // Fills moved by parts that came or went: past about what a walk over every part costs,
+      // the rest of the changes are left and the parts walked over instead.
+      const std::size_t budget = 16 * static_cast<std::size_t>(count) + 64;
+      std::size_t moved = 0;
       const bool updated = AState->ChangesSince(before->stamp, [&](const TkyPartChange& change) {
-        const auto at = static_cast<std::size_t>(std::lower_bound(parts.begin(), parts.end(), change.Index) -
-                                                 parts.begin());
-        const bool had = at < parts.size() && parts[at] == change.Index;
+        if (moved > budget) return;
+        const auto at = static_cast<std::size_t>(
+            std::lower_bound(hadParts.begin(), hadParts.end(), change.Index) - hadParts.begin());
+        const bool found = at < hadParts.size() && hadParts[at] == change.Index;
         std::int32_t a, b;
         if (scaler.ScalesToZero(change.NewProcessed) ||
             !placer.Place(change.Offset, change.NewProcessed, a, b)) {
-          if (had) {
-            fills.erase(fills.begin() + static_cast<std::ptrdiff_t>(at));
-            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(at));
+          if (found) {
+            moved += had.size() - at;
+            had.erase(had.begin() + static_cast<std::ptrdiff_t>(at));
+            hadParts.erase(hadParts.begin() + static_cast<std::ptrdiff_t>(at));
           }
           return;
         }
         const TBandFill fill{placer.Fill(a, b), KnownStatus(change.NewStatus)};
-        if (had) {
-          fills[at] = fill;
+        if (found) {
+          had[at] = fill;
         } else {
-          fills.insert(fills.begin() + static_cast<std::ptrdiff_t>(at), fill);
-          parts.insert(parts.begin() + static_cast<std::ptrdiff_t>(at), change.Index);
+          moved += had.size() - at;
+          had.insert(had.begin() + static_cast<std::ptrdiff_t>(at), fill);
+          hadParts.insert(hadParts.begin() + static_cast<std::ptrdiff_t>(at), change.Index);
         }
       });
       if (updated) {
-        kept.known = true;
-        return kept;
+        before->known = before->themedKnown = false;
+        if (moved <= budget) {
+          kept.fills.swap(had);
+          kept.parts.swap(hadParts);
+          kept.known = true;
+          return kept;
+        }
       }
-      fills.clear();
-      parts.clear();
     } else {
       AState->ChangesSince(AState->ChangeStamp(), [](const TkyPartChange&) {});
     }

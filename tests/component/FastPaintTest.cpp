@@ -682,6 +682,14 @@ TEST_P(BandSpans, PaintWhatEachPartInTurnPaintsAfterEveryChange) {
       list.SetProcessed(item, item->Processed() == item->Size() ? 0 : item->Size());
     ASSERT_EQ(paint(bar), paint(watched)) << "step " << step;
   }
+  // Every part at once between two paints: more parts come and go than are worth bringing the
+  // fills of the paint before up to date for.
+  for (int i = 0; i < c.parts; ++i) {
+    TkyResourceStateItem* item = list.Items(i);
+    list.SetProcessed(item, item->Processed() == 0 ? item->Size() : 0);
+  }
+  ASSERT_EQ(paint(bar), paint(watched)) << "every part changed";
+  ASSERT_EQ(paint(bar), paint(watched)) << "every part changed, the same again";
 }
 
 INSTANTIATE_TEST_SUITE_P(
