@@ -280,9 +280,10 @@ struct TNoHook {
   void operator()(TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) const {}
 };
 
-// A part's fill with some extent along the bar, and its status (one of the six).
+// A part's fill with some extent along the bar, the same one pixel longer at each end along
+// (saturating, as ThemedFillRect grows it for a real part), and its status (one of the six).
 struct TBandFill {
-  TRect rect;
+  TRect rect, longer;
   TkyResourceStatus status;
 };
 
@@ -313,36 +314,16 @@ public:
   // the bar, so that each is grown whole.
   void PaintFills(const TBandFill* fills, std::size_t count) {
     Flush();
-    const auto paint = [&](auto grow) {
-      while (count > 0) {
-        const std::size_t n = std::min(count, kBatch);
-        for (std::size_t i = 0; i < n; ++i) {
-          const TkyResourceStatus status = fills[i].status;
-          std::construct_at(slots_.at + i,
-                            TThemeStack{grow(fills[i].rect), layers_[status], counts_[status]});
-        }
-        DrawThemeBackgroundStacks(theme_, dc_, slots_.at, n, nullptr);
-        fills += n;
-        count -= n;
+    const TRect TBandFill::*place = part_ != 0 ? &TBandFill::longer : &TBandFill::rect;
+    while (count > 0) {
+      const std::size_t n = std::min(count, kBatch);
+      for (std::size_t i = 0; i < n; ++i) {
+        const TkyResourceStatus status = fills[i].status;
+        std::construct_at(slots_.at + i, TThemeStack{fills[i].*place, layers_[status], counts_[status]});
       }
-    };
-    // One pixel longer at each end along, as ThemedFillRect grows a fill with an extent.
-    const auto longer = [](std::int32_t& lo, std::int32_t& hi) {
-      lo -= lo != std::numeric_limits<std::int32_t>::min() ? 1 : 0;
-      hi += hi != std::numeric_limits<std::int32_t>::max() ? 1 : 0;
-    };
-    if (part_ == 0) {
-      paint([](const TRect& r) { return r; });
-    } else if (orientation_ != doVertical) {
-      paint([&](TRect r) {
-        longer(r.Left, r.Right);
-        return r;
-      });
-    } else {
-      paint([&](TRect r) {
-        longer(r.Top, r.Bottom);
-        return r;
-      });
+      DrawThemeBackgroundStacks(theme_, dc_, slots_.at, n, nullptr);
+      fills += n;
+      count -= n;
     }
   }
   // Paints what was added; call it once the last fill is in.
@@ -527,9 +508,16 @@ public:
     return b > a;
   }
 
-  // The whole fill of a part placed at [a, b).
-  TRect Fill(std::int32_t a, std::int32_t b) const {
-    return horizontal_ ? TRect{a, band_.Top, b, band_.Bottom} : TRect{band_.Left, a, band_.Right, b};
+  // The whole fill of a part placed at [a, b) (b > a), and the same one pixel longer at each
+  // end along.
+  TBandFill Fill(std::int32_t a, std::int32_t b, TkyResourceStatus status) const {
+    const std::int32_t lo = a == std::numeric_limits<std::int32_t>::min() ? a : a - 1;
+    const std::int32_t hi = b == std::numeric_limits<std::int32_t>::max() ? b : b + 1;
+    if (horizontal_)
+      return {TRect{a, band_.Top, b, band_.Bottom}, TRect{lo, band_.Top, hi, band_.Bottom},
+              KnownStatus(status)};
+    return {TRect{band_.Left, a, band_.Right, b}, TRect{band_.Left, lo, band_.Right, hi},
+            KnownStatus(status)};
   }
 
 private:
@@ -961,7 +949,7 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
           }
           return;
         }
-        const TBandFill fill{placer.Fill(a, b), KnownStatus(change.NewStatus)};
+        const TBandFill fill = placer.Fill(a, b, change.NewStatus);
         if (found) {
           had[at] = fill;
         } else {
@@ -989,7 +977,7 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
       const auto* item = static_cast<const TkyResourceStateItem*>(base);
       std::int32_t a, b;
       if (!scaler.ScalesToZero(item->Processed()) && placer.Place(item, a, b)) {
-        fills.push_back({placer.Fill(a, b), KnownStatus(item->Status())});
+        fills.push_back(placer.Fill(a, b, item->Status()));
         parts.push_back(index);
       }
       ++index;
