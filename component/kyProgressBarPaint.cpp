@@ -434,18 +434,20 @@ public:
     return fresh;
   }
 
-  // The entry worked out for the same band, orientation and mirroring just before fresh (which
-  // Find just gave), or null: the fills that a list's changes since then bring up to date.
-  TKeptBand* Before(const TKeptBand& fresh) {
-    TKeptBand& last = bands_[(next_ + bands_.size() - 2) % bands_.size()];
+  // The entry made back entries before fresh (which Find just made; back from 1 to 3), or null
+  // where it holds no fills for the same band, orientation and mirroring: fills that a list's
+  // changes since may bring up to date.
+  TKeptBand* Before(const TKeptBand& fresh, std::size_t back) {
+    TKeptBand& last = bands_[(next_ + 2 * bands_.size() - 1 - back) % bands_.size()];
     if (&last == &fresh || !last.known || last.band != fresh.band || last.orientation != fresh.orientation ||
         last.mirrored != fresh.mirrored)
       return nullptr;
     return &last;
   }
+  static constexpr std::size_t kEntries = 4;
 
 private:
-  std::array<TKeptBand, 4> bands_;
+  std::array<TKeptBand, kEntries> bands_;
   std::size_t next_ = 0;
 };
 
@@ -927,7 +929,13 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     // placed again, added or taken out. The list starts keeping its changes at the first ask.
     // The paint before's fills are taken over, not copied: nothing asks for a list's state
     // once it has changed. The list calls nothing where it cannot tell.
-    if (TKeptBand* before = KeptBands().Before(kept)) {
+    // The most recent first: the list refuses, calling nothing, another list's entry or one from
+    // before a change it cannot describe.
+    bool asked = false;
+    for (std::size_t back = 1; back < TKeptBands::kEntries; ++back) {
+      TKeptBand* before = KeptBands().Before(kept, back);
+      if (before == nullptr) continue;
+      asked = true;
       std::vector<TBandFill>& had = before->fills;
       std::vector<std::int32_t>& hadParts = before->parts;
       // Fills moved by parts that came or went: past about what a walk over every part costs,
@@ -958,18 +966,15 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
           hadParts.insert(hadParts.begin() + static_cast<std::ptrdiff_t>(at), change.Index);
         }
       });
-      if (updated) {
-        before->known = before->themedKnown = false;
-        if (moved <= budget) {
-          kept.fills.swap(had);
-          kept.parts.swap(hadParts);
-          kept.known = true;
-          return kept;
-        }
-      }
-    } else {
-      AState->ChangesSince(AState->ChangeStamp(), [](const TkyPartChange&) {});
+      if (!updated) continue;
+      before->known = before->themedKnown = false;
+      if (moved > budget) break;
+      kept.fills.swap(had);
+      kept.parts.swap(hadParts);
+      kept.known = true;
+      return kept;
     }
+    if (!asked) AState->ChangesSince(AState->ChangeStamp(), [](const TkyPartChange&) {});
     // Unwatched, nothing changes the list during the walk: every part is read in one pass,
     // those that scale to no pixel passed over as walk would.
     std::int32_t index = 0;

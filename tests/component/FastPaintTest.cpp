@@ -733,6 +733,39 @@ INSTANTIATE_TEST_SUITE_P(
                       TPoint{20, 20}, Rect(0, 0, 558, 65), true}),
     NameOf<BandSpansCase>);
 
+// Bars of two sizes showing one list in turn, parts changing between their paints: each
+// band's fills are brought up to date from its own last paint, not from the other band's.
+TEST(ThemedBandFills, BarsOfTwoSizesTakingTurnsWithOneListPaintWhatEachPartInTurnPaints) {
+  ThemeServices().SetThemesAvailable(true);
+  ThemeServices().SetManifest(kVisualStylesManifest);
+  std::mt19937_64 rng(0x7A2);
+  constexpr int kParts = 80;
+  constexpr std::int64_t kPartSize = 1000;
+  TkyResourceStateList list;
+  list.InitItems(kParts, kParts * kPartSize);
+  for (int i = 0; i < kParts; ++i) list.SetProcessed(list.Items(i), kPartSize / 3);
+  const auto paint = [&](TkyProgressBar& bar, std::int32_t width, bool watched) {
+    bar.SetUseWindowsThemes(true);
+    EXPECT_TRUE(bar.UseWindowsThemes());
+    if (watched) bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+    TSurface target(width, 25);
+    TCanvas canvas(&target, TPoint{}, Rect(0, 0, width, 25));
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, width, 25));
+    return std::vector<TPixel>(target.Bits(), target.Bits() + std::size_t(width) * 25);
+  };
+  TkyProgressBar wide(nullptr), narrow(nullptr), watched(nullptr);
+  for (int step = 0; step < 40; ++step) {
+    TkyResourceStateItem* item = list.Items(static_cast<int>(rng() % kParts));
+    if (step % 4 == 3)
+      list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    else
+      list.SetProcessed(item, item->Processed() == 0 ? kPartSize : 0);
+    ASSERT_EQ(paint(wide, 518, false), paint(watched, 518, true)) << "wide, step " << step;
+    ASSERT_EQ(paint(narrow, 300, false), paint(watched, 300, true)) << "narrow, step " << step;
+  }
+  ThemeServices().SetManifest("");
+}
+
 // --- The shaded fill as stripes ---------------------------------------------------------------
 
 // The shaded look is five bands painted in order, later ones over earlier ones; thin fills
