@@ -160,11 +160,11 @@ public:
   }
   std::uint64_t RecentTicket(std::size_t r) const { return recent_[r].ticket; }
   // What Find of recent key r would give.
-  const Stack* FindRecent(TKernelPath path, std::size_t r, const TPixel* corner, std::ptrdiff_t stride,
-                          std::size_t rows, std::size_t n) {
+  [[gnu::always_inline]] const Stack* FindRecent(TKernelPath path, std::size_t r, const TPixel* corner,
+                                                 std::ptrdiff_t stride, std::size_t rows, std::size_t n) {
     RecentKey& recent = recent_[r];
     const std::uint64_t probed = ProbeOf(recent.key.vertical, corner, stride, rows, n);
-    const auto over = [&](std::size_t i) {
+    const auto over = [&](std::size_t i) __attribute__((always_inline)) {
       return (opaque_ >> i & 1u) != 0 ||
              (probe_[i] == probed && SamePixelRows(path, corner, stride, stacks_[i].below.data(),
                                                    static_cast<std::ptrdiff_t>(n), rows, n));
@@ -271,12 +271,12 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 constexpr std::size_t kNoRecent = ~std::size_t{0};
 
 // A stack that can be kept (read.base set) of key, placed at p; recent, when given, the recent
-// key of stacks that is key.
+// key of stacks that is key. looked: the kept stacks were already asked and hold none of it.
 [[gnu::always_inline]] inline TRect PaintPlaced(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
                                                 const StackKey& key, const TThemeLayer* layers,
                                                 std::size_t count, const TRect& rect, const TRect* clip,
                                                 const Placement& p, KeptStacks& stacks,
-                                                std::size_t recent = kNoRecent) {
+                                                std::size_t recent = kNoRecent, bool looked = false) {
   const bool vertical = read.base->vertical;
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
   if (width * height > kMaxStackPixels)
@@ -285,8 +285,9 @@ constexpr std::size_t kNoRecent = ~std::size_t{0};
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
-  if (const Stack* kept = recent != kNoRecent ? stacks.FindRecent(path, recent, corner, stride, rows, n)
-                                              : stacks.Find(path, key, corner, stride, rows, n)) {
+  if (const Stack* kept = looked                ? nullptr
+                          : recent != kNoRecent ? stacks.FindRecent(path, recent, corner, stride, rows, n)
+                                                : stacks.Find(path, key, corner, stride, rows, n)) {
     CopyPixelRows(path, corner, stride, kept->pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
@@ -377,6 +378,11 @@ struct WholeBox {
                                                      const TRect* clip) {
   KeptStacks& kept = Stacks();
   const WholeBox whole(dc, clip);
+  // The same for every stack of the call: where the surface's pixels are, and how device
+  // coordinates move to them.
+  TPixel* const pixels = dc.Surface != nullptr ? dc.Surface->Row(0) : nullptr;
+  const std::ptrdiff_t stride = dc.Surface != nullptr ? dc.Surface->Stride() : 0;
+  const std::int64_t originX = dc.Origin.X, originY = dc.Origin.Y;
   // The keys of stacks shown whole, of the layers read last, by size; each a recent key of the
   // kept stacks while its ticket stands.
   struct WholeKey {
@@ -394,8 +400,41 @@ struct WholeBox {
   std::size_t readCount = 0;
   bool readKnown = true;
   StackLayers read;
+  // Whether a stack of the layers read last was shown whole: a stack of those layers, shown
+  // whole, of a size one of them had, is looked for among its key's places straight away.
+  bool anyWhole = false;
   for (std::size_t i = 0; i < count; ++i) {
     const TThemeStack& stack = stacks[i];
+    // The key of the size looked for already, whose kept stacks hold none of this one.
+    const WholeKey* looked = nullptr;
+    if (anyWhole && stack.layers == readLayers && stack.count == readCount) {
+      const std::int64_t left = std::int64_t{stack.rect.Left} + originX,
+                         top = std::int64_t{stack.rect.Top} + originY;
+      const std::int64_t right = std::int64_t{stack.rect.Right} + originX,
+                         bottom = std::int64_t{stack.rect.Bottom} + originY;
+      const std::int64_t width = right - left, height = bottom - top;
+      const WholeKey* known = nullptr;
+      for (const WholeKey& k : wholeKeys) {
+        if (k.used && k.width == width && k.height == height) {
+          known = &k;
+          break;
+        }
+      }
+      // Of a size seen (never empty) and shown whole, its key the recent one still.
+      if (known != nullptr && left >= whole.left && top >= whole.top && right <= whole.right &&
+          bottom <= whole.bottom && kept.RecentTicket(known->recent) == known->ticket) {
+        const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
+        TPixel* const corner = pixels + top * stride + left;
+        if (const Stack* hit = kept.FindRecent(path, known->recent, corner, stride, rows, n)) {
+          CopyPixelRows(path, corner, stride, hit->pixels.data(), width, rows, n);
+          if (dc.Changed)
+            dc.Changed(TRect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                             static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)});
+          continue;
+        }
+        looked = known;
+      }
+    }
     if (stack.rect.IsEmpty() || (stack.layers == nullptr && stack.count != 0)) {
       allKnown = false;
       continue;
@@ -405,6 +444,7 @@ struct WholeBox {
       readCount = stack.count;
       read = ReadStack(stack.layers, stack.count);
       for (WholeKey& k : wholeKeys) k.used = false;
+      anyWhole = false;
       readKnown = true;
       for (std::size_t l = 0; l < stack.count; ++l) {
         readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
@@ -423,6 +463,7 @@ struct WholeBox {
       for (WholeKey& k : wholeKeys) {
         if (k.used && k.width == width && k.height == height) known = &k;
       }
+
       if (known == nullptr) {
         known = &wholeKeys[nextWholeKey];
         nextWholeKey = (nextWholeKey + 1) % std::size(wholeKeys);
@@ -438,7 +479,8 @@ struct WholeBox {
         known->ticket = kept.RecentTicket(known->recent);
       }
       changed = PaintPlaced(path, dc, read, known->key, stack.layers, stack.count, stack.rect, clip, p, kept,
-                            known->recent);
+                            known->recent, looked != nullptr && looked == known);
+      anyWhole = true;
     }
     if (!changed.IsEmpty() && dc.Changed) dc.Changed(changed);
   }
