@@ -237,7 +237,9 @@ private:
   std::size_t nextRecent_ = 0;
 };
 
-KeptStacks& Stacks() {
+// Out of line: its callers then hold the stacks by a plain pointer, rather than work out the
+// thread's address of them again at every use.
+[[gnu::noinline]] KeptStacks& Stacks() {
   thread_local KeptStacks stacks;
   return stacks;
 }
