@@ -154,6 +154,7 @@ public:
     made.key = key;
     made.used = true;
     made.places = 0;
+    made.byProbe = {};
     for (std::size_t i = 0; i < kKept; ++i) made.places |= (keys_[i] == key ? 1u : 0u) << i;
     ++made.ticket;
     return r;
@@ -169,12 +170,20 @@ public:
              (probe_[i] == probed && SamePixelRows(path, corner, stride, stacks_[i].below.data(),
                                                    static_cast<std::ptrdiff_t>(n), rows, n));
     };
-    // The one found last first, then the others.
+    // The one found last over pixels of this probe first, then the one found last, then the
+    // others.
     std::uint32_t places = recent.places & (opaque_ | seeThrough_);
-    if ((places >> recent.last & 1u) != 0 && over(recent.last)) return &stacks_[last_ = recent.last];
+    const auto slot = static_cast<std::size_t>(probed * 0x9E3779B97F4A7C15u >> 60);
+    const std::size_t at = recent.byProbe[slot];
+    if (at != 0 && (places >> (at - 1) & 1u) != 0 && over(at - 1)) return &stacks_[last_ = at - 1];
+    const auto found = [&](std::size_t i) {
+      recent.byProbe[slot] = static_cast<std::uint8_t>(i + 1);
+      return &stacks_[last_ = recent.last = i];
+    };
+    if ((places >> recent.last & 1u) != 0 && over(recent.last)) return found(recent.last);
     for (places &= ~(1u << recent.last); places != 0; places &= places - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(places));
-      if (over(i)) return &stacks_[last_ = recent.last = i];
+      if (over(i)) return found(i);
     }
     return nullptr;
   }
@@ -230,6 +239,9 @@ private:
     bool used = false;
     std::uint32_t places = 0;
     std::size_t last = 0;
+    // By a bucket of the probe of the pixels below, the place (plus one; 0: none) of the one
+    // found last over pixels of that bucket.
+    std::array<std::uint8_t, 16> byProbe{};
     std::uint64_t ticket = 0;
   };
   static constexpr std::size_t kRecent = 4;
