@@ -1187,19 +1187,9 @@ void RepeatPixels(TKernelPath path, TPixel* row, std::size_t stride, std::size_t
   for (; rows != 0; --rows, row += stride) CopyPixels(path, row, src, n);
 }
 
-void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
-                   std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
+void CopyPixelRowsOutOfLine(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                            std::ptrdiff_t srcStep, std::size_t count, std::size_t n) {
 #if defined(__SSE2__)
-  if (path != TKernelPath::Scalar && n >= 4 && n <= 8) {
-    // The first four pixels and the last four, overlapping under 8.
-    for (; count != 0; --count, dst += dstStep, src += srcStep) {
-      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), tail);
-    }
-    return;
-  }
   if (path != TKernelPath::Scalar && n >= 1 && n <= 3) {
     // Under four: one pixel, or the first two and the last two, overlapping at three.
     for (; count != 0; --count, dst += dstStep, src += srcStep) {
@@ -1230,20 +1220,9 @@ void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const 
   for (; count != 0; --count, dst += dstStep, src += srcStep) CopyPixels(path, dst, src, n);
 }
 
-bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b,
-                   std::ptrdiff_t bStep, std::size_t count, std::size_t n) {
+bool SamePixelRowsOutOfLine(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b,
+                            std::ptrdiff_t bStep, std::size_t count, std::size_t n) {
 #if defined(__SSE2__)
-  if (path != TKernelPath::Scalar && n >= 4 && n <= 8) {
-    // The first four pixels and the last four, overlapping under 8; every row's differences
-    // gathered, then tested once.
-    __m128i diff = _mm_setzero_si128();
-    for (; count != 0; --count, a += aStep, b += bStep) {
-      const auto load = [](const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-      diff = _mm_or_si128(diff, _mm_xor_si128(load(a), load(b)));
-      diff = _mm_or_si128(diff, _mm_xor_si128(load(a + n - 4), load(b + n - 4)));
-    }
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
-  }
   if (path != TKernelPath::Scalar && n >= 1 && n <= 3) {
     // Under four: the first pixel and the last, or the first two and the last two, every
     // row's differences gathered, then tested once.

@@ -11,6 +11,10 @@
 
 #include "toolkit/graphics/Graphics.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ky {
 
 namespace pixel_kernels {
@@ -204,16 +208,55 @@ void BlendEndRowsOverlaid(TKernelPath path, TPixel* first, std::ptrdiff_t step, 
 void BlendPixelRows(TKernelPath path, TPixel* first, std::ptrdiff_t step, std::size_t count, std::size_t n,
                     const Argb* src, const Argb* overlay, const std::uint16_t* overlayScale);
 
+// CopyPixelRows and SamePixelRows past their inline parts; call those.
+void CopyPixelRowsOutOfLine(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
+                            std::ptrdiff_t srcStep, std::size_t count, std::size_t n);
+bool SamePixelRowsOutOfLine(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b,
+                            std::ptrdiff_t bStep, std::size_t count, std::size_t n);
+
 // count rows of n pixels from src to dst, row r at src + r * srcStep and dst + r * dstStep.
 // No two rows of dst overlap, nor dst and src; srcStep may be 0 (one row copied into each).
 // Rows of 1 to 64 pixels are copied without a call per row.
-void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep, const TPixel* src,
-                   std::ptrdiff_t srcStep, std::size_t count, std::size_t n);
+[[gnu::always_inline]] inline void CopyPixelRows(TKernelPath path, TPixel* dst, std::ptrdiff_t dstStep,
+                                                 const TPixel* src, std::ptrdiff_t srcStep, std::size_t count,
+                                                 std::size_t n) {
+#if defined(__SSE2__)
+  // Rows of 4 to 8 pixels (a bar's tiny parts, kept and copied back by the hundred) inline:
+  // the first four pixels and the last four, overlapping under 8, two loads and two stores a
+  // row.
+  if (path != TKernelPath::Scalar && n - 4 <= 4) {
+    for (; count != 0; --count, dst += dstStep, src += srcStep) {
+      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), head);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), tail);
+    }
+    return;
+  }
+#endif
+  CopyPixelRowsOutOfLine(path, dst, dstStep, src, srcStep, count, n);
+}
 
 // Whether count rows of n pixels at a, a + aStep, ... equal those at b, b + bStep, ... Rows of
 // 1 to 8 pixels are compared without a call per row.
-bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep, const TPixel* b,
-                   std::ptrdiff_t bStep, std::size_t count, std::size_t n);
+[[gnu::always_inline]] inline bool SamePixelRows(TKernelPath path, const TPixel* a, std::ptrdiff_t aStep,
+                                                 const TPixel* b, std::ptrdiff_t bStep, std::size_t count,
+                                                 std::size_t n) {
+#if defined(__SSE2__)
+  // Rows of 4 to 8 pixels inline, as CopyPixelRows: every row's differences gathered, then
+  // tested once.
+  if (path != TKernelPath::Scalar && n - 4 <= 4) {
+    const auto load = [](const TPixel* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    __m128i diff = _mm_setzero_si128();
+    for (; count != 0; --count, a += aStep, b += bStep) {
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a), load(b)));
+      diff = _mm_or_si128(diff, _mm_xor_si128(load(a + n - 4), load(b + n - 4)));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(diff, _mm_setzero_si128())) == 0xFFFF;
+  }
+#endif
+  return SamePixelRowsOutOfLine(path, a, aStep, b, bStep, count, n);
+}
 
 }  // namespace pixel_kernels
 

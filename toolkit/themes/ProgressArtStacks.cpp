@@ -154,27 +154,36 @@ public:
     made.key = key;
     made.used = true;
     made.places = 0;
+    made.byProbe = {};
     for (std::size_t i = 0; i < kKept; ++i) made.places |= (keys_[i] == key ? 1u : 0u) << i;
     ++made.ticket;
     return r;
   }
   std::uint64_t RecentTicket(std::size_t r) const { return recent_[r].ticket; }
   // What Find of recent key r would give.
-  const Stack* FindRecent(TKernelPath path, std::size_t r, const TPixel* corner, std::ptrdiff_t stride,
-                          std::size_t rows, std::size_t n) {
+  [[gnu::always_inline]] const Stack* FindRecent(TKernelPath path, std::size_t r, const TPixel* corner,
+                                                 std::ptrdiff_t stride, std::size_t rows, std::size_t n) {
     RecentKey& recent = recent_[r];
     const std::uint64_t probed = ProbeOf(recent.key.vertical, corner, stride, rows, n);
-    const auto over = [&](std::size_t i) {
+    const auto over = [&](std::size_t i) __attribute__((always_inline)) {
       return (opaque_ >> i & 1u) != 0 ||
              (probe_[i] == probed && SamePixelRows(path, corner, stride, stacks_[i].below.data(),
                                                    static_cast<std::ptrdiff_t>(n), rows, n));
     };
-    // The one found last first, then the others.
+    // The one found last over pixels of this probe first, then the one found last, then the
+    // others.
     std::uint32_t places = recent.places & (opaque_ | seeThrough_);
-    if ((places >> recent.last & 1u) != 0 && over(recent.last)) return &stacks_[last_ = recent.last];
+    const auto slot = static_cast<std::size_t>(probed * 0x9E3779B97F4A7C15u >> 60);
+    const std::size_t at = recent.byProbe[slot];
+    if (at != 0 && (places >> (at - 1) & 1u) != 0 && over(at - 1)) return &stacks_[last_ = at - 1];
+    const auto found = [&](std::size_t i) {
+      recent.byProbe[slot] = static_cast<std::uint8_t>(i + 1);
+      return &stacks_[last_ = recent.last = i];
+    };
+    if ((places >> recent.last & 1u) != 0 && over(recent.last)) return found(recent.last);
     for (places &= ~(1u << recent.last); places != 0; places &= places - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(places));
-      if (over(i)) return &stacks_[last_ = recent.last = i];
+      if (over(i)) return found(i);
     }
     return nullptr;
   }
@@ -230,6 +239,9 @@ private:
     bool used = false;
     std::uint32_t places = 0;
     std::size_t last = 0;
+    // By a bucket of the probe of the pixels below, the place (plus one; 0: none) of the one
+    // found last over pixels of that bucket.
+    std::array<std::uint8_t, 16> byProbe{};
     std::uint64_t ticket = 0;
   };
   static constexpr std::size_t kRecent = 4;
@@ -237,7 +249,9 @@ private:
   std::size_t nextRecent_ = 0;
 };
 
-KeptStacks& Stacks() {
+// Out of line: its callers then hold the stacks by a plain pointer, rather than work out the
+// thread's address of them again at every use.
+[[gnu::noinline]] KeptStacks& Stacks() {
   thread_local KeptStacks stacks;
   return stacks;
 }
@@ -271,12 +285,12 @@ StackLayers ReadStack(const TThemeLayer* layers, std::size_t count) {
 constexpr std::size_t kNoRecent = ~std::size_t{0};
 
 // A stack that can be kept (read.base set) of key, placed at p; recent, when given, the recent
-// key of stacks that is key.
+// key of stacks that is key. looked: the kept stacks were already asked and hold none of it.
 [[gnu::always_inline]] inline TRect PaintPlaced(TKernelPath path, TDeviceContext& dc, const StackLayers& read,
                                                 const StackKey& key, const TThemeLayer* layers,
                                                 std::size_t count, const TRect& rect, const TRect* clip,
                                                 const Placement& p, KeptStacks& stacks,
-                                                std::size_t recent = kNoRecent) {
+                                                std::size_t recent = kNoRecent, bool looked = false) {
   const bool vertical = read.base->vertical;
   const std::int64_t width = p.vr - p.vl, height = p.vb - p.vt;
   if (width * height > kMaxStackPixels)
@@ -285,8 +299,9 @@ constexpr std::size_t kNoRecent = ~std::size_t{0};
   TPixel* const corner = s.Row(static_cast<std::int32_t>(p.vt)) + p.vl;
   const auto stride = s.Stride();
   const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
-  if (const Stack* kept = recent != kNoRecent ? stacks.FindRecent(path, recent, corner, stride, rows, n)
-                                              : stacks.Find(path, key, corner, stride, rows, n)) {
+  if (const Stack* kept = looked                ? nullptr
+                          : recent != kNoRecent ? stacks.FindRecent(path, recent, corner, stride, rows, n)
+                                                : stacks.Find(path, key, corner, stride, rows, n)) {
     CopyPixelRows(path, corner, stride, kept->pixels.data(), width, rows, n);
     return VisibleRect(p);
   }
@@ -377,6 +392,11 @@ struct WholeBox {
                                                      const TRect* clip) {
   KeptStacks& kept = Stacks();
   const WholeBox whole(dc, clip);
+  // The same for every stack of the call: where the surface's pixels are, and how device
+  // coordinates move to them.
+  TPixel* const pixels = dc.Surface != nullptr ? dc.Surface->Row(0) : nullptr;
+  const std::ptrdiff_t stride = dc.Surface != nullptr ? dc.Surface->Stride() : 0;
+  const std::int64_t originX = dc.Origin.X, originY = dc.Origin.Y;
   // The keys of stacks shown whole, of the layers read last, by size; each a recent key of the
   // kept stacks while its ticket stands.
   struct WholeKey {
@@ -394,8 +414,41 @@ struct WholeBox {
   std::size_t readCount = 0;
   bool readKnown = true;
   StackLayers read;
+  // Whether a stack of the layers read last was shown whole: a stack of those layers, shown
+  // whole, of a size one of them had, is looked for among its key's places straight away.
+  bool anyWhole = false;
   for (std::size_t i = 0; i < count; ++i) {
     const TThemeStack& stack = stacks[i];
+    // The key of the size looked for already, whose kept stacks hold none of this one.
+    const WholeKey* looked = nullptr;
+    if (anyWhole && stack.layers == readLayers && stack.count == readCount) {
+      const std::int64_t left = std::int64_t{stack.rect.Left} + originX,
+                         top = std::int64_t{stack.rect.Top} + originY;
+      const std::int64_t right = std::int64_t{stack.rect.Right} + originX,
+                         bottom = std::int64_t{stack.rect.Bottom} + originY;
+      const std::int64_t width = right - left, height = bottom - top;
+      const WholeKey* known = nullptr;
+      for (const WholeKey& k : wholeKeys) {
+        if (k.used && k.width == width && k.height == height) {
+          known = &k;
+          break;
+        }
+      }
+      // Of a size seen (never empty) and shown whole, its key the recent one still.
+      if (known != nullptr && left >= whole.left && top >= whole.top && right <= whole.right &&
+          bottom <= whole.bottom && kept.RecentTicket(known->recent) == known->ticket) {
+        const auto rows = static_cast<std::size_t>(height), n = static_cast<std::size_t>(width);
+        TPixel* const corner = pixels + top * stride + left;
+        if (const Stack* hit = kept.FindRecent(path, known->recent, corner, stride, rows, n)) {
+          CopyPixelRows(path, corner, stride, hit->pixels.data(), width, rows, n);
+          if (dc.Changed)
+            dc.Changed(TRect{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                             static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)});
+          continue;
+        }
+        looked = known;
+      }
+    }
     if (stack.rect.IsEmpty() || (stack.layers == nullptr && stack.count != 0)) {
       allKnown = false;
       continue;
@@ -405,6 +458,7 @@ struct WholeBox {
       readCount = stack.count;
       read = ReadStack(stack.layers, stack.count);
       for (WholeKey& k : wholeKeys) k.used = false;
+      anyWhole = false;
       readKnown = true;
       for (std::size_t l = 0; l < stack.count; ++l) {
         readKnown = readKnown && KnownPart(stack.layers[l].part, stack.layers[l].state) != nullptr;
@@ -423,6 +477,7 @@ struct WholeBox {
       for (WholeKey& k : wholeKeys) {
         if (k.used && k.width == width && k.height == height) known = &k;
       }
+
       if (known == nullptr) {
         known = &wholeKeys[nextWholeKey];
         nextWholeKey = (nextWholeKey + 1) % std::size(wholeKeys);
@@ -438,7 +493,8 @@ struct WholeBox {
         known->ticket = kept.RecentTicket(known->recent);
       }
       changed = PaintPlaced(path, dc, read, known->key, stack.layers, stack.count, stack.rect, clip, p, kept,
-                            known->recent);
+                            known->recent, looked != nullptr && looked == known);
+      anyWhole = true;
     }
     if (!changed.IsEmpty() && dc.Changed) dc.Changed(changed);
   }
