@@ -280,6 +280,13 @@ struct TNoHook {
   void operator()(TkyProgressBarItemType, TCanvas*, const TRect&, TColor, bool&) const {}
 };
 
+// A part's fill with some extent along the bar, the same one pixel longer at each end along
+// (saturating, as ThemedFillRect grows it for a real part), and its status (one of the six).
+struct TBandFill {
+  TRect rect, longer;
+  TkyResourceStatus status;
+};
+
 // The themed fills of items, as DrawThemedFill of each in turn would paint them, handed to the
 // theme in batches with the styles read once: only for a paint whose steps nothing outside
 // observes, where nothing can change the look, the list or the canvas between two fills.
@@ -302,6 +309,22 @@ public:
     const TkyResourceStatus known = KnownStatus(status);
     std::construct_at(slots_.at + n_++, TThemeStack{r, layers_[known], counts_[known]});
     if (n_ == kBatch) Flush();
+  }
+  // Paints fills as Add of each in turn and Flush would: fills that each have an extent along
+  // the bar, so that each is grown whole.
+  void PaintFills(const TBandFill* fills, std::size_t count) {
+    Flush();
+    const TRect TBandFill::*place = part_ != 0 ? &TBandFill::longer : &TBandFill::rect;
+    while (count > 0) {
+      const std::size_t n = std::min(count, kBatch);
+      for (std::size_t i = 0; i < n; ++i) {
+        const TkyResourceStatus status = fills[i].status;
+        std::construct_at(slots_.at + i, TThemeStack{fills[i].*place, layers_[status], counts_[status]});
+      }
+      DrawThemeBackgroundStacks(theme_, dc_, slots_.at, n, nullptr);
+      fills += n;
+      count -= n;
+    }
   }
   // Paints what was added; call it once the last fill is in.
   void Flush() {
@@ -350,10 +373,6 @@ private:
 // the fills are a function of the list's ChangeStamp (unique to its parts at one moment), the
 // band and where fills are placed; the picture of the fills a function of those, the look,
 // the device and the pixels that lay below, which are kept with it.
-struct TBandFill {
-  TRect rect;
-  TkyResourceStatus status;
-};
 
 struct TKeptBand {
   // The fills, of the parts at stamp, on band.
@@ -363,6 +382,8 @@ struct TKeptBand {
   TkyDrawOrientation orientation = doHorisontal;
   bool mirrored = false;
   std::vector<TBandFill> fills;
+  // The index of each fill's part, rising.
+  std::vector<std::int32_t> parts;
   // The look, the device, the rectangle the fills cover on the surface, what lay below and
   // what was painted, and the rectangles the paint reported.
   bool themedKnown = false;
@@ -391,6 +412,7 @@ public:
     if (kept.fills.size() <= kMaxKeptFills) return;
     kept.known = kept.themedKnown = false;
     std::vector<TBandFill>().swap(kept.fills);
+    std::vector<std::int32_t>().swap(kept.parts);
   }
 
   // The entry for these fills; known is false when they have to be worked out.
@@ -408,11 +430,24 @@ public:
     fresh.orientation = orientation;
     fresh.mirrored = mirrored;
     fresh.fills.clear();
+    fresh.parts.clear();
     return fresh;
   }
 
+  // The entry made back entries before fresh (which Find just made; back from 1 to 3), or null
+  // where it holds no fills for the same band, orientation and mirroring: fills that a list's
+  // changes since may bring up to date.
+  TKeptBand* Before(const TKeptBand& fresh, std::size_t back) {
+    TKeptBand& last = bands_[(next_ + 2 * bands_.size() - 1 - back) % bands_.size()];
+    if (&last == &fresh || !last.known || last.band != fresh.band || last.orientation != fresh.orientation ||
+        last.mirrored != fresh.mirrored)
+      return nullptr;
+    return &last;
+  }
+  static constexpr std::size_t kEntries = 4;
+
 private:
-  std::array<TKeptBand, 4> bands_;
+  std::array<TKeptBand, kEntries> bands_;
   std::size_t next_ = 0;
 };
 
@@ -420,6 +455,81 @@ TKeptBands& KeptBands() {
   thread_local TKeptBands bands;
   return bands;
 }
+
+// A part's fill along its band, as PlaceFill of ItemFillRect places it: [a, b) in the band's
+// coordinates along the bar (x for a horizontal bar, y for a vertical one); across, a fill
+// covers the band. Set up once for a band of one paint; the unwatched walks place every part
+// through it.
+class TFillAlong {
+public:
+  TFillAlong(const TkyProgressBar& bar, const TRect& band, std::int64_t totalSize,
+             const TkyValueScaler& scaler)
+      : scaler_(scaler),
+        band_(band),
+        totalSize_(totalSize),
+        orientation_(bar.Orientation()),
+        horizontal_(orientation_ != doVertical),
+        mirrored_(bar.PaintInputs().Mirrored),
+        fits_(scaler.Length() == kyprogress_layout::BandLength(band, orientation_) &&
+              scaler.Total() == totalSize),
+        near_(horizontal_ ? band.Left : band.Bottom),
+        far_(horizontal_ ? band.Right : band.Top),
+        ends_(horizontal_ ? WrapAdd(band.Left, band.Right) : WrapAdd(band.Top, band.Bottom)) {}
+
+  bool Horizontal() const { return horizontal_; }
+
+  // False where the fill has no extent along the bar: it paints nothing.
+  bool Place(const TkyResourceStateItem* item, std::int32_t& a, std::int32_t& b) const {
+    return Place(item->Offset(), item->Processed(), a, b);
+  }
+  bool Place(std::int64_t offset, std::int64_t processed, std::int32_t& a, std::int32_t& b) const {
+    if (fits_) {
+      // An extent of 0 gives an empty fill wherever it starts, mirrored or not.
+      const std::int32_t extent = LowPixels(scaler_.Scale(processed));
+      if (extent == 0) return false;
+      const std::int32_t start = LowPixels(scaler_.Scale(offset));
+      if (horizontal_) {
+        a = WrapAdd(near_, start);
+        b = WrapAdd(a, extent);
+        if (b != far_) b = WrapAdd(b, 1);
+      } else {
+        b = WrapSub(near_, start);
+        a = WrapSub(b, extent);
+        if (a != far_) a = WrapSub(a, 1);
+      }
+    } else {
+      const TRect fill = ItemFillRect(band_, orientation_, offset, processed, totalSize_);
+      a = horizontal_ ? fill.Left : fill.Top;
+      b = horizontal_ ? fill.Right : fill.Bottom;
+    }
+    if (mirrored_) {
+      const std::int32_t m = WrapSub(ends_, b);
+      b = WrapSub(ends_, a);
+      a = m;
+    }
+    return b > a;
+  }
+
+  // The whole fill of a part placed at [a, b) (b > a), and the same one pixel longer at each
+  // end along.
+  TBandFill Fill(std::int32_t a, std::int32_t b, TkyResourceStatus status) const {
+    const std::int32_t lo = a == std::numeric_limits<std::int32_t>::min() ? a : a - 1;
+    const std::int32_t hi = b == std::numeric_limits<std::int32_t>::max() ? b : b + 1;
+    if (horizontal_)
+      return {TRect{a, band_.Top, b, band_.Bottom}, TRect{lo, band_.Top, hi, band_.Bottom},
+              KnownStatus(status)};
+    return {TRect{band_.Left, a, band_.Right, b}, TRect{band_.Left, lo, band_.Right, hi},
+            KnownStatus(status)};
+  }
+
+private:
+  const TkyValueScaler& scaler_;
+  TRect band_;
+  std::int64_t totalSize_;
+  TkyDrawOrientation orientation_;
+  bool horizontal_, mirrored_, fits_;
+  std::int32_t near_, far_, ends_;
+};
 
 // --- The classic band ------------------------------------------------------------------
 //
@@ -539,46 +649,15 @@ private:
   template <typename Walk>
   void Place(TClassicKept& k, const TAlong& along, std::int64_t totalSize, const TkyValueScaler& scaler,
              const Walk& walk) {
-    using namespace kyprogress_layout;
-    const TkyDrawOrientation orientation = bar_.Orientation();
-    const bool horizontal = orientation != doVertical;
-    const bool mirrored = bar_.PaintInputs().Mirrored;
-    const std::int32_t near = horizontal ? band_.Left : band_.Bottom;
-    const std::int32_t far = horizontal ? band_.Right : band_.Top;
-    const std::int32_t ends =
-        horizontal ? WrapAdd(band_.Left, band_.Right) : WrapAdd(band_.Top, band_.Bottom);
+    const TFillAlong placer(bar_, band_, totalSize, scaler);
     const std::int64_t origin = along.origin, lo = along.lo, hi = along.hi;
     std::vector<TBandSpan>& spans = k.spans;
     spans.clear();
     unsigned statuses = 0;
     std::int32_t minAlong = std::numeric_limits<std::int32_t>::max(), maxAlong = 0;
-    const bool fits = scaler.Length() == BandLength(band_, orientation) && scaler.Total() == totalSize;
     walk([&](const TkyResourceStateItem* item) {
       std::int32_t a, b;  // the fill along, as band coordinates: [a, b)
-      if (fits) {
-        const std::int32_t start = LowPixels(scaler.Scale(item->Offset()));
-        const std::int32_t extent = LowPixels(scaler.Scale(item->Processed()));
-        if (horizontal) {
-          a = WrapAdd(near, start);
-          b = WrapAdd(a, extent);
-          if (extent != 0 && b != far) b = WrapAdd(b, 1);
-        } else {
-          b = WrapSub(near, start);
-          a = WrapSub(b, extent);
-          if (extent != 0 && a != far) a = WrapSub(a, 1);
-        }
-      } else {
-        const TRect fill = ItemFillRect(band_, orientation, item->Offset(), item->Processed(), totalSize);
-        a = horizontal ? fill.Left : fill.Top;
-        b = horizontal ? fill.Right : fill.Bottom;
-      }
-      if (mirrored) {
-        const std::int32_t m = WrapSub(ends, b);
-        b = WrapSub(ends, a);
-        a = m;
-      }
-      // A fill with no extent along the bar paints nothing.
-      if (b <= a) return;
+      if (!placer.Place(item, a, b)) return;
       const std::int64_t from = std::max<std::int64_t>(a + origin, lo),
                          to = std::min<std::int64_t>(b + origin, hi);
       if (to <= from) return;
@@ -731,11 +810,13 @@ private:
 // those alone), and copied then.
 void PaintThemedBand(TThemedFillBatch& batch, TKeptBand& kept, TCanvas* canvas) {
   TDeviceContext& dc = *canvas->Handle();
-  const auto paintAll = [&] {
-    for (const TBandFill& f : kept.fills) batch.Add(f.rect, f.status);
-    batch.Flush();
-  };
+  const auto paintAll = [&] { batch.PaintFills(kept.fills.data(), kept.fills.size()); };
   if (dc.Surface == nullptr || kept.fills.size() < kMinBandFills) return paintAll();
+  // Fills painted for the first time keep nothing, whatever the look.
+  if (!kept.themedKnown && !kept.themedSeen) {
+    kept.themedSeen = true;
+    return paintAll();
+  }
   thread_local std::vector<std::int64_t> look;
   batch.Look(look);
   if (look.empty()) return paintAll();
@@ -771,7 +852,6 @@ void PaintThemedBand(TThemedFillBatch& batch, TKeptBand& kept, TCanvas* canvas) 
     return;
   }
   kept.themedKnown = false;
-  if (!std::exchange(kept.themedSeen, true)) return paintAll();
   // What the fills can change: the union of their rectangles on the device.
   TRect region;
   for (const TBandFill& f : kept.fills) {
@@ -841,14 +921,71 @@ void WalkItems(TkyProgressBar& bar, const Hook& hook, TkyResourceStateList* ASta
     const TkyDrawOrientation orientation = bar.Orientation();
     TKeptBand& kept = KeptBands().Find(AState->ChangeStamp(), ABand, orientation, bar.PaintInputs().Mirrored);
     if (kept.known) return kept;
-    const std::int64_t totalSize = AState->TotalSize();
-    const bool horizontal = orientation != doVertical;
-    walk([&](const TkyResourceStateItem* item) {
-      const TRect fill = bar.PlaceFill(
-          ABand, ItemFillRect(ABand, orientation, item->Offset(), item->Processed(), totalSize, scaler));
-      // A fill with no extent along the bar paints nothing.
-      if (horizontal ? fill.Right > fill.Left : fill.Bottom > fill.Top)
-        kept.fills.push_back({fill, KnownStatus(item->Status())});
+    const TFillAlong placer(bar, ABand, AState->TotalSize(), scaler);
+    std::vector<TBandFill>& fills = kept.fills;
+    std::vector<std::int32_t>& parts = kept.parts;
+    // The fills of the paint before, brought up to date with the parts that changed since,
+    // where the list can tell (only Processed and Status changed): each such part's fill is
+    // placed again, added or taken out. The list starts keeping its changes at the first ask.
+    // The paint before's fills are taken over, not copied: nothing asks for a list's state
+    // once it has changed. The list calls nothing where it cannot tell.
+    // The most recent first: the list refuses, calling nothing, another list's entry or one from
+    // before a change it cannot describe.
+    bool asked = false;
+    for (std::size_t back = 1; back < TKeptBands::kEntries; ++back) {
+      TKeptBand* before = KeptBands().Before(kept, back);
+      if (before == nullptr) continue;
+      asked = true;
+      std::vector<TBandFill>& had = before->fills;
+      std::vector<std::int32_t>& hadParts = before->parts;
+      // Fills moved by parts that came or went: past about what a walk over every part costs,
+      // the rest of the changes are left and the parts walked over instead.
+      const std::size_t budget = 16 * static_cast<std::size_t>(count) + 64;
+      std::size_t moved = 0;
+      const bool updated = AState->ChangesSince(before->stamp, [&](const TkyPartChange& change) {
+        if (moved > budget) return;
+        const auto at = static_cast<std::size_t>(
+            std::lower_bound(hadParts.begin(), hadParts.end(), change.Index) - hadParts.begin());
+        const bool found = at < hadParts.size() && hadParts[at] == change.Index;
+        std::int32_t a, b;
+        if (scaler.ScalesToZero(change.NewProcessed) ||
+            !placer.Place(change.Offset, change.NewProcessed, a, b)) {
+          if (found) {
+            moved += had.size() - at;
+            had.erase(had.begin() + static_cast<std::ptrdiff_t>(at));
+            hadParts.erase(hadParts.begin() + static_cast<std::ptrdiff_t>(at));
+          }
+          return;
+        }
+        const TBandFill fill = placer.Fill(a, b, change.NewStatus);
+        if (found) {
+          had[at] = fill;
+        } else {
+          moved += had.size() - at;
+          had.insert(had.begin() + static_cast<std::ptrdiff_t>(at), fill);
+          hadParts.insert(hadParts.begin() + static_cast<std::ptrdiff_t>(at), change.Index);
+        }
+      });
+      if (!updated) continue;
+      before->known = before->themedKnown = false;
+      if (moved > budget) break;
+      kept.fills.swap(had);
+      kept.parts.swap(hadParts);
+      kept.known = true;
+      return kept;
+    }
+    if (!asked) AState->ChangesSince(AState->ChangeStamp(), [](const TkyPartChange&) {});
+    // Unwatched, nothing changes the list during the walk: every part is read in one pass,
+    // those that scale to no pixel passed over as walk would.
+    std::int32_t index = 0;
+    AState->ForEachItem([&](const TCollectionItem* base) {
+      const auto* item = static_cast<const TkyResourceStateItem*>(base);
+      std::int32_t a, b;
+      if (!scaler.ScalesToZero(item->Processed()) && placer.Place(item, a, b)) {
+        fills.push_back(placer.Fill(a, b, item->Status()));
+        parts.push_back(index);
+      }
+      ++index;
     });
     kept.known = true;
     return kept;

@@ -594,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Rect(40, 12, 500, 40)}),
     NameOf<KeptBandCase>);
 
-// --- A classic band's spans, placed in one pass and painted a row at a time ----------------
+// --- A band's fills placed in one pass: classic spans painted a row at a time, themed stacks --
 
 struct BandSpansCase {
   std::string name;
@@ -611,15 +611,26 @@ struct BandSpansCase {
   // Where the bar lies on a surface of the bar's size plus 20 each way, and the device's clip.
   TPoint at;
   TRect clip;
+  // The themed look: the fills placed in the same one pass, painted as stacks of the theme.
+  bool themes = false;
 };
 
 void PrintTo(const BandSpansCase& row, std::ostream* os) { *os << row.name; }
 
-class BandSpans : public testing::TestWithParam<BandSpansCase> {};
+// Visual styles in use (as with the manifest) for the themed rows, put back afterwards.
+class BandSpans : public testing::TestWithParam<BandSpansCase> {
+protected:
+  void SetUp() override {
+    ThemeServices().SetThemesAvailable(true);
+    ThemeServices().SetManifest(kVisualStylesManifest);
+  }
+  void TearDown() override { ThemeServices().SetManifest(""); }
+};
 
 // An unwatched paint places a classic band's fills as spans along the surface, fills of one
 // status that meet made one, keeps them for the next paint of the same parts, and paints
-// rows of one colour in one call; a watched one paints each part in turn. Repaints after one
+// rows of one colour in one call; a themed one places its fills in the same pass and hands
+// them to the theme as stacks; a watched one paints each part in turn. Repaints after one
 // part moved by its whole length or changed its status (as a list in progress does), with
 // the spans of the paint before kept, must give the watched picture every time.
 TEST_P(BandSpans, PaintWhatEachPartInTurnPaintsAfterEveryChange) {
@@ -647,7 +658,8 @@ TEST_P(BandSpans, PaintWhatEachPartInTurnPaintsAfterEveryChange) {
   list.EndUpdate();
   const std::int32_t surfaceWidth = c.width + 40, surfaceHeight = c.height + 40;
   const auto paint = [&](TkyProgressBar& bar) {
-    bar.SetUseWindowsThemes(false);
+    bar.SetUseWindowsThemes(c.themes);
+    EXPECT_EQ(bar.UseWindowsThemes(), c.themes);
     bar.SetStyle(c.style);
     bar.SetOrientation(c.orientation);
     TkyPaintInputs inputs;
@@ -670,32 +682,89 @@ TEST_P(BandSpans, PaintWhatEachPartInTurnPaintsAfterEveryChange) {
       list.SetProcessed(item, item->Processed() == item->Size() ? 0 : item->Size());
     ASSERT_EQ(paint(bar), paint(watched)) << "step " << step;
   }
+  // Every part at once between two paints: more parts come and go than are worth bringing the
+  // fills of the paint before up to date for.
+  for (int i = 0; i < c.parts; ++i) {
+    TkyResourceStateItem* item = list.Items(i);
+    list.SetProcessed(item, item->Processed() == 0 ? item->Size() : 0);
+  }
+  ASSERT_EQ(paint(bar), paint(watched)) << "every part changed";
+  ASSERT_EQ(paint(bar), paint(watched)) << "every part changed, the same again";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, BandSpans,
-    testing::Values(BandSpansCase{"ScatteredShaded", ds3D, doHorisontal, 518, 25, 100,
-                                  BandSpansCase::Scattered, false, TPoint{20, 20}, Rect(0, 0, 558, 65)},
-                    BandSpansCase{"RunsShaded", ds3D, doHorisontal, 518, 25, 100, BandSpansCase::Runs, false,
-                                  TPoint{20, 20}, Rect(0, 0, 558, 65)},
-                    BandSpansCase{"RunsFlat", dsFlat, doHorisontal, 518, 25, 100, BandSpansCase::Runs, false,
-                                  TPoint{20, 20}, Rect(0, 0, 558, 65)},
-                    BandSpansCase{"OverlappingShaded", ds3D, doHorisontal, 518, 25, 60,
-                                  BandSpansCase::Overlapping, false, TPoint{20, 20}, Rect(0, 0, 558, 65)},
-                    BandSpansCase{"OverlappingMirroredClipped", ds3D, doHorisontal, 518, 25, 60,
-                                  BandSpansCase::Overlapping, true, TPoint{-7, 24}, Rect(60, 30, 400, 40)},
-                    BandSpansCase{"ScatteredMirroredOffTheLeft", dsFlat, doHorisontal, 518, 25, 100,
-                                  BandSpansCase::Scattered, true, TPoint{-300, 20}, Rect(0, 0, 558, 65)},
-                    BandSpansCase{"RunsVertical", ds3D, doVertical, 25, 181, 100, BandSpansCase::Runs, false,
-                                  TPoint{20, 20}, Rect(0, 0, 65, 221)},
-                    BandSpansCase{"ScatteredVerticalFlat", dsFlat, doVertical, 25, 181, 100,
-                                  BandSpansCase::Scattered, false, TPoint{20, 20}, Rect(0, 0, 65, 221)},
-                    BandSpansCase{"OverlappingVerticalMirroredClipped", ds3D, doVertical, 25, 181, 60,
-                                  BandSpansCase::Overlapping, true, TPoint{20, -30}, Rect(25, 10, 40, 120)},
-                    // Thin: the shading's bands pass the fills' edges across.
-                    BandSpansCase{"RunsThinShaded", ds3D, doHorisontal, 300, 12, 100, BandSpansCase::Runs,
-                                  false, TPoint{20, 20}, Rect(0, 0, 340, 52)}),
+    testing::Values(
+        BandSpansCase{"ScatteredShaded", ds3D, doHorisontal, 518, 25, 100, BandSpansCase::Scattered, false,
+                      TPoint{20, 20}, Rect(0, 0, 558, 65)},
+        BandSpansCase{"RunsShaded", ds3D, doHorisontal, 518, 25, 100, BandSpansCase::Runs, false,
+                      TPoint{20, 20}, Rect(0, 0, 558, 65)},
+        BandSpansCase{"RunsFlat", dsFlat, doHorisontal, 518, 25, 100, BandSpansCase::Runs, false,
+                      TPoint{20, 20}, Rect(0, 0, 558, 65)},
+        BandSpansCase{"OverlappingShaded", ds3D, doHorisontal, 518, 25, 60, BandSpansCase::Overlapping, false,
+                      TPoint{20, 20}, Rect(0, 0, 558, 65)},
+        BandSpansCase{"OverlappingMirroredClipped", ds3D, doHorisontal, 518, 25, 60,
+                      BandSpansCase::Overlapping, true, TPoint{-7, 24}, Rect(60, 30, 400, 40)},
+        BandSpansCase{"ScatteredMirroredOffTheLeft", dsFlat, doHorisontal, 518, 25, 100,
+                      BandSpansCase::Scattered, true, TPoint{-300, 20}, Rect(0, 0, 558, 65)},
+        BandSpansCase{"RunsVertical", ds3D, doVertical, 25, 181, 100, BandSpansCase::Runs, false,
+                      TPoint{20, 20}, Rect(0, 0, 65, 221)},
+        BandSpansCase{"ScatteredVerticalFlat", dsFlat, doVertical, 25, 181, 100, BandSpansCase::Scattered,
+                      false, TPoint{20, 20}, Rect(0, 0, 65, 221)},
+        BandSpansCase{"OverlappingVerticalMirroredClipped", ds3D, doVertical, 25, 181, 60,
+                      BandSpansCase::Overlapping, true, TPoint{20, -30}, Rect(25, 10, 40, 120)},
+        // Thin: the shading's bands pass the fills' edges across.
+        BandSpansCase{"RunsThinShaded", ds3D, doHorisontal, 300, 12, 100, BandSpansCase::Runs, false,
+                      TPoint{20, 20}, Rect(0, 0, 340, 52)},
+        BandSpansCase{"ScatteredThemed", ds3D, doHorisontal, 518, 25, 100, BandSpansCase::Scattered, false,
+                      TPoint{20, 20}, Rect(0, 0, 558, 65), true},
+        BandSpansCase{"RunsThemed", ds3D, doHorisontal, 518, 25, 100, BandSpansCase::Runs, false,
+                      TPoint{20, 20}, Rect(0, 0, 558, 65), true},
+        BandSpansCase{"OverlappingThemedMirroredClipped", ds3D, doHorisontal, 518, 25, 60,
+                      BandSpansCase::Overlapping, true, TPoint{-7, 24}, Rect(60, 30, 400, 40), true},
+        BandSpansCase{"ScatteredThemedMirroredOffTheLeft", ds3D, doHorisontal, 518, 25, 100,
+                      BandSpansCase::Scattered, true, TPoint{-300, 20}, Rect(0, 0, 558, 65), true},
+        BandSpansCase{"ScatteredThemedVertical", ds3D, doVertical, 25, 181, 100, BandSpansCase::Scattered,
+                      false, TPoint{20, 20}, Rect(0, 0, 65, 221), true},
+        BandSpansCase{"OverlappingThemedVerticalMirroredClipped", ds3D, doVertical, 25, 181, 60,
+                      BandSpansCase::Overlapping, true, TPoint{20, -30}, Rect(25, 10, 40, 120), true},
+        // More fills than one batch of stacks holds, a few pixels each.
+        BandSpansCase{"RunsThemedManyParts", ds3D, doHorisontal, 518, 25, 300, BandSpansCase::Runs, false,
+                      TPoint{20, 20}, Rect(0, 0, 558, 65), true}),
     NameOf<BandSpansCase>);
+
+// Bars of two sizes showing one list in turn, parts changing between their paints: each
+// band's fills are brought up to date from its own last paint, not from the other band's.
+TEST(ThemedBandFills, BarsOfTwoSizesTakingTurnsWithOneListPaintWhatEachPartInTurnPaints) {
+  ThemeServices().SetThemesAvailable(true);
+  ThemeServices().SetManifest(kVisualStylesManifest);
+  std::mt19937_64 rng(0x7A2);
+  constexpr int kParts = 80;
+  constexpr std::int64_t kPartSize = 1000;
+  TkyResourceStateList list;
+  list.InitItems(kParts, kParts * kPartSize);
+  for (int i = 0; i < kParts; ++i) list.SetProcessed(list.Items(i), kPartSize / 3);
+  const auto paint = [&](TkyProgressBar& bar, std::int32_t width, bool watched) {
+    bar.SetUseWindowsThemes(true);
+    EXPECT_TRUE(bar.UseWindowsThemes());
+    if (watched) bar.SetOnCustomDraw([](TObject*, TkyProgressBarItemType, TCanvas*, TRect, TColor, bool&) {});
+    TSurface target(width, 25);
+    TCanvas canvas(&target, TPoint{}, Rect(0, 0, width, 25));
+    bar.DrawProgress(&list, &canvas, Rect(0, 0, width, 25));
+    return std::vector<TPixel>(target.Bits(), target.Bits() + std::size_t(width) * 25);
+  };
+  TkyProgressBar wide(nullptr), narrow(nullptr), watched(nullptr);
+  for (int step = 0; step < 40; ++step) {
+    TkyResourceStateItem* item = list.Items(static_cast<int>(rng() % kParts));
+    if (step % 4 == 3)
+      list.SetStatus(item, static_cast<TkyResourceStatus>(rng() % 6));
+    else
+      list.SetProcessed(item, item->Processed() == 0 ? kPartSize : 0);
+    ASSERT_EQ(paint(wide, 518, false), paint(watched, 518, true)) << "wide, step " << step;
+    ASSERT_EQ(paint(narrow, 300, false), paint(watched, 300, true)) << "narrow, step " << step;
+  }
+  ThemeServices().SetManifest("");
+}
 
 // --- The shaded fill as stripes ---------------------------------------------------------------
 
