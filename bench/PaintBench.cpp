@@ -1,6 +1,9 @@
 // Ours: DrawProgress of a bar onto a canvas, for every target size, look and part count.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "bench/BenchScenes.h"
@@ -13,6 +16,33 @@ void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook lo
   auto bar = kybench::MakeBar(look, t.Orientation, parts);
   TkyResourceStateList* list = bar->GetStateList();
   TSurface target(t.SurfaceWidth, t.SurfaceHeight);
+  TCanvas canvas(&target, TPoint{}, TRect{0, 0, t.SurfaceWidth, t.SurfaceHeight});
+  const TRect rect = t.Rect();
+  for (auto _ : state) {
+    bar->DrawProgress(list, &canvas, rect);
+    benchmark::DoNotOptimize(target.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The same paint into a view over pixels whose first lies offset pixels past a 64-byte
+// boundary: where a caller's image lies (wherever malloc put it) decides which stores cross a
+// cache line, and the paint's time should not hang on it.
+void PaintAt(benchmark::State& state, const kybench::TTarget& t, kybench::TLook look, std::int64_t parts,
+             std::size_t offset) {
+  auto bar = kybench::MakeBar(look, t.Orientation, parts);
+  TkyResourceStateList* list = bar->GetStateList();
+  const std::size_t pixels =
+      static_cast<std::size_t>(t.SurfaceWidth) * static_cast<std::size_t>(t.SurfaceHeight);
+  const std::size_t bytes = ((pixels + offset) * sizeof(TPixel) + 63) / 64 * 64;
+  const std::unique_ptr<void, decltype(&std::free)> block(std::aligned_alloc(64, bytes), &std::free);
+  if (!block) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  std::memset(block.get(), 0, bytes);
+  TSurface target(static_cast<TPixel*>(block.get()) + offset, t.SurfaceWidth, t.SurfaceHeight,
+                  t.SurfaceWidth);
   TCanvas canvas(&target, TPoint{}, TRect{0, 0, t.SurfaceWidth, t.SurfaceHeight});
   const TRect rect = t.Rect();
   for (auto _ : state) {
@@ -60,6 +90,11 @@ void PaintChanged(benchmark::State& state, const kybench::TTarget& t, kybench::T
             std::string("ours_changed/") + kybench::LookName(look) + "/" + t.Name + "/parts:100";
         benchmark::RegisterBenchmark(name.c_str(), PaintChanged, t, look, std::int64_t{100});
       }
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    const std::string name = "ours_at/3d/518x25/parts:5/offset:" + std::to_string(offset);
+    benchmark::RegisterBenchmark(name.c_str(), PaintAt, kybench::TargetNamed("518x25"), kybench::lk3D,
+                                 std::int64_t{5}, offset);
+  }
   return true;
 }();
 
