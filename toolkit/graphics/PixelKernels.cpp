@@ -997,9 +997,9 @@ bool SamePixelsSse2(const TPixel* a, const TPixel* b, std::size_t n) {
 // pixels takes one unaligned store at its start, aligned stores from the first 32-byte boundary
 // past that one's first pixel, and one unaligned store ending at its end, which may overlap the
 // one before: only the two ends can cross a line, wherever the row lies. Pixels are 4-byte
-// aligned, so the boundary is 1 to 8 pixels on.
-KY_TARGET_AVX2 inline std::size_t AlignedFrom(const TPixel* row) {
-  return 8 - ((reinterpret_cast<std::uintptr_t>(row) / sizeof(TPixel)) & 7u);
+// aligned, so the boundary is 1 to 8 pixels on, inside a row of 8 or more.
+KY_TARGET_AVX2 inline TPixel* AlignedPast(TPixel* row) {
+  return reinterpret_cast<TPixel*>(reinterpret_cast<std::uintptr_t>(row + 8) & ~std::uintptr_t{31});
 }
 
 KY_TARGET_AVX2 inline void StoreAligned(TPixel* p, __m256i v) {
@@ -1013,16 +1013,17 @@ KY_TARGET_AVX2 inline void StoreUnaligned(TPixel* p, __m256i v) {
 // n >= 16: long rows, the background and long fills, four aligned stores a step.
 KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  TPixel* const last = dst + n - 8;
   StoreUnaligned(dst, v);
-  std::size_t i = AlignedFrom(dst);
-  for (; i + 32 <= n; i += 32) {
-    StoreAligned(dst + i, v);
-    StoreAligned(dst + i + 8, v);
-    StoreAligned(dst + i + 16, v);
-    StoreAligned(dst + i + 24, v);
+  TPixel* p = AlignedPast(dst);
+  for (; last - p >= 32; p += 32) {
+    StoreAligned(p, v);
+    StoreAligned(p + 8, v);
+    StoreAligned(p + 16, v);
+    StoreAligned(p + 24, v);
   }
-  for (; i + 8 < n; i += 8) StoreAligned(dst + i, v);
-  StoreUnaligned(dst + n - 8, v);
+  for (; p < last; p += 8) StoreAligned(p, v);
+  StoreUnaligned(last, v);
 }
 
 // Rows of a few dozen pixels (a vertical bar's background and fills, the bands of a shaded
@@ -1031,9 +1032,10 @@ KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t r
                                   TPixel value) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
   for (; rows != 0; --rows, row += stride) {
+    TPixel* const last = row + n - 8;
     StoreUnaligned(row, v);
-    for (std::size_t i = AlignedFrom(row); i + 8 < n; i += 8) StoreAligned(row + i, v);
-    StoreUnaligned(row + n - 8, v);
+    for (TPixel* p = AlignedPast(row); p < last; p += 8) StoreAligned(p, v);
+    StoreUnaligned(last, v);
   }
 }
 
