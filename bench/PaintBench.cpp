@@ -90,11 +90,21 @@ void PaintChanged(benchmark::State& state, const kybench::TTarget& t, kybench::T
             std::string("ours_changed/") + kybench::LookName(look) + "/" + t.Name + "/parts:100";
         benchmark::RegisterBenchmark(name.c_str(), PaintChanged, t, look, std::int64_t{100});
       }
-  for (std::size_t offset = 0; offset < 16; ++offset) {
-    const std::string name = "ours_at/3d/518x25/parts:5/offset:" + std::to_string(offset);
-    benchmark::RegisterBenchmark(name.c_str(), PaintAt, kybench::TargetNamed("518x25"), kybench::lk3D,
-                                 std::int64_t{5}, offset);
-  }
+  // The 3D bar through every place in a cache line; the vertical bar (rows copied from the
+  // first) and the themed one (copies of kept pictures) through every place in 32 bytes.
+  const struct {
+    kybench::TLook Look;
+    const char* Target;
+    std::size_t Places;
+  } placed[] = {
+      {kybench::lk3D, "518x25", 16}, {kybench::lk3D, "25x181", 8}, {kybench::lkThemed, "518x25", 8}};
+  for (const auto& p : placed)
+    for (std::size_t offset = 0; offset < p.Places; ++offset) {
+      const std::string name = std::string("ours_at/") + kybench::LookName(p.Look) + "/" + p.Target +
+                               "/parts:5/offset:" + std::to_string(offset);
+      benchmark::RegisterBenchmark(name.c_str(), PaintAt, kybench::TargetNamed(p.Target), p.Look,
+                                   std::int64_t{5}, offset);
+    }
   return true;
 }();
 

@@ -159,13 +159,17 @@ def main():
     for e in errors:
         print("ERROR", e)
 
-    # The same paint wherever the image lies: its slowest place over its fastest.
-    placed = {name: t[name] for name in order if name.startswith("ours_at/")}
-    if len(placed) > 1:
-        slowest, fastest = max(placed, key=placed.get), min(placed, key=placed.get)
-        print(f"ours_at 3d 518x25 over {len(placed)} places: slowest/fastest {placed[slowest] / placed[fastest]:.3f} "
-              f"({slowest.split('/')[-1]} {fmt_time(placed[slowest])}, "
-              f"{fastest.split('/')[-1]} {fmt_time(placed[fastest])})")
+    # The same paint wherever the image lies: its slowest place over its fastest, per family.
+    families = {}
+    for name in order:
+        if name.startswith("ours_at/"):
+            families.setdefault(name.rsplit("/", 1)[0], {})[name] = t[name]
+    for family, placed in families.items():
+        if len(placed) > 1:
+            slowest, fastest = max(placed, key=placed.get), min(placed, key=placed.get)
+            print(f"{family} over {len(placed)} places: slowest/fastest "
+                  f"{placed[slowest] / placed[fastest]:.3f} ({slowest.split('/')[-1]} "
+                  f"{fmt_time(placed[slowest])}, {fastest.split('/')[-1]} {fmt_time(placed[fastest])})")
 
     # The goals, each as (label, measured value, limit, True when the value must not exceed).
     goals = []
