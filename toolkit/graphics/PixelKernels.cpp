@@ -1027,10 +1027,21 @@ KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
 }
 
 // Rows of a few dozen pixels (a vertical bar's background and fills, the bands of a shaded
-// one), without a call per row: aligned as above, each row where it lies. n >= 8.
+// one), without a call per row. From 25 pixels on, aligned as above, each row where it lies.
+// Rows of 8 to 24 pixels take three unaligned stores at most, 8 pixels apart, the last one
+// ending at the row's end: aligning them would mostly take a fourth, and a vertical bar's rows
+// of 21 to 23 pixels paint faster without.
 KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
                                   TPixel value) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  if (n <= 24) {
+    for (; rows != 0; --rows, row += stride) {
+      StoreUnaligned(row, v);
+      if (n > 16) StoreUnaligned(row + 8, v);
+      StoreUnaligned(row + n - 8, v);
+    }
+    return;
+  }
   for (; rows != 0; --rows, row += stride) {
     TPixel* const last = row + n - 8;
     StoreUnaligned(row, v);
