@@ -99,11 +99,33 @@ bool TakesBarPixels(QImage::Format format) {
          format == QImage::Format_ARGB32;
 }
 
-// Whether a clip region lets all of `target` through; a region of one rectangle is asked
-// without making regions.
+// Whether `outer` holds all of `inner`, a rectangle that is not empty.
+bool Holds(const QRect& outer, const QRect& inner) {
+  return inner.left() >= outer.left() && inner.right() <= outer.right() && inner.top() >= outer.top() &&
+         inner.bottom() <= outer.bottom();
+}
+
+// Whether a clip region lets all of `target` (not empty) through; a region of one rectangle
+// is asked without making regions.
 bool Passes(const QRegion& clip, const QRect& target) {
-  if (clip.rectCount() == 1) return clip.boundingRect().contains(target);
+  if (clip.rectCount() == 1) return Holds(clip.boundingRect(), target);
   return QRegion(target).subtracted(clip).isEmpty();
+}
+
+// What a painter's engine lets through: all of the image (`bounds`) without a system clip,
+// the clip inside it otherwise. Nothing of an empty `target`.
+bool LetsThrough(const QRegion& system, const QRect& bounds, const QRect& target) {
+  if (target.isEmpty() || !Holds(bounds, target)) return false;
+  switch (system.rectCount()) {
+    case 0: return true;
+    case 1: return Holds(system.boundingRect(), target);
+    default: return QRegion(target).subtracted(system).isEmpty();
+  }
+}
+
+// Whether an offset in device pixels is a whole number of them, near enough to take as one.
+bool WholePixels(double d) {
+  return std::fabs(d) <= 1e9 && d == static_cast<double>(static_cast<std::int64_t>(d));
 }
 
 // The pixels of the image under a painter, where a routine may write them itself and give
@@ -127,9 +149,7 @@ QImage* ImageUnder(QPainter& painter, double ratio, QRect& pixels) {
   if (t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy())) return nullptr;
   if (std::fabs(t.dx()) > 1e9 || std::fabs(t.dy()) > 1e9) return nullptr;
   const QRect target = pixels.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  if (!image->rect().contains(target)) return nullptr;
-  const QRegion system = engine->systemClip();
-  if (!system.isEmpty() && !Passes(system, target)) return nullptr;
+  if (!LetsThrough(engine->systemClip(), image->rect(), target)) return nullptr;
   if (painter.hasClipping() && !Passes(t.map(painter.clipRegion()), target)) return nullptr;
   pixels = target;
   return image;
@@ -137,10 +157,10 @@ QImage* ImageUnder(QPainter& painter, double ratio, QRect& pixels) {
 
 // Paints the bar straight into `target`, device pixels inside `image`, through a surface over
 // the image's own pixels. False where the toolkit's limits refuse the image.
-bool PaintPixels(QImage& image, const QRect& target, TkyProgressBar& bar, TkyResourceStateList* list,
-                 const TkyPaintInputs& inputs) {
+bool PaintPixels(QImage& image, QSize size, const QRect& target, TkyProgressBar& bar,
+                 TkyResourceStateList* list, const TkyPaintInputs& inputs) {
   try {
-    TSurface view(reinterpret_cast<TPixel*>(image.bits()), image.width(), image.height(),
+    TSurface view(reinterpret_cast<TPixel*>(image.bits()), size.width(), size.height(),
                   image.bytesPerLine() / static_cast<qsizetype>(sizeof(TPixel)));
     const TRect r = Rect(target.x(), target.y(), target.x() + target.width(), target.y() + target.height());
     TCanvas canvas(&view, TPoint{0, 0}, r);
@@ -158,7 +178,35 @@ bool PaintInPlace(QPainter& painter, QRect pixels, double ratio, TkyProgressBar&
                   TkyResourceStateList* list, const TkyPaintInputs& inputs) {
   if (!bar.PaintsEveryPixel(inputs)) return false;
   QImage* image = ImageUnder(painter, ratio, pixels);
-  return image != nullptr && PaintPixels(*image, pixels, bar, list, inputs);
+  return image != nullptr && PaintPixels(*image, image->size(), pixels, bar, list, inputs);
+}
+
+// The way of KyProgressPainter::PaintRedirected for what it cannot paint in place: the bar
+// rendered on the painter's own surface, its pixels copied into `device` inside `target`
+// (device pixels) where the engine's `system` clip lets them through, as drawImage puts an
+// opaque picture one pixel for one. False where the toolkit's limits refuse it. Out of line:
+// the paint in place keeps none of this on its stack.
+[[gnu::noinline]] bool PaintCopied(KyProgressPainter& painter, QImage& device, const QRegion& system,
+                                   const QRect& target, double ratio, TkyProgressBar& bar,
+                                   TkyResourceStateList* list, const QColor& backdrop, bool mirrored,
+                                   const KyPaletteLook& look, std::int32_t textBand, std::int32_t busyPhase) {
+  const TSurface* rendered = nullptr;
+  try {
+    rendered =
+        &painter.Render(target.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
+  } catch (const EOutOfResources&) {
+    return false;
+  }
+  const QRect bounds = device.rect();
+  const QRegion shown = (system.isEmpty() ? QRegion(bounds) : system.intersected(bounds)).intersected(target);
+  uchar* bits = device.bits();
+  const qsizetype stride = device.bytesPerLine();
+  for (const QRect& r : shown)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
+                  rendered->Row(y - target.y()) + (r.left() - target.x()),
+                  std::size_t(r.width()) * sizeof(TPixel));
+  return true;
 }
 
 // Where a bar's text goes when it is painted into `rect` at `ratio`: the device pixels, the band
@@ -201,8 +249,7 @@ template <class PaintBar>
   TextPlace place;
   if (!PlaceText(rect, ratio, bar, list, mirrored, textBand, place)) return paintBar();
   const QRect area = TextArea(place).translated(shift);
-  if (place.vertical || !device.rect().contains(area) || (!system.isEmpty() && !Passes(system, area)))
-    return false;
+  if (place.vertical || !LetsThrough(system, device.rect(), area)) return false;
   if (!paintBar()) return false;
   LayOutText(cache, text.text, place.room, text.font);
   BlendText(device, shift, place, ratio, text.palette.color(QPalette::Text),
@@ -240,10 +287,12 @@ void KyDeclareVisualStylesOnce() {
 }
 
 QRect KyDeviceRect(const QRect& logical, double ratio) {
-  // At a whole ratio every product is a whole number already, exactly as lround gives it.
-  const bool whole = ratio == std::floor(ratio) && std::fabs(ratio) <= 1e6;
-  const auto at = [ratio, whole](int v) {
-    return static_cast<int>(whole ? static_cast<long>(v * ratio) : std::lround(v * ratio));
+  // At a whole ratio every product is a whole number already, exactly as lround gives it, and
+  // the same in integers: |v| < 2^32 and the ratio at most 1e6 keep it below 2^53.
+  const bool whole = std::fabs(ratio) <= 1e6 && ratio == static_cast<double>(static_cast<long>(ratio));
+  const long factor = whole ? static_cast<long>(ratio) : 0;
+  const auto at = [ratio, whole, factor](int v) {
+    return static_cast<int>(whole ? v * factor : std::lround(v * ratio));
   };
   const int left = at(logical.x()), top = at(logical.y());
   const int right = at(logical.x() + logical.width());
@@ -252,8 +301,13 @@ QRect KyDeviceRect(const QRect& logical, double ratio) {
 }
 
 std::int32_t KyLineScale(double ratio) {
-  const double percent = std::round(ratio * 100.0);
-  return static_cast<std::int32_t>(std::clamp(percent, 1.0, 1000.0));
+  // ratio * 100 rounded half away from zero, within 1..1000 (1 for NaN), without a call.
+  const double percent = ratio * 100.0;
+  if (!(percent >= 1.0)) return 1;
+  if (percent >= 1000.0) return 1000;
+  // From 1 up, a half added and the sum truncated rounds halves away from zero exactly: the
+  // sum can round in floating point only where it crosses a power of two, just past a half.
+  return static_cast<std::int32_t>(percent + 0.5);
 }
 
 const TSurface& KyProgressPainter::Render(QSize deviceSize, double ratio, TkyProgressBar& bar,
@@ -315,8 +369,7 @@ bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, cons
     return false;
   if (device.devicePixelRatio() != ratio || ratio < 1) return false;
   const double dx = -redirection.x() * ratio, dy = -redirection.y() * ratio;
-  if (dx != std::floor(dx) || dy != std::floor(dy) || std::fabs(dx) > 1e9 || std::fabs(dy) > 1e9)
-    return false;
+  if (!WholePixels(dx) || !WholePixels(dy)) return false;
   const QRect pixels = KyDeviceRect(rect, ratio);
   if (pixels.isEmpty()) return true;
   const QRect target = pixels.translated(static_cast<int>(dx), static_cast<int>(dy));
@@ -324,29 +377,12 @@ bool KyProgressPainter::PaintRedirected(QImage& device, QPoint redirection, cons
   // What the painter's engine lets through: the system clip (the paint event's region at the
   // device's pixels) inside the image; all of the image where there is none.
   const QRegion system = engine->systemClip();
-  const QRect bounds = device.rect();
+  const QSize size = device.size();
   const auto paintBar = [&]() -> bool {
-    if (bounds.contains(target) && (system.isEmpty() || Passes(system, target)) &&
-        bar.PaintsEveryPixel(inputs))
-      return PaintPixels(device, target, bar, list, inputs);
-    // The bar's picture copied where it shows, as drawImage puts an opaque picture one pixel
-    // for one.
-    const TSurface* rendered = nullptr;
-    try {
-      rendered = &Render(pixels.size(), ratio, bar, list, backdrop, mirrored, look, textBand, busyPhase);
-    } catch (const EOutOfResources&) {
-      return false;
-    }
-    const QRegion shown =
-        (system.isEmpty() ? QRegion(bounds) : system.intersected(bounds)).intersected(target);
-    uchar* bits = device.bits();
-    const qsizetype stride = device.bytesPerLine();
-    for (const QRect& r : shown)
-      for (int y = r.top(); y <= r.bottom(); ++y)
-        std::memcpy(bits + y * stride + qsizetype{r.left()} * 4,
-                    rendered->Row(y - target.y()) + (r.left() - target.x()),
-                    std::size_t(r.width()) * sizeof(TPixel));
-    return true;
+    if (LetsThrough(system, QRect(QPoint(0, 0), size), target) && bar.PaintsEveryPixel(inputs))
+      return PaintPixels(device, size, target, bar, list, inputs);
+    return PaintCopied(*this, device, system, target, ratio, bar, list, backdrop, mirrored, look, textBand,
+                       busyPhase);
   };
   if (text == nullptr || text->text.isEmpty()) return paintBar();
   return PaintWithText(device, QPoint(static_cast<int>(dx), static_cast<int>(dy)), system, rect, ratio, bar,

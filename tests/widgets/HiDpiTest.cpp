@@ -6,10 +6,13 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/PixelTest.h"
 #include "tests/widgets/WidgetsTestSupport.h"
@@ -77,6 +80,39 @@ TEST(DeviceRect, WholeRatiosGiveTheEdgesOfTheNearestRounding) {
     for (const QRect& r : {QRect(0, 0, 259, 13), QRect(-7, -3, 20, 9), QRect(5, 1, 0, 0), QRect(3, 2, -4, 6),
                            QRect(-100000, 40000, 200000, 3), QRect(1 << 28, -(1 << 28), 1000, 1000)})
       EXPECT_EQ(KyDeviceRect(r, ratio), nearest(r, ratio)) << ratio << " " << r.x() << "," << r.y();
+}
+
+// The line scale is the ratio in percent, rounded half away from zero and held to 1..1000:
+// the plain rule, at halves, just beside them, and past both ends.
+TEST(LineScale, IsTheRatioInPercentRoundedAndHeldInRange) {
+  const auto plain = [](double ratio) {
+    return static_cast<std::int32_t>(std::clamp(std::round(ratio * 100.0), 1.0, 1000.0));
+  };
+  std::vector<double> ratios = {1.0,   1.25,  1.5,   1.75,    2.0,    2.5,    3.0,
+                                0.5,   0.01,  0.004, 0.005,   0.006,  1.005,  1.015,
+                                1.125, 2.675, 9.995, 9.994,   10.0,   10.004, 10.01,
+                                1e6,   0.0,   -1.0,  -0.0049, 1e-300, 1e300,  4.994999999999999};
+  for (int step = 0; step <= 20000; ++step) ratios.push_back(step / 2000.0);
+  // Just below and above a half, where a half added before truncating might round up.
+  for (const double half : {0.495, 1.005, 2.505, 4.995}) {
+    ratios.push_back(std::nextafter(half, 0.0));
+    ratios.push_back(std::nextafter(half, 10.0));
+  }
+  ratios.push_back(std::nextafter(0.5, 0.0) / 100.0);
+  // Every whole percent and its half, with the two doubles on each side of it.
+  for (int percent = 0; percent <= 1001; ++percent)
+    for (const double at : {percent / 100.0, (percent + 0.5) / 100.0}) {
+      ratios.push_back(at);
+      for (const double toward : {0.0, 20.0}) {
+        const double next = std::nextafter(at, toward);
+        ratios.push_back(next);
+        ratios.push_back(std::nextafter(next, toward));
+      }
+    }
+  for (const double ratio : ratios) EXPECT_EQ(KyLineScale(ratio), plain(ratio)) << ratio;
+  EXPECT_EQ(KyLineScale(std::numeric_limits<double>::quiet_NaN()), 1);
+  EXPECT_EQ(KyLineScale(std::numeric_limits<double>::infinity()), 1000);
+  EXPECT_EQ(KyLineScale(-std::numeric_limits<double>::infinity()), 1);
 }
 
 TEST_P(HiDpi, PartEdgesFollowTheExactRoundingOverTheDeviceLength) {
