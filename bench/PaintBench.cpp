@@ -1,6 +1,9 @@
 // Ours: DrawProgress of a bar onto a canvas, for every target size, look and part count.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "bench/BenchScenes.h"
@@ -13,6 +16,33 @@ void Paint(benchmark::State& state, const kybench::TTarget& t, kybench::TLook lo
   auto bar = kybench::MakeBar(look, t.Orientation, parts);
   TkyResourceStateList* list = bar->GetStateList();
   TSurface target(t.SurfaceWidth, t.SurfaceHeight);
+  TCanvas canvas(&target, TPoint{}, TRect{0, 0, t.SurfaceWidth, t.SurfaceHeight});
+  const TRect rect = t.Rect();
+  for (auto _ : state) {
+    bar->DrawProgress(list, &canvas, rect);
+    benchmark::DoNotOptimize(target.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The same paint into a view over pixels whose first lies offset pixels past a 64-byte
+// boundary: where a caller's image lies (wherever malloc put it) decides which stores cross a
+// cache line, and the paint's time should not hang on it.
+void PaintAt(benchmark::State& state, const kybench::TTarget& t, kybench::TLook look, std::int64_t parts,
+             std::size_t offset) {
+  auto bar = kybench::MakeBar(look, t.Orientation, parts);
+  TkyResourceStateList* list = bar->GetStateList();
+  const std::size_t pixels =
+      static_cast<std::size_t>(t.SurfaceWidth) * static_cast<std::size_t>(t.SurfaceHeight);
+  const std::size_t bytes = ((pixels + offset) * sizeof(TPixel) + 63) / 64 * 64;
+  const std::unique_ptr<void, decltype(&std::free)> block(std::aligned_alloc(64, bytes), &std::free);
+  if (!block) {
+    state.SkipWithError("no memory");
+    return;
+  }
+  std::memset(block.get(), 0, bytes);
+  TSurface target(static_cast<TPixel*>(block.get()) + offset, t.SurfaceWidth, t.SurfaceHeight,
+                  t.SurfaceWidth);
   TCanvas canvas(&target, TPoint{}, TRect{0, 0, t.SurfaceWidth, t.SurfaceHeight});
   const TRect rect = t.Rect();
   for (auto _ : state) {
@@ -60,6 +90,21 @@ void PaintChanged(benchmark::State& state, const kybench::TTarget& t, kybench::T
             std::string("ours_changed/") + kybench::LookName(look) + "/" + t.Name + "/parts:100";
         benchmark::RegisterBenchmark(name.c_str(), PaintChanged, t, look, std::int64_t{100});
       }
+  // The 3D bar through every place in a cache line; the vertical bar (rows copied from the
+  // first) and the themed one (copies of kept pictures) through every place in 32 bytes.
+  const struct {
+    kybench::TLook Look;
+    const char* Target;
+    std::size_t Places;
+  } placed[] = {
+      {kybench::lk3D, "518x25", 16}, {kybench::lk3D, "25x181", 8}, {kybench::lkThemed, "518x25", 8}};
+  for (const auto& p : placed)
+    for (std::size_t offset = 0; offset < p.Places; ++offset) {
+      const std::string name = std::string("ours_at/") + kybench::LookName(p.Look) + "/" + p.Target +
+                               "/parts:5/offset:" + std::to_string(offset);
+      benchmark::RegisterBenchmark(name.c_str(), PaintAt, kybench::TargetNamed(p.Target), p.Look,
+                                   std::int64_t{5}, offset);
+    }
   return true;
 }();
 

@@ -126,7 +126,7 @@ def main():
         return ""
 
     # Random interleaving shuffles the runs; the table goes by kind, size, look and parts.
-    kinds = ["floor", "ours", "ours_changed", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model",
+    kinds = ["floor", "ours", "ours_changed", "ours_at", "qt_fusion", "qt_painter", "widget_1x", "widget_2x", "model",
              "feed", "rates", "scale_value", "widget_text", "delegate_check", "widget_feed", "widget_busy"]
     sizes = ["518x25", "25x181", "76x16", "1036x50", "50x362"]
     looks = ["3d", "flat", "themed", "dense3d", "dense3d_changed:10"]
@@ -136,7 +136,8 @@ def main():
         kind = kinds.index(fields[0]) if fields[0] in kinds else len(kinds)
         size = sizes.index(size_of(name)) if size_of(name) in sizes else len(sizes)
         look = next((looks.index(f) for f in fields if f in looks), len(looks))
-        return (kind, size, look, parts_of(name) or 0, name)
+        offset = re.search(r"offset:(\d+)", name)
+        return (kind, size, look, parts_of(name) or 0, int(offset.group(1)) if offset else 0, name)
 
     order = sorted(order, key=key)
     header = ("case", "median", "x floor", "Fusion/ours", "painter/ours", "note")
@@ -157,6 +158,18 @@ def main():
         print(line(r))
     for e in errors:
         print("ERROR", e)
+
+    # The same paint wherever the image lies: its slowest place over its fastest, per family.
+    families = {}
+    for name in order:
+        if name.startswith("ours_at/"):
+            families.setdefault(name.rsplit("/", 1)[0], {})[name] = t[name]
+    for family, placed in families.items():
+        if len(placed) > 1:
+            slowest, fastest = max(placed, key=placed.get), min(placed, key=placed.get)
+            print(f"{family} over {len(placed)} places: slowest/fastest "
+                  f"{placed[slowest] / placed[fastest]:.3f} ({slowest.split('/')[-1]} "
+                  f"{fmt_time(placed[slowest])}, {fastest.split('/')[-1]} {fmt_time(placed[fastest])})")
 
     # The goals, each as (label, measured value, limit, True when the value must not exceed).
     goals = []

@@ -543,6 +543,87 @@ TEST_P(PixelKernels, WideSpansAndRepeatedRowsWriteExactlyTheirRows) {
   }
 }
 
+// The vector fills and copies store whole 32-byte words from where each row lies: every kernel
+// that writes rows, with its first row 0 to 7 pixels past a 32-byte boundary and rows a stride
+// apart that is no multiple of 8 (each next row lies elsewhere in its 32 bytes, as in a 518
+// pixel image), at every width past the steps of the vector forms and at a bar's whole rows;
+// guard pixels around and between the rows, the source as it was.
+TEST_P(PixelKernels, RowsWriteExactlyTheirPixelsWhereverTheyLie) {
+  using Write = void (*)(TKernelPath, TPixel * row, std::size_t stride, std::size_t rows, std::size_t n,
+                         const TPixel* src);
+  struct Kernel {
+    const char* name;
+    Write write;
+    enum { kValue, kFirstRow, kOwnRow } gets;  // src[0] throughout, src's first row, its own row
+  };
+  const Kernel kernels[] = {
+      {"FillPixels",
+       [](TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+          const TPixel* src) {
+         for (std::size_t r = 0; r < rows; ++r) pixel_kernels::FillPixels(path, row + r * stride, n, src[0]);
+       },
+       Kernel::kValue},
+      {"FillSpans",
+       [](TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+          const TPixel* src) { pixel_kernels::FillSpans(path, row, stride, rows, n, src[0]); },
+       Kernel::kValue},
+      {"RepeatPixels",
+       [](TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+          const TPixel* src) { pixel_kernels::RepeatPixels(path, row, stride, rows, src, n); },
+       Kernel::kFirstRow},
+      {"CopyPixels",
+       [](TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+          const TPixel* src) {
+         for (std::size_t r = 0; r < rows; ++r)
+           pixel_kernels::CopyPixels(path, row + r * stride, src + r * n, n);
+       },
+       Kernel::kOwnRow},
+      {"CopyPixelRows",
+       [](TKernelPath path, TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
+          const TPixel* src) {
+         pixel_kernels::CopyPixelRows(path, row, static_cast<std::ptrdiff_t>(stride), src,
+                                      static_cast<std::ptrdiff_t>(n), rows, n);
+       },
+       Kernel::kOwnRow},
+  };
+  std::vector<std::size_t> widths;
+  for (std::size_t n = 0; n <= 72; ++n) widths.push_back(n);
+  for (const std::size_t n : {95, 96, 97, 127, 128, 129, 518, 1037}) widths.push_back(n);
+  constexpr std::size_t kRows = 9;  // with an odd stride, the rows lie at every place in 32 bytes
+  std::mt19937 rng(20261223);
+  for (const Kernel& kernel : kernels) {
+    for (const std::size_t n : widths) {
+      // An odd stride, and one of 6 modulo 8 (a row of 518 pixels).
+      for (const std::size_t stride : {n + 2 * kGuard + 1, (n + 2 * kGuard + 7) / 8 * 8 + 6}) {
+        for (std::size_t at = 0; at < 8; ++at) {
+          SCOPED_TRACE(std::string(kernel.name) + ", width " + std::to_string(n) + ", stride " +
+                       std::to_string(stride) + ", first row " + std::to_string(at) +
+                       " pixels past 32 bytes");
+          // Room for a guard row above and below, and for moving the first row to any place.
+          std::vector<TPixel> surface((kRows + 2) * stride + 32);
+          for (TPixel& p : surface) p = rng() % 2 ? kGuardValue : static_cast<TPixel>(rng());
+          const auto address = reinterpret_cast<std::uintptr_t>(surface.data() + stride + kGuard);
+          const std::size_t first = stride + kGuard + (8 - address / sizeof(TPixel) % 8) % 8 + at;
+          std::vector<TPixel> src(kRows * n + 1);
+          for (TPixel& p : src) p = static_cast<TPixel>(rng());
+          const std::vector<TPixel> srcBefore = src;
+          std::vector<TPixel> expected = surface;
+          for (std::size_t r = 0; r < kRows; ++r) {
+            for (std::size_t i = 0; i < n; ++i) {
+              expected[first + r * stride + i] = kernel.gets == Kernel::kValue      ? src[0]
+                                                 : kernel.gets == Kernel::kFirstRow ? src[i]
+                                                                                    : src[r * n + i];
+            }
+          }
+          kernel.write(GetParam(), surface.data() + first, stride, kRows, n, src.data());
+          ASSERT_TRUE(SameRows(surface, expected, stride));
+          ASSERT_EQ(src, srcBefore);
+        }
+      }
+    }
+  }
+}
+
 // Rows painted with runs of values, as a band of many parts is: runs of every length up to
 // past the widest store, overlapping runs (the later one's value stays), runs at the row's
 // ends; the pixels between the runs and around the rows keep theirs.

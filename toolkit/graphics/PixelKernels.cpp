@@ -992,23 +992,61 @@ bool SamePixelsSse2(const TPixel* a, const TPixel* b, std::size_t n) {
 #endif
 
 #if defined(KY_KERNELS_AVX2)
-// 32-byte stores, unaligned, from 16 pixels on.
-KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
-  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
-  FillVectors<8>(
-      dst, n, value, [&](TPixel* p) KY_TARGET_AVX2 { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); },
-      [&](TPixel* p)
-          KY_TARGET_AVX2 { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(v)); });
+// Where a row starts in a cache line is wherever the caller's image lies, and an unaligned
+// 32-byte store that crosses a line costs about twice one that does not. So a row of 8 or more
+// pixels takes one unaligned store at its start, aligned stores from the first 32-byte boundary
+// past that one's first pixel, and one unaligned store ending at its end, which may overlap the
+// one before: only the two ends can cross a line, wherever the row lies. Pixels are 4-byte
+// aligned, so the boundary is 1 to 8 pixels on, inside a row of 8 or more.
+KY_TARGET_AVX2 inline TPixel* AlignedPast(TPixel* row) {
+  return reinterpret_cast<TPixel*>(reinterpret_cast<std::uintptr_t>(row + 8) & ~std::uintptr_t{31});
 }
 
-// Rows of a few dozen pixels (a vertical bar's background and fills): 32-byte steps, the last
-// one overlapping the one before, without a call per row. n >= 8.
+KY_TARGET_AVX2 inline void StoreAligned(TPixel* p, __m256i v) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+KY_TARGET_AVX2 inline void StoreUnaligned(TPixel* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// n >= 16: long rows, the background and long fills, four aligned stores a step.
+KY_TARGET_AVX2 void FillPixelsAvx2(TPixel* dst, std::size_t n, TPixel value) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  TPixel* const last = dst + n - 8;
+  StoreUnaligned(dst, v);
+  TPixel* p = AlignedPast(dst);
+  for (; last - p >= 32; p += 32) {
+    StoreAligned(p, v);
+    StoreAligned(p + 8, v);
+    StoreAligned(p + 16, v);
+    StoreAligned(p + 24, v);
+  }
+  for (; p < last; p += 8) StoreAligned(p, v);
+  StoreUnaligned(last, v);
+}
+
+// Rows of a few dozen pixels (a vertical bar's background and fills, the bands of a shaded
+// one), without a call per row. From 25 pixels on, aligned as above, each row where it lies.
+// Rows of 8 to 24 pixels take three unaligned stores at most, 8 pixels apart, the last one
+// ending at the row's end: aligning them would mostly take a fourth, and a vertical bar's rows
+// of 21 to 23 pixels paint faster without.
 KY_TARGET_AVX2 void FillSpansAvx2(TPixel* row, std::size_t stride, std::size_t rows, std::size_t n,
                                   TPixel value) {
   const __m256i v = _mm256_set1_epi32(static_cast<int>(value));
+  if (n <= 24) {
+    for (; rows != 0; --rows, row += stride) {
+      StoreUnaligned(row, v);
+      if (n > 16) StoreUnaligned(row + 8, v);
+      StoreUnaligned(row + n - 8, v);
+    }
+    return;
+  }
   for (; rows != 0; --rows, row += stride) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + n - 8), v);
+    TPixel* const last = row + n - 8;
+    StoreUnaligned(row, v);
+    for (TPixel* p = AlignedPast(row); p < last; p += 8) StoreAligned(p, v);
+    StoreUnaligned(last, v);
   }
 }
 
