@@ -14,6 +14,7 @@ SIZE = re.compile(r"^\d+x\d+$")
 
 
 COUNTERS = {}  # case name -> the counters of its median (or only) run
+SPREAD = {}  # case name -> the coefficient of variation of its repetitions (cpu time)
 
 
 def medians(path):
@@ -27,6 +28,8 @@ def medians(path):
         if b.get("error_occurred"):
             errors.append(f"{name}: {b.get('error_message', 'error')}")
             continue
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "cv":
+            SPREAD[name] = b["cpu_time"]
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
         if b.get("run_type") != "aggregate" and has_aggregates:
@@ -269,6 +272,14 @@ def main():
     for label, v, lim, at_most in goals:
         ok = v <= lim if at_most else v >= lim
         parts.append(f"{label} {v:.2f}{'<=' if at_most else '>='}{lim:g}{'' if ok else ' MISSED'}")
+    # How far the repetitions of a case lie apart says how much the run can be trusted: on a
+    # quiet machine a few percent; a machine shared with other work gives tens of percent, and
+    # the goal lines of such a run say little.
+    if SPREAD:
+        spreads = sorted(SPREAD.values())
+        print(f"noise: the repetitions of a case lie {100 * spreads[len(spreads) // 2]:.1f} % apart "
+              f"(median coefficient of variation over {len(spreads)} cases; "
+              f"{100 * spreads[len(spreads) * 9 // 10]:.1f} % at the 90th percentile)")
     print(f"goals met {met}/{len(goals)}: " + "; ".join(parts))
 
 
