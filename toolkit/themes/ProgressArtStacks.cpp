@@ -372,9 +372,7 @@ struct WholeBox {
     p.top = p.vt = s.Top;
     p.right = p.vr = s.Right;
     p.bottom = p.vb = s.Bottom;
-    const std::int64_t width = s.Right - s.Left, height = s.Bottom - s.Top;
-    p.g = vertical ? Geometry{height, width, 0, height, 0, width}
-                   : Geometry{width, height, 0, width, 0, height};
+    p.g = GeometryOf(vertical, p);
     return true;
   }
 };
@@ -408,6 +406,12 @@ struct WholeBox {
   };
   WholeKey wholeKeys[4];
   std::size_t nextWholeKey = 0;
+  const auto keyOfSize = [&wholeKeys](std::int64_t width, std::int64_t height) -> WholeKey* {
+    for (WholeKey& k : wholeKeys) {
+      if (k.used && k.width == width && k.height == height) return &k;
+    }
+    return nullptr;
+  };
   bool allKnown = true;
   // What was read last; it starts as what no layers give.
   const TThemeLayer* readLayers = nullptr;
@@ -427,13 +431,7 @@ struct WholeBox {
       const std::int64_t right = std::int64_t{stack.rect.Right} + originX,
                          bottom = std::int64_t{stack.rect.Bottom} + originY;
       const std::int64_t width = right - left, height = bottom - top;
-      const WholeKey* known = nullptr;
-      for (const WholeKey& k : wholeKeys) {
-        if (k.used && k.width == width && k.height == height) {
-          known = &k;
-          break;
-        }
-      }
+      const WholeKey* known = keyOfSize(width, height);
       // Of a size seen (never empty) and shown whole, its key the recent one still.
       if (known != nullptr && left >= whole.left && top >= whole.top && right <= whole.right &&
           bottom <= whole.bottom && kept.RecentTicket(known->recent) == known->ticket) {
@@ -473,16 +471,11 @@ struct WholeBox {
       // Stacks of one array of layers and one size shown whole have one key: the bar's parts,
       // of a few sizes.
       const std::int64_t width = p.right - p.left, height = p.bottom - p.top;
-      WholeKey* known = nullptr;
-      for (WholeKey& k : wholeKeys) {
-        if (k.used && k.width == width && k.height == height) known = &k;
-      }
-
+      WholeKey* known = keyOfSize(width, height);
       if (known == nullptr) {
         known = &wholeKeys[nextWholeKey];
         nextWholeKey = (nextWholeKey + 1) % std::size(wholeKeys);
-        known->key = read.key;
-        known->key.base = Drawing{read.base->art, stack.layers[0].state, p.g};
+        known->key = KeyOf(read, stack.layers, p);
         known->used = true;
         known->width = width;
         known->height = height;
