@@ -28,6 +28,16 @@ using namespace kytest;
 constexpr QRgb kGuard = 0xFF123456u;
 const QColor kBackdrop(0xF0, 0xF0, 0xF0);
 
+// A window's backing store as Qt hands it to a paint event: guard pixels, the widget's ratio,
+// and the event's region as its engine's system clip.
+QImage GuardedImage(QSize size, QImage::Format format, double ratio, const QRegion& clip) {
+  QImage device(size, format);
+  device.fill(kGuard);
+  device.setDevicePixelRatio(ratio);
+  device.paintEngine()->setSystemClip(clip);
+  return device;
+}
+
 void FillList(TkyResourceStateList& list) {
   FillParts(list, 1000,
             {{517, rsSuccess}, {333, rsProcess}, {901, rsErrors}, {77, rsFailed}, {640, rsTerminated}});
@@ -65,13 +75,7 @@ TEST_P(PainterRedirected, PaintsWhatAPainterOnTheRedirectedWidgetPaints) {
   TkyResourceStateList list;
   FillList(list);
   const QRect logical(0, 0, 161, 19);
-  const auto image = [&] {
-    QImage device(c.image, c.format);
-    device.fill(kGuard);
-    device.setDevicePixelRatio(c.ratio);
-    device.paintEngine()->setSystemClip(c.clip);
-    return device;
-  };
+  const auto image = [&] { return GuardedImage(c.image, c.format, c.ratio, c.clip); };
   QImage plain = image();
   {
     QPainter qp(&plain);
@@ -217,13 +221,7 @@ TEST(PainterRedirected, TextAsAPainterDrawsItOverTheBar) {
     FillList(list);
     const QRect logical = row.orientation == doHorisontal ? QRect(0, 0, 161, 30) : QRect(0, 0, 30, 161);
     const std::int32_t band = KyDeviceRect(QRect(0, 0, 1, 14), row.ratio).height();
-    const auto image = [&] {
-      QImage device(row.image, row.format);
-      device.fill(kGuard);
-      device.setDevicePixelRatio(row.ratio);
-      device.paintEngine()->setSystemClip(row.clip);
-      return device;
-    };
+    const auto image = [&] { return GuardedImage(row.image, row.format, row.ratio, row.clip); };
     QImage plain = image();
     QFont font;
     {
